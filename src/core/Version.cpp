@@ -1,0 +1,5 @@
+#include "core/Version.h"
+
+namespace pv {
+const char* VersionText() { return kVersionText; }
+}  // namespace pv

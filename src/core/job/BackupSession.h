@@ -1,0 +1,38 @@
+#pragma once
+
+#include <thread>
+
+#include "core/devices/DriveTable.h"
+#include "core/devices/PollMode.h"
+#include "core/engine/IRunHost.h"
+#include "core/job/RunState.h"
+#include "core/texts/TextTable.h"
+#include "platform/IMachine.h"
+
+namespace pv {
+
+// The state of the program that the window owns and core code works on: the
+// machine, the texts, the drive table, the run's flags, the host and the
+// poller. The GUI's CBackupDlg and the command-line tools each hold one.
+struct BackupSession {
+    BackupSession(IMachine& m, IRunHost& h) : machine(m), host(h) {}
+
+    IMachine& machine;
+    IRunHost& host;
+    IButtonPoller* poller = nullptr;  // nullptr: notifications and key checks answer 0
+
+    TextTable texts;
+    DriveTable drives;
+    RunState run;
+
+    // The worker threads of the current run; joined before a new run starts
+    // and when the session ends.
+    std::thread runThread;
+    std::thread progressThread;
+
+    int PollDevice(int family, int driveIndex, int mode) {
+        return poller ? poller->PollDevice(family, driveIndex, mode) : 0;
+    }
+};
+
+}  // namespace pv

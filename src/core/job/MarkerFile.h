@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "core/job/BackupStyle.h"
+#include "platform/IDriveSource.h"
+
+namespace pv {
+
+enum MarkerMode : int { MARKER_WRITE = 3, MARKER_LOAD = 4, MARKER_VERIFY = 5 };
+
+// "SerailNo.txt" in the install folder: the style and the destination volume
+// serial of the last successful run.
+class MarkerFile {
+public:
+    MarkerFile(std::string installFolder, IDriveSource& drives, IStyleSelector& style);
+
+    // 1 or 0 as each mode defines; any other mode returns 1 and does nothing.
+    int AccessMarker(const std::string& path, int mode);
+
+    std::string FilePath() const;
+
+private:
+    std::string m_installFolder;
+    IDriveSource& m_drives;
+    IStyleSelector& m_style;
+};
+
+}  // namespace pv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace pv {
+
+// The flags and counters one backup run shares between the window's thread,
+// the run thread and the progress thread. Cross-thread flags are atomics,
+// written with release and read with acquire ordering.
+struct RunState {
+    std::atomic<int> runInProgress{0};
+    std::atomic<int> copyDone{0};
+    std::atomic<int> stopProgress{0};
+    std::atomic<int> devicePresent{0};
+    std::atomic<int> stepDelayMs{20};
+    std::atomic<int> notifyPending{0};
+    std::atomic<int> notifyDrive{0};
+    std::atomic<int> destOnKeyDrive{0};
+    std::atomic<int> destKeyDrive{0};
+    std::atomic<int> pollWarmupTicks{2};
+    std::atomic<int> triggerKind{1};
+    std::atomic<int> verifyVolume{1};
+
+    // Written and read on the run thread only.
+    int entryCount = 0;
+    uint64_t totalBytes = 0;
+    uint64_t copiedBytes = 0;
+
+    // Wakes the progress thread's hold as soon as copyDone or stopProgress
+    // changes; use the setters below for those two flags.
+    void SetCopyDone(int v) { Set(copyDone, v); }
+    void SetStopProgress(int v) { Set(stopProgress, v); }
+
+    // Waits until copyDone or stopProgress is set, or devicePresent is
+    // cleared, or timeoutMs passes.
+    template <class Rep, class Period>
+    void WaitForChange(std::chrono::duration<Rep, Period> timeout) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, timeout, [this] {
+            return copyDone.load(std::memory_order_acquire) != 0 ||
+                   stopProgress.load(std::memory_order_acquire) != 0 ||
+                   devicePresent.load(std::memory_order_acquire) == 0;
+        });
+    }
+
+    // Call after clearing devicePresent so a waiting hold wakes at once.
+    void NotifyChange() {
+        std::lock_guard lock(m_mutex);
+        m_changed.notify_all();
+    }
+
+private:
+    void Set(std::atomic<int>& flag, int v) {
+        {
+            std::lock_guard lock(m_mutex);
+            flag.store(v, std::memory_order_release);
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+}  // namespace pv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/DriveInfo.h"
+
+namespace pv {
+
+// The drives of the machine: mounted filesystems on Linux, declared folders
+// on the simulated machine.
+class IDriveSource {
+public:
+    virtual ~IDriveSource() = default;
+
+    // Present drives in ascending index order. Indexes stay stable while a
+    // drive stays mounted.
+    virtual DriveList Drives() = 0;
+
+    // Bit n set: drive index n is present.
+    uint32_t LogicalDrives() {
+        uint32_t mask = 0;
+        for (const DriveInfo& d : Drives()) mask |= 1u << d.index;
+        return mask;
+    }
+
+    // The 32-bit volume serial of the drive, or nothing when it cannot be read.
+    virtual std::optional<uint32_t> VolumeSerial(int index) = 0;
+};
+
+}  // namespace pv

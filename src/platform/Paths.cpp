@@ -1,0 +1,70 @@
+#include "platform/Paths.h"
+
+namespace pv::paths {
+
+std::string Join(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (out.empty() || out.back() != kSeparator) out += kSeparator;
+    out += name;
+    return out;
+}
+
+std::string_view LastName(std::string_view path) {
+    const auto pos = path.find_last_of(kSeparator);
+    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
+
+std::string WithoutTrailingSeparator(std::string_view path) {
+    while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
+    return std::string(path);
+}
+
+bool StartsWithRoot(std::string_view path, std::string_view root) {
+    if (root.empty()) return false;
+    if (path.starts_with(root)) return true;
+    // "/media/e" belongs to the drive whose root is "/media/e/".
+    return root.size() > 1 && path.size() + 1 == root.size() && root.starts_with(path);
+}
+
+std::optional<DriveInfo> DriveOf(std::string_view path, const DriveList& drives) {
+    const DriveInfo* best = nullptr;
+    for (const DriveInfo& d : drives) {
+        if (StartsWithRoot(path, d.root) && (!best || d.root.size() > best->root.size()))
+            best = &d;
+    }
+    if (!best) return std::nullopt;
+    return *best;
+}
+
+std::string DriveRoot(std::string_view path, const DriveList& drives) {
+    auto d = DriveOf(path, drives);
+    return d ? d->root : std::string();
+}
+
+bool IsDriveRoot(std::string_view path, const DriveList& drives) {
+    if (path.empty()) return false;
+    const std::string folder = WithoutTrailingSeparator(path);
+    for (const DriveInfo& d : drives) {
+        if (WithoutTrailingSeparator(d.root) == folder) return true;
+    }
+    return false;
+}
+
+std::string ParentFolder(std::string_view path, const DriveList& drives) {
+    const std::string folder = WithoutTrailingSeparator(path);
+    const auto pos = folder.find_last_of(kSeparator);
+    if (pos == std::string::npos) return std::string();
+    std::string parent = folder.substr(0, pos);
+    if (parent.empty()) return std::string(1, kSeparator);
+    const std::string withSep = parent + kSeparator;
+    if (IsDriveRoot(withSep, drives)) return withSep;
+    return parent;
+}
+
+bool IsDirectlyBelowDriveRoot(std::string_view path, const DriveList& drives) {
+    if (IsDriveRoot(path, drives)) return false;
+    const std::string root = DriveRoot(path, drives);
+    return !root.empty() && ParentFolder(path, drives) == root;
+}
+
+}  // namespace pv::paths

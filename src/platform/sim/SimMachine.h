@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/IMachine.h"
+
+namespace pv::sim {
+
+// The simulated machine kept in folder dir; nullptr when it cannot be read.
+std::unique_ptr<IMachine> OpenSimMachine(const std::string& dir);
+
+}  // namespace pv::sim
