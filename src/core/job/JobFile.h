@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,14 @@
 namespace pv {
 
 inline constexpr int kMaxJobItems = 99;
+// The longest paths, in UTF-16 units, that the reader takes back whole.
+inline constexpr std::size_t kMaxJobTargetUnits = 213;
+inline constexpr std::size_t kMaxJobSourceUnits = 259;
+
+inline constexpr const char* kJobFileName = "path.txt";
+
+// "path.txt" in the install folder.
+std::string JobFilePath(const std::string& installFolder);
 
 enum class WriteJobResult {
     Written,
@@ -18,27 +27,31 @@ enum class WriteJobResult {
 };
 
 // Writes "path.txt" through a temporary file renamed over the old one.
+// Refuses with Unreadable, writing nothing, a job the reader could not read
+// back: 0 or more than 99 sources, a target over 213 or a source over 259
+// UTF-16 units, a path that is not UTF-8 or holds a line feed or NUL, a
+// target holding "[SOURCE_PATH_".
 WriteJobResult WriteJobFile(const std::string& path, const std::string& target,
                             const std::vector<std::string>& sources);
 
 // An open job file; closed when destroyed.
 class JobFileReader {
-public:
+  public:
     static std::unique_ptr<JobFileReader> Open(const std::string& path);
     ~JobFileReader();
     // Up to size bytes from offset; nothing when the read fails.
     std::optional<std::vector<uint8_t>> ReadAt(uint64_t offset, std::size_t size) const;
 
-private:
+  private:
     explicit JobFileReader(int fd) : m_fd(fd) {}
     int m_fd;
 };
 
 enum class JobHeaderStatus {
     Ok,
-    ReadFailed,        // no message
-    NotAJob,           // header marker or "[SOURCE_PATH_" missing
-    CountUnreadable,   // target read, count field bad
+    ReadFailed,       // no message
+    NotAJob,          // header marker or "[SOURCE_PATH_" missing
+    CountUnreadable,  // target read, count field bad
 };
 
 struct JobHeader {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/job/BackupStyle.h"
@@ -12,7 +14,7 @@ enum MarkerMode : int { MARKER_WRITE = 3, MARKER_LOAD = 4, MARKER_VERIFY = 5 };
 // "SerailNo.txt" in the install folder: the style and the destination volume
 // serial of the last successful run.
 class MarkerFile {
-public:
+  public:
     MarkerFile(std::string installFolder, IDriveSource& drives, IStyleSelector& style);
 
     // 1 or 0 as each mode defines; any other mode returns 1 and does nothing.
@@ -20,7 +22,13 @@ public:
 
     std::string FilePath() const;
 
-private:
+  private:
+    int Write(const std::string& path);
+    int Load();
+    int Verify(const std::string& path);
+    // The volume serial of the drive that holds path.
+    std::optional<uint32_t> SerialOf(const std::string& path);
+
     std::string m_installFolder;
     IDriveSource& m_drives;
     IStyleSelector& m_style;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -57,14 +58,33 @@ struct UiSpec {
 };
 const UiSpec& UiInfo(UiKey key);
 
+inline constexpr const char* kBuiltInInstallFolder = "/opt/Trelvan/ZUB";
+// The longest setting value taken as an install folder, in UTF-16 units.
+inline constexpr std::size_t kMaxInstallFolderSetting = 127;
+
+// What the install folder setting is read from: the environment variable
+// ZUB_PATH, else "Quelt/ZUB.conf" (section [ZUB], key ZUB_PATH) in the first
+// of the XDG system configuration folders that sets it.
+struct InstallFolderSetting {
+    std::optional<std::string> zubPathVariable;  // $ZUB_PATH
+    std::optional<std::string> xdgConfigDirs;    // $XDG_CONFIG_DIRS; unset: /etc/xdg
+    static InstallFolderSetting FromEnvironment();
+};
+
 // Where the install folder comes from, in place of the registry value.
 struct InstallFolderOptions {
     std::optional<std::string> overrideFolder;  // --install-folder
 };
 
+// The install folder: the override, else the setting, else the current
+// working directory, else the built-in folder.
+std::string ResolveInstallFolder(const InstallFolderOptions& options,
+                                 const InstallFolderSetting& setting);
+std::string ResolveInstallFolder(const InstallFolderOptions& options);
+
 // The texts of the program and its install folder, loaded once at start-up.
 class TextTable {
-public:
+  public:
     TextTable();
 
     // Built-in texts, install folder, then the language files.
@@ -78,24 +98,29 @@ public:
     const std::string& WindowText(UiKey key) const;
 
     // True when a UI section supplied all thirteen keys and the main window
-    // takes its control texts from it.
+    // takes its control texts from it; static 1019 shows the "COPY_PRGS"
+    // buffer only then, else its template text UiInfo(UiKey::CopyPrgs).builtIn.
     bool ControlTextsApplied() const { return m_controlTextsApplied; }
 
     const std::string& InstallFolder() const { return m_installFolder; }
     void SetInstallFolder(std::string folder) { m_installFolder = std::move(folder); }
 
+    // Applies one section of "UI_String(U).txt"; true when all thirteen keys
+    // were found and the control texts were taken.
     bool LoadUiTexts(const std::string& section);
+    // Applies one section of "Msg_String(U).txt"; true when any text changed.
     bool LoadMessageTexts(const std::string& section);
 
-private:
+  private:
     std::array<std::string, kMessageKeyCount> m_messages;
     std::array<std::string, kUiKeyCount> m_windowTexts;
     bool m_controlTextsApplied = false;
     std::string m_installFolder;
 };
 
-// The install folder from its setting; nothing when the setting is absent or
-// longer than 127 characters.
+// The install folder from its setting; nothing when the setting is absent,
+// empty or longer than 127 characters.
 std::optional<std::string> FindInstallFolder();
+std::optional<std::string> FindInstallFolder(const InstallFolderSetting& setting);
 
 }  // namespace pv

@@ -1,0 +1,161 @@
+#include "core/job/JobFile.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/job/SmallFile.h"
+#include "core/texts/Utf16.h"
+#include "platform/Paths.h"
+
+namespace pv {
+namespace {
+
+// The reader's windows, in bytes.
+constexpr std::size_t kHeaderWindow = 500;
+constexpr std::size_t kItemWindow = 1000;
+
+constexpr std::size_t kHeaderMarkerUnits = 20;  // "[TARGET_PATH]\n[ 0] #"
+constexpr std::size_t kCountMarkerUnits = 16;   // "[SOURCE_PATH_%2d]"
+constexpr std::size_t kItemMarkerUnits = 7;     // "\n[%2d] #" and "# [%2d]\n"
+constexpr std::string_view kCountMarkerStart = "[SOURCE_PATH_";
+
+// A number in a field of two characters, padded with a space.
+std::string TwoDigits(int n) {
+    char field[8];
+    std::snprintf(field, sizeof field, "%2d", n);
+    return field;
+}
+
+std::u16string HeaderMarker() {
+    return utf16::FromAscii("[TARGET_PATH]\n[" + TwoDigits(0) + "] #");
+}
+std::u16string CountMarker(int n) { return utf16::FromAscii("[SOURCE_PATH_" + TwoDigits(n) + "]"); }
+std::u16string StartMarker(int i) { return utf16::FromAscii("\n[" + TwoDigits(i) + "] #"); }
+std::u16string EndMarker(int i) { return utf16::FromAscii("# [" + TwoDigits(i) + "]\n"); }
+
+// The path as UTF-16 units when the reader can take it back whole.
+std::optional<std::u16string> StorablePath(const std::string& path, std::size_t maxUnits) {
+    if (path.find_first_of(std::string_view("\n\0", 2)) != std::string::npos) return std::nullopt;
+    auto units = utf16::FromUtf8(path);
+    if (!units || units->size() > maxUnits) return std::nullopt;
+    return units;
+}
+
+std::optional<std::vector<uint8_t>> EncodeJob(const std::string& target,
+                                              const std::vector<std::string>& sources) {
+    const int n = static_cast<int>(sources.size());
+    if (n < 1 || n > kMaxJobItems) return std::nullopt;
+    // The reader takes the first "[SOURCE_PATH_" as the count marker.
+    if (target.find(kCountMarkerStart) != std::string::npos) return std::nullopt;
+    const auto targetUnits = StorablePath(target, kMaxJobTargetUnits);
+    if (!targetUnits) return std::nullopt;
+
+    std::u16string text = HeaderMarker() + *targetUnits + u"\n\n" + CountMarker(n);
+    for (int i = 1; i <= n; ++i) {
+        const auto path = StorablePath(sources[i - 1], kMaxJobSourceUnits);
+        if (!path) return std::nullopt;
+        text += StartMarker(i) + *path + EndMarker(i);
+    }
+    std::vector<uint8_t> bytes;
+    utf16::AppendLittleEndian(bytes, text);
+    return bytes;
+}
+
+// The window of the file at offset as text up to its first NUL unit.
+std::optional<std::u16string> ReadWindow(const JobFileReader& file, uint64_t offset,
+                                         std::size_t size) {
+    const auto bytes = file.ReadAt(offset, size);
+    if (!bytes) return std::nullopt;
+    const std::u16string units = utf16::FromLittleEndian(bytes->data(), bytes->size());
+    return std::u16string(utf16::UpToNul(units));
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The count field's two units: "42", "05" or " 5"; -1 for anything else.
+int ParseCount(char16_t c1, char16_t c2) {
+    if (IsDigit(c1) && IsDigit(c2)) return 10 * (c1 - u'0') + (c2 - u'0');
+    if (c1 == u' ' && IsDigit(c2)) return c2 - u'0';
+    return -1;
+}
+
+}  // namespace
+
+std::string JobFilePath(const std::string& installFolder) {
+    return paths::Join(installFolder, kJobFileName);
+}
+
+WriteJobResult WriteJobFile(const std::string& path, const std::string& target,
+                            const std::vector<std::string>& sources) {
+    const auto bytes = EncodeJob(target, sources);
+    if (!bytes) return WriteJobResult::Unreadable;
+    switch (small_file::Replace(path, *bytes)) {
+        case small_file::ReplaceResult::Replaced:
+            return WriteJobResult::Written;
+        case small_file::ReplaceResult::NotCreated:
+            return WriteJobResult::NotCreated;
+        case small_file::ReplaceResult::WriteFailed:
+            break;
+    }
+    return WriteJobResult::WriteFailed;
+}
+
+std::unique_ptr<JobFileReader> JobFileReader::Open(const std::string& path) {
+    auto file = small_file::ReadOnlyFile::Open(path);
+    if (!file) return nullptr;
+    return std::unique_ptr<JobFileReader>(new JobFileReader(file->Release()));
+}
+
+JobFileReader::~JobFileReader() { ::close(m_fd); }
+
+std::optional<std::vector<uint8_t>> JobFileReader::ReadAt(uint64_t offset, std::size_t size) const {
+    return small_file::ReadAt(m_fd, offset, size);
+}
+
+JobHeader ReadJobHeader(const JobFileReader& file) {
+    JobHeader header;
+    const auto text = ReadWindow(file, 0, kHeaderWindow);
+    if (!text) return header;
+
+    header.status = JobHeaderStatus::NotAJob;
+    const std::size_t a = text->find(HeaderMarker());
+    const std::size_t b = text->find(utf16::FromAscii(kCountMarkerStart));
+    if (a == std::u16string::npos || b == std::u16string::npos) return header;
+    // The count marker must follow the header marker and the two units
+    // before it; anything else is no job this program wrote.
+    const std::size_t targetStart = a + kHeaderMarkerUnits;
+    if (b < targetStart + 2) return header;
+    const auto target = utf16::ToUtf8(text->substr(targetStart, b - 2 - targetStart));
+    if (!target) return header;
+    header.target = *target;
+
+    const auto unit = [&](std::size_t i) { return i < text->size() ? (*text)[i] : u'\0'; };
+    const int count = ParseCount(unit(b + 13), unit(b + 14));
+    if (count < 0) {
+        header.status = JobHeaderStatus::CountUnreadable;
+        return header;
+    }
+    header.status = JobHeaderStatus::Ok;
+    header.count = count;
+    header.firstItemOffset = 2 * (b + kCountMarkerUnits);
+    return header;
+}
+
+std::optional<JobItem> ReadJobItem(const JobFileReader& file, uint64_t offset, int i) {
+    if (i < 1 || i > kMaxJobItems) return std::nullopt;
+    const auto text = ReadWindow(file, offset, kItemWindow);
+    if (!text) return std::nullopt;
+    const std::size_t s = text->find(StartMarker(i));
+    const std::size_t e = text->find(EndMarker(i));
+    if (s == std::u16string::npos || e == std::u16string::npos) return std::nullopt;
+    // An end marker before the path's start, or a path longer than the
+    // reader's buffer, is no item this program wrote.
+    const std::size_t pathStart = s + kItemMarkerUnits;
+    if (e < pathStart || e - pathStart > kMaxJobSourceUnits) return std::nullopt;
+    auto path = utf16::ToUtf8(text->substr(pathStart, e - pathStart));
+    if (!path) return std::nullopt;
+    return JobItem{std::move(*path), offset + 2 * (e + kItemMarkerUnits)};
+}
+
+}  // namespace pv

@@ -1,0 +1,118 @@
+#include "core/job/MarkerFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "core/job/SmallFile.h"
+#include "core/texts/Utf16.h"
+#include "platform/Paths.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kMarkerFileName = "SerailNo.txt";
+constexpr std::size_t kMarkerBytes = 100;
+constexpr std::size_t kMarkerUnits = kMarkerBytes / 2;
+
+constexpr std::string_view kStyleLabel = "BackupType = ";
+constexpr std::string_view kSerialLabel = "SerialNum = ";
+constexpr std::size_t kSerialStart = 31;  // first unit of "%5d %5d"
+constexpr std::size_t kSerialHalfUnits = 5;
+constexpr std::size_t kLowHalfOffset = 6;  // the low half after the high one and a blank
+
+// The serial's two 16-bit halves as "%5d %5d".
+std::u16string SerialText(uint32_t serial) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%5u %5u", serial >> 16, serial & 0xFFFF);
+    return utf16::FromAscii(text);
+}
+
+std::vector<uint8_t> EncodeMarker(BackupStyle style, uint32_t serial) {
+    std::u16string text =
+        utf16::FromAscii(std::string(kStyleLabel) + std::string(StyleText(style)) + "\n\n" +
+                         std::string(kSerialLabel)) +
+        SerialText(serial);
+    text.resize(kMarkerUnits, u'\0');
+    std::vector<uint8_t> bytes;
+    utf16::AppendLittleEndian(bytes, text);
+    return bytes;
+}
+
+// The marker file's text up to its first NUL unit; nothing when it cannot be read.
+std::optional<std::u16string> ReadMarkerText(const std::string& path) {
+    const auto file = small_file::ReadOnlyFile::Open(path);
+    if (!file) return std::nullopt;
+    const auto bytes = file->ReadAt(0, kMarkerBytes);
+    if (!bytes) return std::nullopt;
+    const std::u16string units = utf16::FromLittleEndian(bytes->data(), bytes->size());
+    return std::u16string(utf16::UpToNul(units));
+}
+
+}  // namespace
+
+MarkerFile::MarkerFile(std::string installFolder, IDriveSource& drives, IStyleSelector& style)
+    : m_installFolder(std::move(installFolder)), m_drives(drives), m_style(style) {}
+
+std::string MarkerFile::FilePath() const { return paths::Join(m_installFolder, kMarkerFileName); }
+
+std::optional<uint32_t> MarkerFile::SerialOf(const std::string& path) {
+    const auto drive = paths::DriveOf(path, m_drives.Drives());
+    if (!drive) return std::nullopt;
+    return m_drives.VolumeSerial(drive->index);
+}
+
+int MarkerFile::AccessMarker(const std::string& path, int mode) {
+    switch (mode) {
+        case MARKER_WRITE:
+            return Write(path);
+        case MARKER_LOAD:
+            return Load();
+        case MARKER_VERIFY:
+            return Verify(path);
+        default:
+            return 1;
+    }
+}
+
+int MarkerFile::Write(const std::string& path) {
+    const auto serial = SerialOf(path);
+    if (!serial) return 0;
+    const BackupStyle style =
+        m_style.CheckedStyle() == BackupStyle::Sync ? BackupStyle::Sync : BackupStyle::Copy;
+    return small_file::Replace(FilePath(), EncodeMarker(style, *serial)) ==
+                   small_file::ReplaceResult::Replaced
+               ? 1
+               : 0;
+}
+
+int MarkerFile::Load() {
+    const auto text = ReadMarkerText(FilePath());
+    if (!text) return 0;
+    const std::size_t t = text->find(utf16::FromAscii(kStyleLabel));
+    if (t == std::u16string::npos ||
+        text->find(utf16::FromAscii(kSerialLabel)) == std::u16string::npos)
+        return 0;
+    const std::u16string_view style = std::u16string_view(*text).substr(t + kStyleLabel.size(), 4);
+    m_style.SelectStyle(style == u"SYNC" ? BackupStyle::Sync : BackupStyle::Copy);
+    return 1;
+}
+
+int MarkerFile::Verify(const std::string& path) {
+    const auto serial = SerialOf(path);
+    if (!serial) return 0;
+    const auto text = ReadMarkerText(FilePath());
+    if (!text) return 0;
+    // The padded characters of both halves are compared; the style and the
+    // blank between the halves are not.
+    const std::u16string expected = SerialText(*serial);
+    for (std::size_t k = 0; k < kSerialHalfUnits; ++k) {
+        for (const std::size_t at : {k, kLowHalfOffset + k}) {
+            const std::size_t unit = kSerialStart + at;
+            if (unit >= text->size() || (*text)[unit] != expected[at]) return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace pv

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/ScratchFolder.h"
+#include "core/texts/TextTable.h"
+
+namespace pv {
+namespace {
+
+using test::ScratchFolder;
+using test::WriteText;
+
+// Every control-text key with a text of its own, "<key> text".
+std::string FullUiSection(const std::string& section, const std::string& without = "",
+                          const std::string& empty = "") {
+    std::string text = "[" + section + "]\n";
+    for (int i = 0; i < kUiKeyCount; ++i) {
+        const std::string key = UiInfo(static_cast<UiKey>(i)).key;
+        if (key == without) continue;
+        text += key + "=" + (key == empty ? "" : key + " text") + "\n";
+    }
+    return text;
+}
+
+TextTable Load(const ScratchFolder& folder) {
+    TextTable texts;
+    texts.LoadTexts(InstallFolderOptions{folder.Path()});
+    return texts;
+}
+
+const char* const kBuiltInMessages[kMessageKeyCount] = {
+    "Please selsect at least one source item.",
+    "The path can't be saved!",
+    "The source file of path isn't exist, please reset!",
+    "Please check your Key!",
+    "The volume with last setting is different!",
+    "The folder name has already exists!",
+    "",
+    "The chosen items must less than 100",
+    "The copy cannot complete! Please check your source folder!",
+    "Copy complete!",
+    "All the files will copy to",
+};
+
+const char* const kBuiltInWindowTexts[kUiKeyCount] = {
+    "Path Setting", "Backup Style",          "Destination",     "Source", "Save",   "Clear", "Copy",
+    "Synchronize",  "Total copy progress: ", "Directory Name:", "OK",     "Cancel", "About",
+};
+
+TEST(TextTable, WithoutLanguageFilesHoldsTheBuiltInTexts) {
+    ScratchFolder folder;
+    const TextTable texts = Load(folder);
+    for (int i = 0; i < kMessageKeyCount; ++i)
+        EXPECT_EQ(texts.Message(static_cast<MessageKey>(i)), kBuiltInMessages[i]) << i;
+    for (int i = 0; i < kUiKeyCount; ++i)
+        EXPECT_EQ(texts.WindowText(static_cast<UiKey>(i)), kBuiltInWindowTexts[i]) << i;
+    EXPECT_FALSE(texts.ControlTextsApplied());
+    EXPECT_EQ(texts.InstallFolder(), folder.Path());
+}
+
+TEST(TextTable, KeysCaptionsAndIconsOfTheMessages) {
+    const std::map<MessageKey, std::pair<std::string, std::string>> expected = {
+        {MessageKey::NoSelect, {"MSG_NO_SELSECT", "No Select item"}},
+        {MessageKey::CannotSave, {"MSG_CANNOT_SAVE", "Save Fail"}},
+        {MessageKey::PathLost, {"MSG_PATH_LOST", "No Path File"}},
+        {MessageKey::KeyLost, {"MSG_KEY_LOST", "Key Lost"}},
+        {MessageKey::DiffVol, {"MSG_DIFF_VOL", "Different Volume"}},
+        {MessageKey::DirExist, {"MSG_DIR_EXIST", "Error Naming File"}},
+        {MessageKey::MkdirFail, {"MSG_MKDIR_FAIL", "Bulid Folder Fail"}},
+        {MessageKey::Over100, {"MSG_OVER_100", "Too Much Items"}},
+        {MessageKey::CopyFail, {"MSG_COPY_FAIL", "Copy Fail"}},
+        {MessageKey::CopyOver, {"MSG_COPY_OVER", "Information"}},
+        {MessageKey::NoDestDir, {"MSG_NO_D_DIR", "No choice destined folder"}},
+    };
+    for (const auto& [key, names] : expected) {
+        EXPECT_EQ(MessageInfo(key).key, names.first);
+        EXPECT_EQ(MessageInfo(key).caption, names.second);
+        const bool information = key == MessageKey::CopyOver || key == MessageKey::NoDestDir;
+        EXPECT_EQ(MessageInfo(key).icon,
+                  information ? MessageIcon::Information : MessageIcon::Exclamation);
+    }
+    EXPECT_EQ(UiInfo(UiKey::PathSetting).controlId, 1066);
+    EXPECT_EQ(UiInfo(UiKey::Destination).controlId, 1070);
+    EXPECT_EQ(UiInfo(UiKey::Source).controlId, 1069);
+    EXPECT_EQ(UiInfo(UiKey::RdSync).controlId, 1042);
+    EXPECT_EQ(UiInfo(UiKey::CopyPrgs).controlId, 1019);
+}
+
+TEST(TextTable, AFullUiSectionReplacesEveryControlText) {
+    ScratchFolder folder;
+    WriteText(folder.File("Setup.txt"), "[MAIN]\nUI_String=Deutsch\n");
+    WriteText(folder.File("UI_String(U).txt"), FullUiSection("English") + FullUiSection("Deutsch"));
+    const TextTable texts = Load(folder);
+    EXPECT_TRUE(texts.ControlTextsApplied());
+    for (int i = 0; i < kUiKeyCount; ++i) {
+        const UiKey key = static_cast<UiKey>(i);
+        EXPECT_EQ(texts.WindowText(key), std::string(UiInfo(key).key) + " text");
+    }
+    // Only control texts were named: the messages stay built in.
+    EXPECT_EQ(texts.Message(MessageKey::CopyOver), "Copy complete!");
+}
+
+TEST(TextTable, AUiSectionWithoutDirNameStopsAtThatKey) {
+    ScratchFolder folder;
+    WriteText(folder.File("Setup.txt"), "[MAIN]\nUI_String=Deutsch\n");
+    WriteText(folder.File("UI_String(U).txt"), FullUiSection("Deutsch", "DIR_NAME"));
+    const TextTable texts = Load(folder);
+    EXPECT_FALSE(texts.ControlTextsApplied());
+    for (int i = 0; i <= static_cast<int>(UiKey::RdSync); ++i)
+        EXPECT_EQ(texts.WindowText(static_cast<UiKey>(i)), kBuiltInWindowTexts[i]);
+    EXPECT_EQ(texts.WindowText(UiKey::CopyPrgs), "COPY_PRGS text");
+    EXPECT_EQ(texts.WindowText(UiKey::DirName), "");
+    EXPECT_EQ(texts.WindowText(UiKey::BtOk), "OK");
+    EXPECT_EQ(texts.WindowText(UiKey::BtCancel), "Cancel");
+    EXPECT_EQ(texts.WindowText(UiKey::About), "About");
+}
+
+TEST(TextTable, AnEmptyFirstUiKeyAppliesNothing) {
+    ScratchFolder folder;
+    WriteText(folder.File("Setup.txt"), "[MAIN]\nUI_String=Deutsch\n");
+    WriteText(folder.File("UI_String(U).txt"), FullUiSection("Deutsch", "", "PATH_SETTING"));
+    const TextTable texts = Load(folder);
+    EXPECT_FALSE(texts.ControlTextsApplied());
+    for (int i = 0; i < kUiKeyCount; ++i)
+        EXPECT_EQ(texts.WindowText(static_cast<UiKey>(i)), kBuiltInWindowTexts[i]) << i;
+}
+
+TEST(TextTable, MessageKeysAreIndependentAndLiteral) {
+    ScratchFolder folder;
+    WriteText(folder.File("Setup.txt"), "[main]\nmsg_string = \"Deutsch\"\n");
+    WriteText(folder.File("Msg_String(U).txt"),
+              "[Deutsch]\nMSG_COPY_OVER=Fertig %s %d%%!\nMSG_DIFF_VOL=\n");
+    const TextTable texts = Load(folder);
+    EXPECT_EQ(texts.Message(MessageKey::CopyOver), "Fertig %s %d%%!");
+    for (int i = 0; i < kMessageKeyCount; ++i) {
+        if (static_cast<MessageKey>(i) == MessageKey::CopyOver) continue;
+        EXPECT_EQ(texts.Message(static_cast<MessageKey>(i)), kBuiltInMessages[i]) << i;
+    }
+    // Messages alone were named: the control texts stay as they are.
+    EXPECT_EQ(texts.WindowText(UiKey::BtSave), "Save");
+}
+
+TEST(TextTable, MkdirFailGetsATextOnlyFromALanguageFile) {
+    ScratchFolder folder;
+    WriteText(folder.File("Setup.txt"), "[MAIN]\nMsg_String=English\n");
+    WriteText(folder.File("Msg_String(U).txt"), "[English]\nMSG_MKDIR_FAIL=Cannot make it.\n");
+    EXPECT_EQ(Load(folder).Message(MessageKey::MkdirFail), "Cannot make it.");
+}
+
+TEST(TextTable, SectionNamesAreCutToNineteenCharacters) {
+    ScratchFolder folder;
+    WriteText(folder.File("Setup.txt"), "[MAIN]\nMsg_String=ABCDEFGHIJKLMNOPQRSTUVWXYZ\n");
+    WriteText(folder.File("Msg_String(U).txt"),
+              "[ABCDEFGHIJKLMNOPQRSTUVWXYZ]\nMSG_COPY_OVER=whole name\n"
+              "[ABCDEFGHIJKLMNOPQRS]\nMSG_COPY_OVER=cut name\n");
+    EXPECT_EQ(Load(folder).Message(MessageKey::CopyOver), "cut name");
+}
+
+TEST(TextTable, MissingSetupSectionOrTextFileChangesNothing) {
+    for (const std::string setup : {"[OTHER]\nUI_String=Deutsch\n", "[MAIN]\nUI_String=\n",
+                                    "[MAIN]\nUI_String=Francais\nMsg_String=Francais\n"}) {
+        ScratchFolder folder;
+        WriteText(folder.File("Setup.txt"), setup);
+        WriteText(folder.File("UI_String(U).txt"), FullUiSection("Deutsch"));
+        const TextTable texts = Load(folder);
+        EXPECT_FALSE(texts.ControlTextsApplied()) << setup;
+        EXPECT_EQ(texts.WindowText(UiKey::BtSave), "Save") << setup;
+        EXPECT_EQ(texts.Message(MessageKey::CopyOver), "Copy complete!") << setup;
+    }
+}
+
+TEST(TextTable, ReadsUtf16LanguageFiles) {
+    ScratchFolder folder;
+    // Spelled with explicit sizes: the literals hold NUL bytes.
+    const std::string setup(
+        "\xFF\xFE[\0M\0A\0I\0N\0]\0\n\0M\0s\0g\0_\0S\0t\0r\0i\0n\0g\0=\0J\0P\0\n\0", 2 + 2 * 23);
+    WriteText(folder.File("Setup.txt"), setup);
+    const std::string messages(
+        "\xFF\xFE[\0J\0P\0]\0\n\0M\0S\0G\0_\0C\0O\0P\0Y\0_\0O\0V\0E\0R\0=\0\x8C\x5B\x86\x4E\n\0",
+        2 + 2 * 21);
+    WriteText(folder.File("Msg_String(U).txt"), messages);
+    EXPECT_EQ(Load(folder).Message(MessageKey::CopyOver), "\u5B8C\u4E86");
+}
+
+struct SettingCase {
+    const char* name;
+    std::optional<std::string> variable;
+    std::vector<std::pair<std::string, std::string>> files;  // folder name, ZUB.conf text
+    std::string xdgDirs;  // folder names, ':' separated; "@" stands for the scratch folder
+    std::optional<std::string> expected;
+};
+
+class InstallFolderSettingTest : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(InstallFolderSettingTest, FindsTheFolder) {
+    const auto& c = GetParam();
+    ScratchFolder root;
+    for (const auto& [dir, text] : c.files) {
+        std::filesystem::create_directories(root.File(dir) + "/Quelt");
+        WriteText(root.File(dir) + "/Quelt/ZUB.conf", text);
+    }
+    std::string dirs = c.xdgDirs;
+    for (std::size_t at; (at = dirs.find('@')) != std::string::npos;)
+        dirs.replace(at, 1, root.Path());
+    EXPECT_EQ(FindInstallFolder(InstallFolderSetting{c.variable, dirs}), c.expected);
+}
+
+const std::string k127(127, 'a');
+const std::string k128(128, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, InstallFolderSettingTest,
+    ::testing::Values(
+        SettingCase{
+            "variableWins", "/srv/zub", {{"x", "[ZUB]\nZUB_PATH=/opt/other\n"}}, "@/x", "/srv/zub"},
+        SettingCase{"variableOf127", "/" + k127.substr(1), {}, "@/x", "/" + k127.substr(1)},
+        SettingCase{"variableOf128IsAbsent",
+                    "/" + k127,
+                    {{"x", "[ZUB]\nZUB_PATH=/opt/other\n"}},
+                    "@/x",
+                    std::nullopt},
+        SettingCase{"emptyVariableFallsToFile",
+                    "",
+                    {{"x", "[zub]\nzub_path = \"/opt/Z U B\"\n"}},
+                    "@/x",
+                    "/opt/Z U B"},
+        SettingCase{"firstFolderThatSetsIt",
+                    std::nullopt,
+                    {{"a", "[ZUB]\nOTHER=1\n"},
+                     {"b", "[ZUB]\nZUB_PATH=/from/b\n"},
+                     {"c", "[ZUB]\nZUB_PATH=/from/c\n"}},
+                    "@/none:@/a:@/b:@/c",
+                    "/from/b"},
+        SettingCase{"relativeFolderSkipped",
+                    std::nullopt,
+                    {{"b", "[ZUB]\nZUB_PATH=/from/b\n"}},
+                    "relative:@/b",
+                    "/from/b"},
+        SettingCase{
+            "fileOf127", std::nullopt, {{"x", "[ZUB]\nZUB_PATH=" + k127 + "\n"}}, "@/x", k127},
+        SettingCase{"fileOf128IsAbsent",
+                    std::nullopt,
+                    {{"x", "[ZUB]\nZUB_PATH=" + k128 + "\n"}},
+                    "@/x",
+                    std::nullopt},
+        SettingCase{"noFile", std::nullopt, {}, "@/x", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstallFolder, FallsBackToTheWorkingFolder) {
+    ScratchFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const std::string found =
+        ResolveInstallFolder({}, InstallFolderSetting{std::nullopt, folder.File("nothing")});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(std::filesystem::canonical(found), std::filesystem::canonical(folder.Path()));
+    EXPECT_EQ(ResolveInstallFolder(InstallFolderOptions{"/given"},
+                                   InstallFolderSetting{"/srv/zub", std::nullopt}),
+              "/given");
+    EXPECT_EQ(ResolveInstallFolder({}, InstallFolderSetting{"/srv/zub", std::nullopt}), "/srv/zub");
+}
+
+}  // namespace
+}  // namespace pv
