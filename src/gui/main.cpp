@@ -1,11 +1,3 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "gui/app/CBackupApp.h"
 
-// FIXME: replaced by the application object once the main window exists.
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Pressvault");
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return pv::app::CBackupApp().InitInstance(argc, argv); }

@@ -1,0 +1,99 @@
+#include "gui/app/CBackupApp.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "gui/app/CBackupDlg.h"
+#include "gui/app/InstanceChannel.h"
+#include "gui/app/InstanceLock.h"
+#include "platform/MachineFactory.h"
+
+namespace pv::app {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: pressvault [--simulate DIR] [--install-folder DIR] [--demo]\n"
+    "  --simulate DIR        use the simulated machine in DIR (also PRESSVAULT_SIM)\n"
+    "  --install-folder DIR  the folder of the job, marker and language files\n"
+    "  --demo                a simulated machine with one enclosure, and its window\n";
+
+}  // namespace
+
+CommandLine CommandLine::Parse(const QStringList& args) {
+    CommandLine cl;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                cl.error = a + QStringLiteral(" needs a folder");
+                return std::nullopt;
+            }
+            return args[++i].toStdString();
+        };
+        if (a == QLatin1String("--simulate"))
+            cl.simulateDir = value();
+        else if (a == QLatin1String("--install-folder"))
+            cl.installFolder = value();
+        else if (a == QLatin1String("--demo"))
+            cl.demo = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            cl.help = true;
+        else
+            cl.error = QStringLiteral("unknown argument ") + a;
+        if (!cl.error.isEmpty()) break;
+    }
+    return cl;
+}
+
+int CBackupApp::InitInstance(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The window hides into the notification area and message boxes come and
+    // go while it is hidden: only the main window's end ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const CommandLine cl = CommandLine::Parse(QApplication::arguments());
+    if (cl.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!cl.error.isEmpty()) {
+        std::fprintf(stderr, "pressvault: %s\n%s", qPrintable(cl.error), kUsage);
+        return 2;
+    }
+
+    InstanceLock lock;
+    InstanceChannel channel(lock.SocketPath());
+    switch (lock.Acquire()) {
+        case InstanceLock::State::HeldByOther:
+            // Another copy runs: it is asked to show its window, and this
+            // copy ends without a window or tray icon of its own.
+            channel.AskToShow();
+            return 0;
+        case InstanceLock::State::Owned:
+            channel.Listen();
+            break;
+        case InstanceLock::State::Unavailable:
+            break;  // runs as the first copy, as when no lock can be made
+    }
+
+    MachineOptions machineOptions;
+    machineOptions.simulateDir = cl.simulateDir;
+    std::unique_ptr<IMachine> machine = CreateMachine(machineOptions);
+    if (!machine) {
+        std::fprintf(stderr, "pressvault: the simulated machine cannot be read\n");
+        return 1;
+    }
+
+    AppOptions options;
+    options.installFolder.overrideFolder = cl.installFolder;
+    CBackupDlg dlg(std::move(machine), options);
+    QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
+                     &CBackupDlg::ShowFromSecondStart);
+    QObject::connect(&dlg, &QDialog::finished, &app, &QCoreApplication::quit);
+    dlg.OnInitDialog();
+    if (!dlg.Ended()) app.exec();
+    lock.Release();
+    return 0;
+}
+
+}  // namespace pv::app

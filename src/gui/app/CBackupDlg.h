@@ -1,0 +1,233 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/job/BackupSession.h"
+#include "core/job/BackupStyle.h"
+#include "core/texts/TextTable.h"
+#include "gui/app/AppPieces.h"
+#include "gui/app/GuiDeviceHost.h"
+#include "gui/app/GuiRunHost.h"
+#include "gui/app/StandIns.h"
+#include "platform/IMachine.h"
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSocketNotifier;
+class QSystemTrayIcon;
+class QTreeWidgetItem;
+
+namespace pv::app {
+
+// The ids of the main window's controls, as the handlers and tests name them.
+enum ControlId : int {
+    IDC_PATH_SETTING = 1066,
+    IDC_SAVE = 1004,
+    IDC_CLEAR = 1010,
+    IDC_BACKUP_STYLE = 1067,
+    IDC_COPY = 1041,
+    IDC_SYNC = 1042,
+    IDC_SOURCE_HEADING = 1069,
+    IDC_DEST_HEADING = 1070,
+    IDC_SOURCE_FRAME = 1023,
+    IDC_SOURCE_CAPTION = 1020,
+    IDC_NEW_FOLDER_SOURCE = 1027,
+    IDC_DEST_FRAME = 1022,
+    IDC_DEST_CAPTION = 1021,
+    IDC_NEW_FOLDER_DEST = 1026,
+    IDC_SOURCE_TREE = 1000,
+    IDC_DEST_TREE = 1001,
+    IDC_PROGRESS_LABEL = 1019,
+    IDC_PROGRESS = 1015,
+};
+
+enum TimerId : int { TIMER_SELECTION = 4, TIMER_BUTTON_POLL = 5 };
+
+// Window-menu commands, compared after masking with 0xFFF0.
+enum SysCommand : int { ID_SYS_ABOUT = 0x0010, SC_MINIMIZE = 0xF020 };
+
+struct AppOptions {
+    InstallFolderOptions installFolder;
+};
+
+// The program's main window and the owner of all its state. Its handlers are
+// split by group: start-up and shutdown (CBackupDlgStartup.cpp), timers and
+// trigger (CBackupDlgTimers.cpp), commands and selection
+// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp) and device changes
+// (CBackupDlgDevices.cpp).
+class CBackupDlg : public QDialog, public IStyleSelector {
+    Q_OBJECT
+  public:
+    CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options = {},
+               QWidget* parent = nullptr);
+    ~CBackupDlg() override;
+
+    // --- start-up and shutdown
+    bool OnInitDialog();
+    void DetectOsVersion();
+    void OnOK();
+    void OnCancel();
+    // A second start of the program asks the window to come forward.
+    void ShowFromSecondStart();
+
+    // --- timers and trigger
+    void OnTimer(int id);
+    void HideTopLevelCheckBoxes();
+    void PostHideTopChecks();
+    void EnableControls(bool enable);
+
+    // --- commands and selection
+    void OnCopyRadio();
+    void OnSyncRadio();
+    void OnSelChangedSource();
+    void OnSelChangedDest();
+    void OnItemExpandingSource(QTreeWidgetItem* item);
+    void OnItemExpandingDest(QTreeWidgetItem* item);
+    void RefreshSelectionStore();
+    void OnNewFolderSource();
+    void OnNewFolderDest();
+    void OnSaveJob();
+    void OnClearSelection();
+
+    // IStyleSelector, on the window's thread: the two radio buttons.
+    std::optional<BackupStyle> CheckedStyle() override;
+    void SelectStyle(BackupStyle style) override;
+
+    // --- tray
+    void OnSysCommand(int command);
+    void MinimizeToTray();
+    void OnTrayOpen();
+    void OnTrayExit();
+
+    // --- device changes
+    void OnDeviceChange(DeviceEvent event);
+    int AddArrivedDrives(int treeId);
+    int RemoveVanishedDrives(int treeId);
+    void SetDeviceState(bool present);
+    void StartPollTimer();
+    void StopPollTimer();
+
+    // --- what the run host and tests read
+    BackupSession& Session() { return m_session; }
+    IMachine& Machine() { return *m_machine; }
+    CTreeFileCtrl* SourceTree() const { return m_sourceTree; }
+    CTreeFileCtrl* DestTree() const { return m_destTree; }
+    QWidget* Control(int id) const;
+    QProgressBar* ProgressBar() const { return m_progress; }
+    CCopyProgressDlg& CopyProgressDlg() { return m_copyProgressDlg; }
+    CNewFolderDlg& NewFolderDlg() { return m_newFolderDlg; }
+    const std::vector<QString>& SelectionStore() const { return m_selectionStore; }
+    bool HiddenInTray() const { return hiddenInTray; }
+    bool TrayIconShown() const { return m_trayIconShown; }
+    bool TimerActive(int id) const;
+    QSystemTrayIcon* TrayIcon() const { return m_tray; }
+    QMenu* TrayMenu() const { return m_trayMenu; }
+    void SetReselectAfterChange(bool on);
+    bool Ended() const { return m_ended; }
+    QString SelectedSourcePath() const { return selectedSourcePath; }
+    QString SelectedDestPath() const { return selectedDestPath; }
+
+    // The window's context menu, which holds "&About ZUB...".
+    QMenu* WindowMenu() const { return m_windowMenu; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void accept() override { OnOK(); }
+    void reject() override { OnCancel(); }
+
+  private:
+    // start-up
+    void CreateControls();
+    void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h);
+    void ApplyControlTexts();
+    void ConnectHandlers();
+    void WatchDeviceChanges();
+    void ReadDeviceChanges();
+    void FetchPhysicalDriveNumbers();
+    void EndDialog();
+    void FreeVendorLibraries();
+
+    // commands
+    void CollectCheckedItems(QTreeWidgetItem* item);
+    enum class CheckBoxMode { Remove, Restore };
+    void SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode);
+    void AddToSelectionStore(const QString& path);
+    bool KeyCheckPasses(const QString& path);
+    void MakeNewFolder(CTreeFileCtrl* tree, const QString& parentPath, bool keyChecks);
+    void ShowMessage(MessageKey key, const QString& suffix = QString());
+
+    // tray
+    void ShowTrayIcon(bool show);
+    void CreateTray();
+
+    CTreeFileCtrl* Tree(int id) const;
+
+    // Window state.
+    int osVersion = 0;
+    bool hiddenInTray = false;
+    bool trayMenuLoaded = false;
+    bool hideTopChecksOnExpand = true;
+    int itemLimit = kMaxJobItems;
+
+    // Chosen paths.
+    QString selectedSourcePath;
+    QString selectedDestPath;
+    QString initialSourcePath;
+
+    std::unique_ptr<IMachine> m_machine;
+    AppOptions m_options;
+    GuiRunHost m_runHost;
+    GuiDeviceHost m_deviceHost;
+    BackupSession m_session;
+    DeviceLogic m_devices;
+
+    std::vector<QString> m_selectionStore;
+    QTimer m_selectionTimer;
+    QTimer m_pollTimer;
+    QTimer m_deviceWatchTimer;
+    std::unique_ptr<IDeviceChangeSource> m_deviceChanges;
+    QSocketNotifier* m_deviceNotifier = nullptr;
+
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    bool m_trayIconShown = false;
+    QMenu* m_windowMenu = nullptr;
+
+    CNewFolderDlg m_newFolderDlg;
+    CCopyProgressDlg m_copyProgressDlg;
+
+    std::map<int, QWidget*> m_controls;
+    CTreeFileCtrl* m_sourceTree = nullptr;
+    CTreeFileCtrl* m_destTree = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_clear = nullptr;
+    QRadioButton* m_copyRadio = nullptr;
+    QRadioButton* m_syncRadio = nullptr;
+    QLabel* m_sourceCaption = nullptr;
+    QLabel* m_destCaption = nullptr;
+    QPushButton* m_newFolderSource = nullptr;
+    QPushButton* m_newFolderDest = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progressLabel = nullptr;
+
+    QIcon windowIcon;
+    QPixmap m_background;
+    bool m_ended = false;
+};
+
+}  // namespace pv::app

@@ -1,0 +1,203 @@
+// What the user does in the window before a backup: the source check boxes
+// and the selection store, the destination, the style, new folders, Save and
+// Clear.
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+
+#include "core/devices/ChipFamily.h"
+#include "gui/app/CBackupDlg.h"
+#include "gui/app/MessageBoxes.h"
+#include "platform/Paths.h"
+
+namespace pv::app {
+namespace {
+
+QTreeWidgetItem* NextSibling(QTreeWidgetItem* item) {
+    if (QTreeWidgetItem* parent = item->parent())
+        return parent->child(parent->indexOfChild(item) + 1);
+    QTreeWidget* tree = item->treeWidget();
+    return tree ? tree->topLevelItem(tree->indexOfTopLevelItem(item) + 1) : nullptr;
+}
+
+}  // namespace
+
+void CBackupDlg::ShowMessage(MessageKey key, const QString& suffix) {
+    const MessageSpec& spec = MessageSpecOf(key);
+    MessageBoxes::Show(this, QString::fromUtf8(spec.caption),
+                       QString::fromStdString(m_session.texts.Message(key)) + suffix, spec.icon);
+}
+
+std::optional<BackupStyle> CBackupDlg::CheckedStyle() {
+    if (m_copyRadio->isChecked()) return BackupStyle::Copy;
+    if (m_syncRadio->isChecked()) return BackupStyle::Sync;
+    return std::nullopt;
+}
+
+void CBackupDlg::SelectStyle(BackupStyle style) {
+    if (style == BackupStyle::Sync)
+        OnSyncRadio();
+    else
+        OnCopyRadio();
+}
+
+void CBackupDlg::OnCopyRadio() {
+    m_syncRadio->setChecked(false);
+    m_copyRadio->setChecked(true);
+}
+
+void CBackupDlg::OnSyncRadio() {
+    m_syncRadio->setChecked(true);
+    m_copyRadio->setChecked(false);
+}
+
+void CBackupDlg::OnSelChangedSource() {
+    QTreeWidgetItem* item = m_sourceTree->currentItem();
+    if (item && !hiddenInTray) {
+        selectedSourcePath = m_sourceTree->ItemToPath(item);
+        m_sourceCaption->setText(selectedSourcePath);
+    }
+}
+
+void CBackupDlg::OnSelChangedDest() {
+    QTreeWidgetItem* item = m_destTree->currentItem();
+    if (!item) {
+        selectedDestPath.clear();
+    } else if (!hiddenInTray) {
+        selectedDestPath = m_destTree->ItemToPath(item);
+        m_destCaption->setText(selectedDestPath);
+    }
+}
+
+void CBackupDlg::OnItemExpandingSource(QTreeWidgetItem* item) {
+    if (item && m_sourceTree->GetHasChildren(item) && item->childCount() == 0)
+        m_sourceTree->HandleItemExpanding(item);
+    if (hideTopChecksOnExpand) {
+        PostHideTopChecks();
+        hideTopChecksOnExpand = false;
+    }
+}
+
+void CBackupDlg::OnItemExpandingDest(QTreeWidgetItem* item) {
+    if (item && m_destTree->GetHasChildren(item) && item->childCount() == 0)
+        m_destTree->HandleItemExpanding(item);
+}
+
+void CBackupDlg::AddToSelectionStore(const QString& path) {
+    // Sorted without regard to case; an equal path goes after the ones there.
+    auto at = std::upper_bound(
+        m_selectionStore.begin(), m_selectionStore.end(), path,
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_selectionStore.insert(at, path);
+}
+
+void CBackupDlg::RefreshSelectionStore() {
+    for (const QString& path : m_selectionStore)
+        if (QTreeWidgetItem* item = m_sourceTree->PathToItem(path))
+            SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Restore);
+    m_selectionStore.clear();
+    if (QTreeWidgetItem* root = m_sourceTree->ComputerItem()) CollectCheckedItems(root->child(0));
+}
+
+void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item) {
+    for (; item; item = NextSibling(item)) {
+        if (m_sourceTree->GetItemCheck(item)) {
+            AddToSelectionStore(m_sourceTree->ItemToPath(item));
+            if (static_cast<int>(m_selectionStore.size()) > itemLimit) {
+                m_sourceTree->m_bUncheckOnce = true;
+                m_sourceTree->SetItemCheck(item, true);
+                ShowMessage(MessageKey::Over100);
+            }
+            SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Remove);
+        }
+        if (item->child(0)) CollectCheckedItems(item->child(0));
+    }
+}
+
+void CBackupDlg::SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode) {
+    for (; item; item = NextSibling(item)) {
+        if (mode == CheckBoxMode::Remove) {
+            m_sourceTree->m_bRemoveCheckBoxOnce = true;
+            m_sourceTree->SetItemCheck(item, true);
+        } else {
+            m_sourceTree->SetItemCheck(item, false);
+        }
+        if (item->child(0)) SetSubtreeCheckBoxes(item->child(0), mode);
+    }
+}
+
+bool CBackupDlg::KeyCheckPasses(const QString& path) {
+    const DriveTable& table = m_session.drives;
+    const auto drive = paths::DriveOf(path.toStdString(), m_machine->Drives().Drives());
+    for (int k = 0; k < table.keyDriveCount && k < kMaxKeyDrives; ++k) {
+        if (!drive || table.keyDrives[k] != drive->index) continue;
+        if (m_session.PollDevice(CHIP_0402_5627, table.keyDrives[k], POLL_KEY_CHECK) == 0)
+            return false;
+    }
+    return true;
+}
+
+void CBackupDlg::MakeNewFolder(CTreeFileCtrl* tree, const QString& parentPath, bool keyChecks) {
+    if (parentPath.isEmpty()) return;
+    if (keyChecks && !KeyCheckPasses(parentPath)) return;
+    m_newFolderDlg.parentFolder = parentPath;
+    m_newFolderDlg.exec();
+    const QString name = m_newFolderDlg.newName;
+    if (name.isEmpty()) return;
+    const QString newPath =
+        QString::fromStdString(paths::Join(parentPath.toStdString(), name.toStdString()));
+    if (keyChecks && !KeyCheckPasses(parentPath)) return;
+    if (m_machine->Files().CreateDirectory(newPath.toStdString())) {
+        if (QTreeWidgetItem* item = tree->PathToItem(parentPath)) {
+            tree->SetHasChildren(item, 1);
+            item->setExpanded(true);
+        }
+    } else if (tree->IsFolder(newPath)) {
+        ShowMessage(MessageKey::DirExist);
+    } else {
+        ShowMessage(MessageKey::MkdirFail);
+    }
+}
+
+void CBackupDlg::OnNewFolderDest() { MakeNewFolder(m_destTree, selectedDestPath, true); }
+
+void CBackupDlg::OnNewFolderSource() { MakeNewFolder(m_sourceTree, selectedSourcePath, false); }
+
+void CBackupDlg::OnSaveJob() {
+    const std::string jobPath = paths::Join(m_session.texts.InstallFolder(), "path.txt");
+    RefreshSelectionStore();
+    const int n = std::min(static_cast<int>(m_selectionStore.size()), itemLimit);
+    if (n <= 0) {
+        ShowMessage(MessageKey::NoSelect);
+        return;
+    }
+    std::string target = m_destTree->ItemToPath(m_destTree->currentItem()).toStdString();
+    if (target.empty()) {
+        target = m_session.drives.defaultDestination;
+        ShowMessage(MessageKey::NoDestDir,
+                    QStringLiteral(" \"%1\"").arg(QString::fromStdString(target)));
+    }
+    m_session.run.verifyVolume.store(0, std::memory_order_release);
+    std::vector<std::string> sources;
+    sources.reserve(n);
+    for (int i = 0; i < n; ++i) sources.push_back(m_selectionStore[i].toStdString());
+    const WriteJobResult result = SaveJob(jobPath, target, sources);
+    if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
+    if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;
+    m_save->setEnabled(true);
+}
+
+void CBackupDlg::OnClearSelection() {
+    if (QTreeWidgetItem* root = m_sourceTree->ComputerItem()) {
+        root->setExpanded(false);
+        qDeleteAll(root->takeChildren());
+        m_sourceTree->SetHasChildren(root, 1);
+    }
+    m_selectionStore.clear();
+    m_sourceCaption->setText(QString());
+    selectedSourcePath.clear();
+    hideTopChecksOnExpand = true;
+}
+
+}  // namespace pv::app

@@ -1,0 +1,338 @@
+// Start-up, painting and shutdown of the main window.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#include "gui/app/CBackupDlg.h"
+#include "platform/VendorApi.h"
+
+namespace pv::app {
+namespace {
+
+// The window at 321 x 254 dialog units in Tahoma 9 point.
+constexpr int kWindowWidthDu = 321;
+constexpr int kWindowHeightDu = 254;
+
+QFont DialogFont() {
+    QFont font(QStringLiteral("Tahoma"), 9);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+}  // namespace
+
+CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QWidget* parent)
+    : QDialog(parent),
+      m_machine(std::move(machine)),
+      m_options(std::move(options)),
+      m_runHost(*this),
+      m_deviceHost(*this),
+      m_session(*m_machine, m_runHost),
+      m_devices(m_session, m_deviceHost),
+      m_newFolderDlg(this),
+      m_copyProgressDlg(nullptr) {
+    windowIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    setWindowTitle(QStringLiteral("Pressvault"));
+    setWindowIcon(windowIcon);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFont(DialogFont());
+    // Drive C of the other desktop is the system drive here.
+    for (const DriveInfo& d : m_machine->Drives().Drives())
+        if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
+    m_session.poller = m_devices.Poller();
+    CreateControls();
+    ConnectHandlers();
+    CreateTray();
+}
+
+CBackupDlg::~CBackupDlg() {
+    // Workers of a run still going hold the session; let them see the device
+    // gone so the copy stops at its next step, then wait for them.
+    m_runHost.BeginShutdown();
+    m_session.run.devicePresent.store(0, std::memory_order_release);
+    m_session.run.NotifyChange();
+    if (m_session.runThread.joinable()) m_session.runThread.join();
+    if (m_session.progressThread.joinable()) m_session.progressThread.join();
+    if (m_trayIconShown) m_tray->hide();
+}
+
+void CBackupDlg::PlaceControl(QWidget* widget, int id, int x, int y, int w, int h) {
+    widget->setGeometry(DialogUnitsToPixels(font(), x, y, w, h));
+    m_controls[id] = widget;
+}
+
+QWidget* CBackupDlg::Control(int id) const {
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+CTreeFileCtrl* CBackupDlg::Tree(int id) const {
+    return id == IDC_SOURCE_TREE ? m_sourceTree : id == IDC_DEST_TREE ? m_destTree : nullptr;
+}
+
+void CBackupDlg::CreateControls() {
+    auto label = [this](int id, const char* text, const char* name, Qt::Alignment align, int x,
+                        int y, int w, int h) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setObjectName(QString::fromUtf8(name));
+        l->setAlignment(align | Qt::AlignVCenter);
+        PlaceControl(l, id, x, y, w, h);
+        return l;
+    };
+    auto button = [this](int id, const char* text, const char* name, int x, int y, int w, int h) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setAutoDefault(false);
+        PlaceControl(b, id, x, y, w, h);
+        return b;
+    };
+    label(IDC_PATH_SETTING, "Path Setting", "pathSettingLabel", Qt::AlignLeft, 35, 6, 42, 9);
+    m_save = button(IDC_SAVE, "Save", "saveButton", 46, 16, 34, 11);
+    m_clear = button(IDC_CLEAR, "Clear", "clearButton", 90, 16, 34, 11);
+    label(IDC_BACKUP_STYLE, "Backup Style", "backupStyleLabel", Qt::AlignLeft, 190, 6, 42, 9);
+    m_copyRadio = new QRadioButton(QStringLiteral("Copy"), this);
+    m_copyRadio->setObjectName(QStringLiteral("copyRadio"));
+    PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10);
+    m_syncRadio = new QRadioButton(QStringLiteral("Synchronize"), this);
+    m_syncRadio->setObjectName(QStringLiteral("syncRadio"));
+    PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10);
+    label(IDC_SOURCE_HEADING, "Source", "sourceHeading", Qt::AlignHCenter, 61, 30, 44, 8);
+    label(IDC_DEST_HEADING, "Destination", "destHeading", Qt::AlignHCenter, 206, 30, 61, 8);
+
+    auto* sourceFrame = label(IDC_SOURCE_FRAME, "", "sourceFrame", Qt::AlignLeft, 16, 39, 109, 19);
+    m_sourceCaption =
+        label(IDC_SOURCE_CAPTION, "", "sourceCaption", Qt::AlignLeft, 19, 41, 102, 15);
+    auto* destFrame = label(IDC_DEST_FRAME, "", "destFrame", Qt::AlignLeft, 171, 39, 109, 19);
+    m_destCaption = label(IDC_DEST_CAPTION, "", "destCaption", Qt::AlignLeft, 174, 41, 102, 15);
+    for (QLabel* frame : {sourceFrame, destFrame}) {
+        frame->setFrameShape(QFrame::Box);
+        frame->setStyleSheet(QStringLiteral("background: white;"));
+    }
+    for (QLabel* caption : {m_sourceCaption, m_destCaption}) {
+        caption->setStyleSheet(QStringLiteral("background: white;"));
+        caption->raise();
+    }
+    m_newFolderSource = button(IDC_NEW_FOLDER_SOURCE, "", "sourceNewFolderButton", 128, 39, 23, 20);
+    m_newFolderDest = button(IDC_NEW_FOLDER_DEST, "", "destNewFolderButton", 283, 39, 23, 20);
+
+    m_sourceTree = new CTreeFileCtrl(this);
+    m_sourceTree->setObjectName(QStringLiteral("sourceTree"));
+    m_sourceTree->SetHasCheckBoxes(true);
+    m_sourceTree->SetDriveSource(&m_machine->Drives());
+    PlaceControl(m_sourceTree, IDC_SOURCE_TREE, 16, 61, 135, 134);
+    m_destTree = new CTreeFileCtrl(this);
+    m_destTree->setObjectName(QStringLiteral("destTree"));
+    m_destTree->SetDriveSource(&m_machine->Drives());
+    PlaceControl(m_destTree, IDC_DEST_TREE, 171, 61, 135, 134);
+
+    m_progressLabel = label(IDC_PROGRESS_LABEL, "Total copy progress: ", "progressLabel",
+                            Qt::AlignLeft, 23, 214, 72, 12);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar { background: white; border: 1px solid #7a8ca0; }"
+                       "QProgressBar::chunk { background: #3a78c8; }"));
+    PlaceControl(m_progress, IDC_PROGRESS, 21, 229, 278, 8);
+
+    setFixedSize(DialogUnitsToPixels(font(), 0, 0, kWindowWidthDu, kWindowHeightDu).size());
+}
+
+void CBackupDlg::ConnectHandlers() {
+    connect(m_save, &QPushButton::clicked, this, &CBackupDlg::OnSaveJob);
+    connect(m_clear, &QPushButton::clicked, this, &CBackupDlg::OnClearSelection);
+    connect(m_copyRadio, &QRadioButton::clicked, this, &CBackupDlg::OnCopyRadio);
+    connect(m_syncRadio, &QRadioButton::clicked, this, &CBackupDlg::OnSyncRadio);
+    connect(m_newFolderSource, &QPushButton::clicked, this, &CBackupDlg::OnNewFolderSource);
+    connect(m_newFolderDest, &QPushButton::clicked, this, &CBackupDlg::OnNewFolderDest);
+    connect(m_sourceTree, &QTreeWidget::currentItemChanged, this, &CBackupDlg::OnSelChangedSource);
+    connect(m_destTree, &QTreeWidget::currentItemChanged, this, &CBackupDlg::OnSelChangedDest);
+    connect(m_sourceTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingSource);
+    connect(m_destTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingDest);
+    connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SELECTION); });
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_BUTTON_POLL); });
+    m_selectionTimer.setInterval(750);
+    m_pollTimer.setInterval(500);
+
+    m_windowMenu = new QMenu(this);
+    m_windowMenu->addSeparator();
+    QAction* about = m_windowMenu->addAction(QStringLiteral("&About ZUB..."));
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(ID_SYS_ABOUT); });
+}
+
+bool CBackupDlg::OnInitDialog() {
+    // The source tree is asked for the system drive before it has any item,
+    // which selects nothing, as the window always did.
+    m_sourceTree->SetSelectedPath(initialSourcePath, false);
+    m_sourceTree->Initialize();
+    m_destTree->Initialize();
+
+    DetectOsVersion();
+    if (osVersion < 2000) {
+        hiddenInTray = true;
+        m_session.run.runInProgress.store(0, std::memory_order_release);
+        m_session.run.devicePresent.store(0, std::memory_order_release);
+        QMetaObject::invokeMethod(this, &CBackupDlg::OnCancel, Qt::QueuedConnection);
+        return false;
+    }
+
+    m_session.run.devicePresent.store(0, std::memory_order_release);
+    if (m_devices.DiscoverDevices()) {
+        FetchPhysicalDriveNumbers();
+        m_session.run.devicePresent.store(1, std::memory_order_release);
+        m_pollTimer.start();
+        m_selectionTimer.start();
+    }
+    m_sourceTree->driveFilter = m_session.drives.sourceFilter;
+    m_destTree->driveFilter = m_session.drives.destFilter;
+
+    m_sourceTree->m_bPreserveChecks = true;
+    m_destTree->m_bPreserveChecks = false;
+    m_sourceTree->m_bRemoveCheckBoxOnce = m_destTree->m_bRemoveCheckBoxOnce = false;
+    SetReselectAfterChange(true);
+
+    RunState& run = m_session.run;
+    run.verifyVolume.store(1, std::memory_order_release);
+    run.copyDone.store(0, std::memory_order_release);
+    run.destOnKeyDrive.store(0, std::memory_order_release);
+    run.notifyPending.store(0, std::memory_order_release);
+    run.entryCount = 0;
+    run.totalBytes = 0;
+    run.copiedBytes = 0;
+    run.pollWarmupTicks.store(2, std::memory_order_release);
+    itemLimit = kMaxJobItems;
+    hideTopChecksOnExpand = true;
+    trayMenuLoaded = false;
+    hiddenInTray = false;
+    run.runInProgress.store(0, std::memory_order_release);
+
+    m_session.texts.LoadTexts(m_options.installFolder);
+    ApplyControlTexts();
+
+    OnCopyRadio();
+    LoadMarkerStyle(m_session.texts.InstallFolder(), m_machine->Drives(), *this);
+
+    PostHideTopChecks();
+    WatchDeviceChanges();
+
+    const QIcon newFolder = style()->standardIcon(QStyle::SP_FileDialogNewFolder);
+    m_newFolderDest->setIcon(newFolder);
+    m_newFolderSource->setIcon(newFolder);
+
+    if (run.devicePresent.load(std::memory_order_acquire))
+        show();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { OnSysCommand(SC_MINIMIZE); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CBackupDlg::FetchPhysicalDriveNumbers() {
+    DriveTable& table = m_session.drives;
+    table.physicalDrive.fill(-1);
+    const uint32_t present = m_machine->Drives().LogicalDrives();
+    for (int i = 0; i < kDriveSlots; ++i)
+        if ((present >> i & 1u) && table.isBackupDrive[i] == 1)
+            table.physicalDrive[i] = m_machine->Storage().GetPhysicalDriveNumber(i);
+}
+
+void CBackupDlg::ApplyControlTexts() {
+    const TextTable& texts = m_session.texts;
+    if (!texts.ControlTextsApplied()) return;
+    auto set = [&](int id, UiKey key) {
+        const QString text = QString::fromStdString(texts.WindowText(key));
+        if (auto* l = qobject_cast<QLabel*>(Control(id))) l->setText(text);
+        if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(text);
+    };
+    set(IDC_PATH_SETTING, UiKey::PathSetting);
+    set(IDC_BACKUP_STYLE, UiKey::BackupStyle);
+    set(IDC_SOURCE_HEADING, UiKey::Source);
+    set(IDC_DEST_HEADING, UiKey::Destination);
+    set(IDC_SAVE, UiKey::BtSave);
+    set(IDC_CLEAR, UiKey::BtClear);
+    set(IDC_COPY, UiKey::RdCopy);
+    set(IDC_SYNC, UiKey::RdSync);
+    set(IDC_PROGRESS_LABEL, UiKey::CopyPrgs);
+}
+
+void CBackupDlg::DetectOsVersion() {
+    // The program was refused on systems older than Windows 2000. Every Linux
+    // system it builds on is newer than that in every respect the program
+    // relies on, so it counts as the later NT family and runs.
+    osVersion = 2002;
+}
+
+void CBackupDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!m_background.isNull())
+        painter.drawPixmap(0, 0, m_background);
+    else
+        painter.fillRect(rect(), QColor(0xe8, 0xee, 0xf5));
+}
+
+void CBackupDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            OnOK();
+            return;
+        case Qt::Key_Escape:
+            OnCancel();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void CBackupDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!m_ended) OnCancel();
+}
+
+void CBackupDlg::OnOK() {
+    // Enter does not close the window.
+}
+
+void CBackupDlg::OnCancel() {
+    if (m_ended) return;
+    if (!hiddenInTray) {
+        OnSysCommand(SC_MINIMIZE);
+        return;
+    }
+    if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    FreeVendorLibraries();
+    if (m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
+    EndDialog();
+}
+
+void CBackupDlg::FreeVendorLibraries() {
+    ILibraryLoader& libraries = m_machine->Libraries();
+    if (void* sp216 = libraries.Find(vendor::kSp216)) {
+        if (auto closeDevice =
+                reinterpret_cast<CloseDeviceFn>(libraries.Symbol(sp216, "CloseDevice")))
+            closeDevice();
+        libraries.Unload(sp216);
+    }
+    if (void* jmUsb = libraries.Find(vendor::kJMUsbDll)) libraries.Unload(jmUsb);
+}
+
+void CBackupDlg::EndDialog() {
+    m_ended = true;
+    m_selectionTimer.stop();
+    m_pollTimer.stop();
+    m_deviceWatchTimer.stop();
+    done(0);
+}
+
+}  // namespace pv::app

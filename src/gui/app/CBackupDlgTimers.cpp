@@ -1,0 +1,66 @@
+// Timers 4 and 5, the removal of the source tree's top-level check boxes, and
+// the locking of the controls around a run.
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "gui/app/CBackupDlg.h"
+
+namespace pv::app {
+
+void CBackupDlg::OnTimer(int id) {
+    if (id == TIMER_BUTTON_POLL) {
+        const bool warmingUp = m_session.run.pollWarmupTicks.load(std::memory_order_acquire) != 0;
+        m_devices.PollAllDevices(warmingUp ? POLL_WARM_UP : POLL_TRIGGER);
+    } else if (id == TIMER_SELECTION) {
+        // Queued behind this tick: the top-level boxes go after the rebuild.
+        PostHideTopChecks();
+        RefreshSelectionStore();
+    }
+}
+
+void CBackupDlg::PostHideTopChecks() {
+    QMetaObject::invokeMethod(this, &CBackupDlg::HideTopLevelCheckBoxes, Qt::QueuedConnection);
+}
+
+void CBackupDlg::HideTopLevelCheckBoxes() {
+    QTreeWidgetItem* root = m_sourceTree->ComputerItem();
+    m_sourceTree->m_bRemoveCheckBoxOnce = true;
+    m_sourceTree->SetItemCheck(root, false);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        m_sourceTree->m_bRemoveCheckBoxOnce = true;
+        m_sourceTree->SetItemCheck(root->child(i), false);
+    }
+}
+
+void CBackupDlg::EnableControls(bool enable) {
+    m_progress->setValue(0);
+    for (int id : {IDC_SAVE, IDC_CLEAR, IDC_COPY, IDC_SYNC, IDC_SOURCE_TREE, IDC_DEST_TREE})
+        Control(id)->setEnabled(enable);
+    if (enable) {
+        m_pollTimer.start();
+        if (!hiddenInTray) m_selectionTimer.start();
+    } else {
+        m_pollTimer.stop();
+        if (!hiddenInTray) m_selectionTimer.stop();
+    }
+    m_newFolderDest->setEnabled(enable);
+    m_newFolderSource->setEnabled(enable);
+}
+
+void CBackupDlg::StartPollTimer() { m_pollTimer.start(); }
+
+void CBackupDlg::StopPollTimer() { m_pollTimer.stop(); }
+
+bool CBackupDlg::TimerActive(int id) const {
+    if (id == TIMER_SELECTION) return m_selectionTimer.isActive();
+    if (id == TIMER_BUTTON_POLL) return m_pollTimer.isActive();
+    return false;
+}
+
+void CBackupDlg::SetReselectAfterChange(bool on) {
+    m_sourceTree->m_bReselectAfterChange = on;
+    m_destTree->m_bReselectAfterChange = on;
+}
+
+}  // namespace pv::app

@@ -1,0 +1,107 @@
+// The window menu, hiding into the notification area and coming back.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include "gui/app/CBackupDlg.h"
+
+namespace pv::app {
+
+void CBackupDlg::CreateTray() {
+    m_tray = new QSystemTrayIcon(windowIcon, this);
+    m_tray->setToolTip(QStringLiteral("File Backup"));
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) OnTrayOpen();
+            });
+}
+
+void CBackupDlg::ShowTrayIcon(bool show) {
+    m_trayIconShown = show;
+    m_tray->setVisible(show);
+}
+
+void CBackupDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // The window's own menu: a right click on the background.
+    m_windowMenu->popup(event->globalPos());
+}
+
+void CBackupDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_ended) return;
+    // The caption's minimise button: every minimise ends hidden, or is undone
+    // while a run works.
+    if (m_session.run.runInProgress.load(std::memory_order_acquire)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!hiddenInTray) OnSysCommand(SC_MINIMIZE);
+}
+
+void CBackupDlg::OnSysCommand(int command) {
+    switch (command & 0xFFF0) {
+        case ID_SYS_ABOUT: {
+            CAboutDlg about(this);
+            about.exec();
+            break;
+        }
+        case SC_MINIMIZE:
+            if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+            hiddenInTray = true;
+            MinimizeToTray();
+            m_selectionTimer.stop();
+            hide();
+            break;
+        default:
+            break;
+    }
+}
+
+void CBackupDlg::MinimizeToTray() {
+    if (!trayMenuLoaded) {
+        m_trayMenu = new QMenu(this);
+        m_trayMenu->setTitle(QStringLiteral("Min"));
+        connect(m_trayMenu->addAction(QStringLiteral("&Open")), &QAction::triggered, this,
+                &CBackupDlg::OnTrayOpen);
+        connect(m_trayMenu->addAction(QStringLiteral("&Exit")), &QAction::triggered, this,
+                &CBackupDlg::OnTrayExit);
+        m_tray->setContextMenu(m_trayMenu);
+        trayMenuLoaded = true;
+    }
+    // Without a notification area on the desktop the icon cannot appear; the
+    // window hides all the same and a second start of the program brings it
+    // back.
+    ShowTrayIcon(true);
+    hide();
+    if (!m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
+}
+
+void CBackupDlg::OnTrayOpen() {
+    if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    showNormal();
+    raise();
+    activateWindow();
+    ShowTrayIcon(false);
+    m_selectionTimer.start();
+    hiddenInTray = false;
+}
+
+void CBackupDlg::OnTrayExit() { OnCancel(); }
+
+void CBackupDlg::ShowFromSecondStart() {
+    // Shown and raised, with its hidden state left as it is: closing it again
+    // ends the program when it was hidden.
+    showMaximized();
+    raise();
+    activateWindow();
+    if (QWidget* popup = QApplication::activeModalWidget(); popup && popup != this) {
+        popup->raise();
+        popup->activateWindow();
+    }
+}
+
+}  // namespace pv::app
