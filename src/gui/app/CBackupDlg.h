@@ -2,7 +2,7 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <map>
@@ -17,9 +17,18 @@
 #include "gui/app/GuiDeviceHost.h"
 #include "gui/app/GuiRunHost.h"
 #include "gui/app/StandIns.h"
+#include "gui/controls/CCopyProgressDlg.h"
+#include "gui/controls/CNewFolderDlg.h"
+#include "gui/controls/DialogUnits.h"
 #include "platform/IMachine.h"
 
 class QLabel;
+
+namespace pv {
+class CCButton;
+class CColorLabel;
+}  // namespace pv
+
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -154,7 +163,11 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // start-up
     void CreateControls();
     void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h);
+    QLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x, int y,
+                      int w, int h);
+    CColorLabel* AddCaption(int id, const char* name, bool bordered, int x, int y, int w, int h);
     void ApplyControlTexts();
+    void HandTextsToDialogs();
     void ConnectHandlers();
     void WatchDeviceChanges();
     void ReadDeviceChanges();
@@ -214,20 +227,24 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     std::map<int, QWidget*> m_controls;
     CTreeFileCtrl* m_sourceTree = nullptr;
     CTreeFileCtrl* m_destTree = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_clear = nullptr;
+    CCButton* m_save = nullptr;
+    CCButton* m_clear = nullptr;
     QRadioButton* m_copyRadio = nullptr;
     QRadioButton* m_syncRadio = nullptr;
-    QLabel* m_sourceCaption = nullptr;
-    QLabel* m_destCaption = nullptr;
+    CColorLabel* m_sourceCaption = nullptr;
+    CColorLabel* m_destCaption = nullptr;
+    CColorLabel* m_sourceFrame = nullptr;
+    CColorLabel* m_destFrame = nullptr;
     QPushButton* m_newFolderSource = nullptr;
     QPushButton* m_newFolderDest = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressLabel = nullptr;
 
     QIcon windowIcon;
-    QPixmap m_background;
+    CColorLabel* m_backgroundLabel = nullptr;
+    QImage m_backgroundImage;
     bool m_ended = false;
+    DialogUnits m_units;
 };
 
 }  // namespace pv::app

@@ -9,6 +9,8 @@
 #include "core/devices/ChipFamily.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/app/MessageBoxes.h"
+#include "gui/controls/CCButton.h"
+#include "gui/controls/CColorLabel.h"
 #include "platform/Paths.h"
 
 namespace pv::app {
@@ -141,7 +143,7 @@ bool CBackupDlg::KeyCheckPasses(const QString& path) {
 void CBackupDlg::MakeNewFolder(CTreeFileCtrl* tree, const QString& parentPath, bool keyChecks) {
     if (parentPath.isEmpty()) return;
     if (keyChecks && !KeyCheckPasses(parentPath)) return;
-    m_newFolderDlg.parentFolder = parentPath;
+    m_newFolderDlg.parentPath = parentPath;
     m_newFolderDlg.exec();
     const QString name = m_newFolderDlg.newName;
     if (name.isEmpty()) return;

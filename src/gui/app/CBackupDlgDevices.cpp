@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/app/CBackupDlg.h"
+#include "gui/controls/CCButton.h"
 
 namespace pv::app {
 

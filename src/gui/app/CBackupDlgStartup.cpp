@@ -11,6 +11,9 @@
 #include <QSystemTrayIcon>
 
 #include "gui/app/CBackupDlg.h"
+#include "gui/controls/CCButton.h"
+#include "gui/controls/CColorLabel.h"
+#include "gui/controls/ResourceStrings.h"
 #include "platform/VendorApi.h"
 
 namespace pv::app {
@@ -19,12 +22,6 @@ namespace {
 // The window at 321 x 254 dialog units in Tahoma 9 point.
 constexpr int kWindowWidthDu = 321;
 constexpr int kWindowHeightDu = 254;
-
-QFont DialogFont() {
-    QFont font(QStringLiteral("Tahoma"), 9);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
 
 }  // namespace
 
@@ -37,14 +34,15 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
       m_session(*m_machine, m_runHost),
       m_devices(m_session, m_deviceHost),
       m_newFolderDlg(this),
-      m_copyProgressDlg(nullptr) {
+      m_copyProgressDlg(0, this) {
     windowIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     setWindowTitle(QStringLiteral("Pressvault"));
     setWindowIcon(windowIcon);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
-    setFont(DialogFont());
+    setFont(DialogUnits::DialogFont());
+    m_units = DialogUnits(font());
     // Drive C of the other desktop is the system drive here.
     for (const DriveInfo& d : m_machine->Drives().Drives())
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
@@ -66,7 +64,7 @@ CBackupDlg::~CBackupDlg() {
 }
 
 void CBackupDlg::PlaceControl(QWidget* widget, int id, int x, int y, int w, int h) {
-    widget->setGeometry(DialogUnitsToPixels(font(), x, y, w, h));
+    m_units.Place(*widget, x, y, w, h);
     m_controls[id] = widget;
 }
 
@@ -79,50 +77,60 @@ CTreeFileCtrl* CBackupDlg::Tree(int id) const {
     return id == IDC_SOURCE_TREE ? m_sourceTree : id == IDC_DEST_TREE ? m_destTree : nullptr;
 }
 
+QLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
+                              int x, int y, int w, int h) {
+    // Static texts are transparent: the background picture shows through.
+    auto* label = new QLabel(QString::fromUtf8(text), this);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setAlignment(align | Qt::AlignVCenter);
+    PlaceControl(label, id, x, y, w, h);
+    return label;
+}
+
+CColorLabel* CBackupDlg::AddCaption(int id, const char* name, bool bordered, int x, int y, int w,
+                                    int h) {
+    auto* label = new CColorLabel(this);
+    label->setObjectName(QString::fromUtf8(name));
+    label->SetBackColor(Qt::white);
+    if (bordered) label->setFrameShape(QFrame::Box);
+    PlaceControl(label, id, x, y, w, h);
+    return label;
+}
+
 void CBackupDlg::CreateControls() {
-    auto label = [this](int id, const char* text, const char* name, Qt::Alignment align, int x,
-                        int y, int w, int h) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(QString::fromUtf8(name));
-        l->setAlignment(align | Qt::AlignVCenter);
-        PlaceControl(l, id, x, y, w, h);
-        return l;
-    };
     auto button = [this](int id, const char* text, const char* name, int x, int y, int w, int h) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        auto* b = new CCButton(QString::fromUtf8(text), this);
         b->setObjectName(QString::fromUtf8(name));
         b->setAutoDefault(false);
         PlaceControl(b, id, x, y, w, h);
         return b;
     };
-    label(IDC_PATH_SETTING, "Path Setting", "pathSettingLabel", Qt::AlignLeft, 35, 6, 42, 9);
+    auto iconButton = [this](int id, const char* name, int x, int y, int w, int h) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setAutoDefault(false);
+        PlaceControl(b, id, x, y, w, h);
+        return b;
+    };
+    AddStatic(IDC_PATH_SETTING, "Path Setting", "pathSettingLabel", Qt::AlignLeft, 35, 6, 42, 9);
     m_save = button(IDC_SAVE, "Save", "saveButton", 46, 16, 34, 11);
     m_clear = button(IDC_CLEAR, "Clear", "clearButton", 90, 16, 34, 11);
-    label(IDC_BACKUP_STYLE, "Backup Style", "backupStyleLabel", Qt::AlignLeft, 190, 6, 42, 9);
+    AddStatic(IDC_BACKUP_STYLE, "Backup Style", "backupStyleLabel", Qt::AlignLeft, 190, 6, 42, 9);
     m_copyRadio = new QRadioButton(QStringLiteral("Copy"), this);
     m_copyRadio->setObjectName(QStringLiteral("copyRadio"));
     PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10);
     m_syncRadio = new QRadioButton(QStringLiteral("Synchronize"), this);
     m_syncRadio->setObjectName(QStringLiteral("syncRadio"));
     PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10);
-    label(IDC_SOURCE_HEADING, "Source", "sourceHeading", Qt::AlignHCenter, 61, 30, 44, 8);
-    label(IDC_DEST_HEADING, "Destination", "destHeading", Qt::AlignHCenter, 206, 30, 61, 8);
+    AddStatic(IDC_SOURCE_HEADING, "Source", "sourceHeading", Qt::AlignHCenter, 61, 30, 44, 8);
+    AddStatic(IDC_DEST_HEADING, "Destination", "destHeading", Qt::AlignHCenter, 206, 30, 61, 8);
 
-    auto* sourceFrame = label(IDC_SOURCE_FRAME, "", "sourceFrame", Qt::AlignLeft, 16, 39, 109, 19);
-    m_sourceCaption =
-        label(IDC_SOURCE_CAPTION, "", "sourceCaption", Qt::AlignLeft, 19, 41, 102, 15);
-    auto* destFrame = label(IDC_DEST_FRAME, "", "destFrame", Qt::AlignLeft, 171, 39, 109, 19);
-    m_destCaption = label(IDC_DEST_CAPTION, "", "destCaption", Qt::AlignLeft, 174, 41, 102, 15);
-    for (QLabel* frame : {sourceFrame, destFrame}) {
-        frame->setFrameShape(QFrame::Box);
-        frame->setStyleSheet(QStringLiteral("background: white;"));
-    }
-    for (QLabel* caption : {m_sourceCaption, m_destCaption}) {
-        caption->setStyleSheet(QStringLiteral("background: white;"));
-        caption->raise();
-    }
-    m_newFolderSource = button(IDC_NEW_FOLDER_SOURCE, "", "sourceNewFolderButton", 128, 39, 23, 20);
-    m_newFolderDest = button(IDC_NEW_FOLDER_DEST, "", "destNewFolderButton", 283, 39, 23, 20);
+    m_sourceFrame = AddCaption(IDC_SOURCE_FRAME, "sourceFrame", true, 16, 39, 109, 19);
+    m_sourceCaption = AddCaption(IDC_SOURCE_CAPTION, "sourceCaption", false, 19, 41, 102, 15);
+    m_newFolderSource = iconButton(IDC_NEW_FOLDER_SOURCE, "sourceNewFolderButton", 128, 39, 23, 20);
+    m_destFrame = AddCaption(IDC_DEST_FRAME, "destFrame", true, 171, 39, 109, 19);
+    m_destCaption = AddCaption(IDC_DEST_CAPTION, "destCaption", false, 174, 41, 102, 15);
+    m_newFolderDest = iconButton(IDC_NEW_FOLDER_DEST, "destNewFolderButton", 283, 39, 23, 20);
 
     m_sourceTree = new CTreeFileCtrl(this);
     m_sourceTree->setObjectName(QStringLiteral("sourceTree"));
@@ -134,19 +142,29 @@ void CBackupDlg::CreateControls() {
     m_destTree->SetDriveSource(&m_machine->Drives());
     PlaceControl(m_destTree, IDC_DEST_TREE, 171, 61, 135, 134);
 
-    m_progressLabel = label(IDC_PROGRESS_LABEL, "Total copy progress: ", "progressLabel",
-                            Qt::AlignLeft, 23, 214, 72, 12);
+    m_progressLabel = AddStatic(IDC_PROGRESS_LABEL, "Total copy progress: ", "progressLabel",
+                                Qt::AlignLeft, 23, 214, 72, 12);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_progress->setStyleSheet(
-        QStringLiteral("QProgressBar { background: white; border: 1px solid #7a8ca0; }"
-                       "QProgressBar::chunk { background: #3a78c8; }"));
+    QPalette white = m_progress->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Window, Qt::white);
+    m_progress->setPalette(white);
     PlaceControl(m_progress, IDC_PROGRESS, 21, 229, 278, 8);
 
-    setFixedSize(DialogUnitsToPixels(font(), 0, 0, kWindowWidthDu, kWindowHeightDu).size());
+    // The background picture's holder: hidden, it only lends its size.
+    m_backgroundLabel = new CColorLabel(this);
+    m_backgroundLabel->setObjectName(QStringLiteral("backgroundPicture"));
+    m_backgroundImage = QImage(QStringLiteral(":/res/background.png"));
+    if (!m_backgroundImage.isNull()) m_backgroundLabel->resize(m_backgroundImage.size());
+    m_backgroundLabel->move(m_units.X(0), m_units.Y(1));
+    m_backgroundLabel->hide();
+    m_backgroundLabel->setEnabled(false);
+
+    setFixedSize(m_units.Size(kWindowWidthDu, kWindowHeightDu));
 }
 
 void CBackupDlg::ConnectHandlers() {
@@ -166,9 +184,11 @@ void CBackupDlg::ConnectHandlers() {
     m_pollTimer.setInterval(500);
 
     m_windowMenu = new QMenu(this);
-    m_windowMenu->addSeparator();
-    QAction* about = m_windowMenu->addAction(QStringLiteral("&About ZUB..."));
-    connect(about, &QAction::triggered, this, [this] { OnSysCommand(ID_SYS_ABOUT); });
+    if (const QString text = LoadResourceString(kStringAboutMenu); !text.isEmpty()) {
+        m_windowMenu->addSeparator();
+        QAction* about = m_windowMenu->addAction(text);
+        connect(about, &QAction::triggered, this, [this] { OnSysCommand(ID_SYS_ABOUT); });
+    }
 }
 
 bool CBackupDlg::OnInitDialog() {
@@ -219,6 +239,7 @@ bool CBackupDlg::OnInitDialog() {
 
     m_session.texts.LoadTexts(m_options.installFolder);
     ApplyControlTexts();
+    HandTextsToDialogs();
 
     OnCopyRadio();
     LoadMarkerStyle(m_session.texts.InstallFolder(), m_machine->Drives(), *this);
@@ -266,6 +287,14 @@ void CBackupDlg::ApplyControlTexts() {
     set(IDC_PROGRESS_LABEL, UiKey::CopyPrgs);
 }
 
+void CBackupDlg::HandTextsToDialogs() {
+    const TextTable& texts = m_session.texts;
+    m_copyProgressDlg.statusText = QString::fromStdString(texts.WindowText(UiKey::CopyPrgs));
+    m_newFolderDlg.labelText = QString::fromStdString(texts.WindowText(UiKey::DirName));
+    m_newFolderDlg.cancelText = QString::fromStdString(texts.WindowText(UiKey::BtCancel));
+    m_newFolderDlg.okText = QString::fromStdString(texts.WindowText(UiKey::BtOk));
+}
+
 void CBackupDlg::DetectOsVersion() {
     // The program was refused on systems older than Windows 2000. Every Linux
     // system it builds on is newer than that in every respect the program
@@ -275,10 +304,9 @@ void CBackupDlg::DetectOsVersion() {
 
 void CBackupDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!m_background.isNull())
-        painter.drawPixmap(0, 0, m_background);
-    else
-        painter.fillRect(rect(), QColor(0xe8, 0xee, 0xf5));
+    painter.fillRect(rect(), palette().window());
+    m_backgroundLabel->DrawTransparent(m_backgroundImage.isNull() ? nullptr : &m_backgroundImage,
+                                       painter);
 }
 
 void CBackupDlg::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "gui/app/CBackupDlg.h"
+#include "gui/controls/CCButton.h"
 
 namespace pv::app {
 

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "gui/app/CBackupDlg.h"
+#include "gui/controls/CAboutDlg.h"
 
 namespace pv::app {
 

@@ -83,7 +83,7 @@ bool GuiRunHost::IsHiddenInTray() {
 void GuiRunHost::CreateProgressWindow() {
     Blocking(
         [&] {
-            m_dlg.CopyProgressDlg().CreateModeless(&m_dlg);
+            m_dlg.CopyProgressDlg().CreateModeless();
             return 0;
         },
         0);
@@ -96,7 +96,7 @@ void GuiRunHost::SetProgressWindowPos(int pos) {
 void GuiRunHost::DestroyProgressWindow() {
     Blocking(
         [&] {
-            m_dlg.CopyProgressDlg().DestroyProgress();
+            m_dlg.CopyProgressDlg().DestroyWindow();
             return 0;
         },
         0);

@@ -1,15 +1,8 @@
-// FIXME: stand-ins, replaced whole by the real pieces when they land.
+// FIXME: stand-in, replaced whole by the real tree when it lands.
 #include "gui/app/StandIns.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "platform/Paths.h"
 
@@ -181,79 +174,6 @@ QTreeWidgetItem* CTreeFileCtrl::SetSelectedPath(const QString& path, bool expand
         if (expand) item->setExpanded(true);
     }
     return item;
-}
-
-CNewFolderDlg::CNewFolderDlg(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this)) {
-    setWindowTitle(QStringLiteral("Making New Directory"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Directory Name:"), this));
-    layout->addWidget(m_edit);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_edit->setObjectName(QStringLiteral("nameEdit"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-int CNewFolderDlg::exec() {
-    newName.clear();
-    m_edit->clear();
-    const int r = QDialog::exec();
-    if (r == QDialog::Accepted) newName = m_edit->text();
-    return r;
-}
-
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About ZUB"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("ZUB Version 1.6.3.1"), this));
-}
-
-CCopyProgressDlg::CCopyProgressDlg(QWidget* parent)
-    : QDialog(parent), m_bar(new QProgressBar(this)), m_percent(new QLabel(" 0 %", this)) {
-    setWindowTitle(QStringLiteral("Copying..."));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_percent);
-    layout->addWidget(m_bar);
-    m_bar->setRange(0, 100);
-}
-
-int CCopyProgressDlg::CreateModeless(QWidget* owner) {
-    m_owner = owner;
-    if (m_owner && m_owner->isEnabled()) m_owner->setEnabled(false);
-    show();
-    return 1;
-}
-
-int CCopyProgressDlg::SetPos(int pos) {
-    const int previous = m_bar->value();
-    m_bar->setValue(pos);
-    int pct = pos;
-    if (pct != 100) pct %= 100;
-    m_percent->setText(QStringLiteral("%1%").arg(pct));
-    return previous;
-}
-
-void CCopyProgressDlg::DestroyProgress() {
-    if (m_owner) m_owner->setEnabled(true);
-    m_owner = nullptr;
-    hide();
-}
-
-QRect DialogUnitsToPixels(const QFont& font, int x, int y, int w, int h) {
-    const QFontMetrics fm(font);
-    const int baseX = fm.horizontalAdvance(
-                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                      52;
-    const int baseY = fm.height();
-    auto px = [](int v, int base, int div) { return (v * base + div / 2) / div; };
-    return QRect(px(x, baseX, 4), px(y, baseY, 8), px(w, baseX, 4), px(h, baseY, 8));
 }
 
 }  // namespace pv::app

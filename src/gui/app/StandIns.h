@@ -1,7 +1,7 @@
 #pragma once
 
-// FIXME: minimal stand-ins for the folder tree and the small dialogs until
-// their own versions land; each is replaced whole by the real piece.
+// FIXME: a minimal stand-in for the folder tree until its own version lands;
+// replaced whole by the real piece.
 
 #include <QDialog>
 #include <QString>
@@ -10,10 +10,6 @@
 
 #include "platform/DriveInfo.h"
 #include "platform/IDriveSource.h"
-
-class QLabel;
-class QLineEdit;
-class QProgressBar;
 
 namespace pv::app {
 
@@ -65,38 +61,5 @@ class CTreeFileCtrl : public QTreeWidget {
     IDriveSource* m_drives = nullptr;
     bool m_checkBoxes = false;
 };
-
-class CNewFolderDlg : public QDialog {
-  public:
-    explicit CNewFolderDlg(QWidget* parent = nullptr);
-    QString parentFolder;
-    QString newName;
-    int exec() override;
-
-  private:
-    QLineEdit* m_edit;
-};
-
-class CAboutDlg : public QDialog {
-  public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
-};
-
-class CCopyProgressDlg : public QDialog {
-  public:
-    explicit CCopyProgressDlg(QWidget* parent = nullptr);
-    QString statusText;
-    int CreateModeless(QWidget* parent);
-    int SetPos(int pos);
-    void DestroyProgress();
-
-  private:
-    QProgressBar* m_bar;
-    QLabel* m_percent;
-    QWidget* m_owner = nullptr;
-};
-
-// Dialog units to pixels with the dialog font's metrics.
-QRect DialogUnitsToPixels(const QFont& font, int x, int y, int w, int h);
 
 }  // namespace pv::app
