@@ -67,4 +67,24 @@ bool IsDirectlyBelowDriveRoot(std::string_view path, const DriveList& drives) {
     return !root.empty() && ParentFolder(path, drives) == root;
 }
 
+bool HasRootForm(std::string_view path) { return !path.empty() && path.back() == kSeparator; }
+
+std::string WithTrailingSeparator(std::string_view path) {
+    if (path.empty()) return std::string();
+    std::string out = WithoutTrailingSeparator(path);
+    if (out.empty() || out.back() != kSeparator) out += kSeparator;
+    return out;
+}
+
+std::vector<std::string_view> SplitNames(std::string_view relative) {
+    std::vector<std::string_view> names;
+    while (!relative.empty()) {
+        const auto pos = relative.find(kSeparator);
+        names.push_back(relative.substr(0, pos));
+        if (pos == std::string_view::npos) break;
+        relative.remove_prefix(pos + 1);
+    }
+    return names;
+}
+
 }  // namespace pv::paths

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/DriveInfo.h"
 
@@ -42,5 +43,17 @@ bool IsDirectlyBelowDriveRoot(std::string_view path, const DriveList& drives);
 // True when every character of a drive root that prefixes path matches; used
 // where a drive root must be compared with another path's beginning.
 bool StartsWithRoot(std::string_view path, std::string_view root);
+
+// path has the form of a drive root: it ends in '/'. Folder paths never do,
+// so this needs no drive list (the folder tree's test for a drive item).
+bool HasRootForm(std::string_view path);
+
+// path with exactly one trailing '/' ("/media/e" gives "/media/e/").
+std::string WithTrailingSeparator(std::string_view path);
+
+// The names of a relative path in order ("Docs/2024" gives "Docs", "2024");
+// a trailing '/' adds no name, an empty path gives none, and an empty name
+// between two separators is kept so that callers can refuse it.
+std::vector<std::string_view> SplitNames(std::string_view relative);
 
 }  // namespace pv::paths

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/linux/FolderChangeWatcher.h"
+
+namespace pv {
+
+class CTreeFileCtrl;
+
+// One change watcher of a tree: the drive it watches and the position under
+// which its reports reach the tree. The tree owns the record; deleting it
+// stops the watcher and waits for its thread.
+struct CMonitorThreadInfo {
+    std::string path;  // the watched drive root, always ending in '/'
+    std::unique_ptr<linux_platform::FolderChangeWatcher> thread;
+    CTreeFileCtrl* owner = nullptr;
+    // The record's position in the owner's m_monitors, sent with each report;
+    // -1 until the record is added. Read by the watcher's thread.
+    std::atomic<int> index{-1};
+};
+
+}  // namespace pv

@@ -1,0 +1,301 @@
+#include "gui/treectrl/TreeFileCtrl.h"
+
+#include <QHeaderView>
+
+#include "gui/treectrl/FileTreeItem.h"
+#include "gui/treectrl/TreeFileDelegate.h"
+#include "gui/treectrl/TreeFileTrace.h"
+#include "gui/treectrl/TreeFileUtil.h"
+#include "platform/Paths.h"
+#include "platform/linux/FolderAttributes.h"
+
+namespace pv {
+
+namespace la = linux_platform;
+
+CTreeFileCtrl::CTreeFileCtrl(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(true);
+    setSortingEnabled(false);
+    setItemDelegate(new CTreeFileDelegate(this));
+    connect(this, &QTreeWidget::itemExpanded, this, &CTreeFileCtrl::OnItemExpanded);
+}
+
+CTreeFileCtrl::~CTreeFileCtrl() {
+    // Every watcher ends before the items it reports on are deleted.
+    KillNotificationThreads();
+    ResetTree();
+}
+
+// --- items and paths -------------------------------------------------------
+
+CFileItemInfo* CTreeFileCtrl::ItemInfo(QTreeWidgetItem* item) const {
+    CFileTreeItem* fileItem = CFileTreeItem::From(item);
+    return fileItem ? fileItem->info.get() : nullptr;
+}
+
+QString CTreeFileCtrl::ItemToPath(QTreeWidgetItem* item) const {
+    const CFileItemInfo* info = ItemInfo(item);
+    return info ? info->path : QString();
+}
+
+QTreeWidgetItem* CTreeFileCtrl::FindChildByName(QTreeWidgetItem* parent,
+                                                const QString& name) const {
+    if (!parent) parent = invisibleRootItem();
+    for (int i = 0, n = parent->childCount(); i < n; ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        const CFileItemInfo* info = ItemInfo(child);
+        if (info && info->name.compare(name, Qt::CaseInsensitive) == 0) return child;
+    }
+    return nullptr;
+}
+
+// The drive child whose root begins path, the longest one when drive roots
+// nest ("/" and "/media/e/"). A drive matches only with its trailing '/'.
+QTreeWidgetItem* CTreeFileCtrl::FindDriveChild(QTreeWidgetItem* parent, const QString& path) const {
+    QTreeWidgetItem* best = nullptr;
+    qsizetype bestLength = 0;
+    for (int i = 0, n = parent->childCount(); i < n; ++i) {
+        const CFileItemInfo* info = ItemInfo(parent->child(i));
+        if (!info || !IsDrive(info->name)) continue;
+        if (path.startsWith(info->name, Qt::CaseInsensitive) && info->name.size() > bestLength) {
+            best = parent->child(i);
+            bestLength = info->name.size();
+        }
+    }
+    return best;
+}
+
+QTreeWidgetItem* CTreeFileCtrl::PathToItem(const QString& path) const {
+    if (path.isEmpty()) return nullptr;
+    QTreeWidgetItem* current = m_hComputerItem ? m_hComputerItem : invisibleRootItem();
+    current = FindDriveChild(current, path);
+    if (!current) return nullptr;
+    const std::string rest = path.mid(ItemInfo(current)->name.size()).toStdString();
+    for (std::string_view name : paths::SplitNames(rest)) {
+        current = FindChildByName(current, ToQString(name));
+        if (!current) return nullptr;
+    }
+    return current;
+}
+
+bool CTreeFileCtrl::IsFile(const QString& path) const {
+    const auto attributes = la::ReadAttributes(path.toStdString());
+    return attributes && !(*attributes & la::kAttributeDirectory);
+}
+
+bool CTreeFileCtrl::IsFolder(const QString& path) const {
+    const auto attributes = la::ReadAttributes(path.toStdString());
+    return attributes && (*attributes & la::kAttributeDirectory);
+}
+
+bool CTreeFileCtrl::IsDrive(const QString& path) const {
+    return paths::HasRootForm(path.toStdString());
+}
+
+bool CTreeFileCtrl::IsCompressed(const QString& path) const {
+    if (path.isEmpty() || IsDrive(path)) return false;
+    const auto attributes = la::ReadAttributes(path.toStdString());
+    return attributes && (*attributes & la::kAttributeCompressed);
+}
+
+bool CTreeFileCtrl::IsEncrypted(const QString& path) const {
+    if (path.isEmpty() || IsDrive(path)) return false;
+    const auto attributes = la::ReadAttributes(path.toStdString());
+    return attributes && (*attributes & la::kAttributeEncrypted);
+}
+
+bool CTreeFileCtrl::IsFileItem(QTreeWidgetItem* item) const { return IsFile(ItemToPath(item)); }
+bool CTreeFileCtrl::IsFolderItem(QTreeWidgetItem* item) const { return IsFolder(ItemToPath(item)); }
+bool CTreeFileCtrl::IsDriveItem(QTreeWidgetItem* item) const { return IsDrive(ItemToPath(item)); }
+bool CTreeFileCtrl::IsCompressedItem(QTreeWidgetItem* item) const {
+    return IsCompressed(ItemToPath(item));
+}
+bool CTreeFileCtrl::IsEncryptedItem(QTreeWidgetItem* item) const {
+    return IsEncrypted(ItemToPath(item));
+}
+
+// Linux has no shares of its own that the tree could recognise.
+bool CTreeFileCtrl::IsShareFolder(const QString&) const { return false; }
+
+// --- check boxes and the children indicator ---------------------------------
+
+bool CTreeFileCtrl::SetItemCheck(QTreeWidgetItem* item, bool check) {
+    int image;
+    if (m_bRemoveCheckBoxOnce) {
+        image = 0;
+        m_bRemoveCheckBoxOnce = false;
+    } else if (m_bUncheckOnce) {
+        image = 1;
+        m_bUncheckOnce = false;
+    } else {
+        image = check ? 2 : 1;
+    }
+    if (!item) return false;
+    if (image == 0) {
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setData(0, Qt::CheckStateRole, QVariant());
+    } else {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, image == 2 ? Qt::Checked : Qt::Unchecked);
+    }
+    return true;
+}
+
+bool CTreeFileCtrl::GetItemCheck(QTreeWidgetItem* item) const {
+    return item && item->data(0, Qt::CheckStateRole).isValid() &&
+           item->checkState(0) == Qt::Checked;
+}
+
+void CTreeFileCtrl::SetHasChildren(QTreeWidgetItem* item, int n) {
+    if (!item) return;
+    item->setChildIndicatorPolicy(n ? QTreeWidgetItem::ShowIndicator
+                                    : QTreeWidgetItem::DontShowIndicator);
+}
+
+bool CTreeFileCtrl::GetHasChildren(QTreeWidgetItem* item) const {
+    return item && item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+}
+
+bool CTreeFileCtrl::IsItemExpanded(QTreeWidgetItem* item) const {
+    return item && item->isExpanded();
+}
+
+bool CTreeFileCtrl::WasExpandedOnce(QTreeWidgetItem* item) const {
+    CFileTreeItem* fileItem = CFileTreeItem::From(item);
+    return fileItem && fileItem->expandedOnce;
+}
+
+void CTreeFileCtrl::OnItemExpanded(QTreeWidgetItem* item) {
+    if (CFileTreeItem* fileItem = CFileTreeItem::From(item)) fileItem->expandedOnce = true;
+}
+
+// --- selection --------------------------------------------------------------
+
+void CTreeFileCtrl::SelectItem(QTreeWidgetItem* item) {
+    // Selecting opens the ancestors so that the item can be seen.
+    for (QTreeWidgetItem* up = item ? item->parent() : nullptr; up; up = up->parent())
+        if (!up->isExpanded()) up->setExpanded(true);
+    setCurrentItem(item);
+    if (item) scrollToItem(item);
+}
+
+// Opening fills an item that shows an expand button but has no child yet;
+// false when the item turned out to be gone and was deleted.
+bool CTreeFileCtrl::ExpandItem(QTreeWidgetItem* item) {
+    if (GetHasChildren(item) && item->childCount() == 0 && !FillOrDrop(item)) return false;
+    if (item->childCount() > 0) item->setExpanded(true);
+    return true;
+}
+
+QTreeWidgetItem* CTreeFileCtrl::SetSelectedPath(const QString& path, bool expand) {
+    if (path.isEmpty()) {
+        PV_TREE_TRACE("CTreeFileCtrl::SetSelectedPath, Cannot select a empty path");
+        return nullptr;
+    }
+    RedrawOff redrawOff(this);
+    QTreeWidgetItem* current = invisibleRootItem();
+    if (m_hComputerItem) {
+        current = m_hComputerItem;
+        if (!ExpandItem(current)) return nullptr;
+    }
+    current = FindDriveChild(current, path);
+    if (!current) return nullptr;
+    const std::string rest = path.mid(ItemInfo(current)->name.size()).toStdString();
+    const std::vector<std::string_view> names = paths::SplitNames(rest);
+    // A drive root itself is selected below, without opening it on the way.
+    if (!names.empty()) {
+        SelectItem(current);
+        if (!ExpandItem(current)) return nullptr;
+    }
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        current = FindChildByName(current, ToQString(names[i]));
+        if (!current) return nullptr;
+        SelectItem(current);
+        if (!ExpandItem(current)) return nullptr;
+    }
+    if (!names.empty()) current = FindChildByName(current, ToQString(names.back()));
+    if (!current) return nullptr;
+    SelectItem(current);
+    if (expand && !ExpandItem(current)) return nullptr;
+    return current;
+}
+
+QString CTreeFileCtrl::GetSelectedPath() const { return ItemToPath(currentItem()); }
+
+void DDX_TreePath(bool save, CTreeFileCtrl& tree, QString& path) {
+    if (save)
+        path = tree.GetSelectedPath();
+    else
+        tree.SetSelectedPath(path, false);
+}
+
+// --- history (kept, though nothing fills it) --------------------------------
+
+bool CTreeFileCtrl::CanStepBack() const { return !m_backStack.isEmpty(); }
+bool CTreeFileCtrl::HasBackEntries() const { return CanStepBack(); }
+bool CTreeFileCtrl::CanStepForward() const { return !m_forwardStack.isEmpty(); }
+bool CTreeFileCtrl::HasForwardEntries() const { return CanStepForward(); }
+int CTreeFileCtrl::GetHistoryLimit() const { return m_historyLimit; }
+
+void CTreeFileCtrl::SetHistoryLimit(int limit) {
+    m_historyLimit = std::max(0, limit);
+    while (m_backStack.size() > m_historyLimit) m_backStack.removeFirst();
+    while (m_forwardStack.size() > m_historyLimit) m_forwardStack.removeFirst();
+}
+
+// --- dragging (switched off) ------------------------------------------------
+
+bool CTreeFileCtrl::CanDragItem(QTreeWidgetItem* item) const {
+    return m_bDragEnabled && item && !ItemToPath(item).isEmpty() && !IsDriveItem(item);
+}
+
+QTreeWidgetItem* CTreeFileCtrl::FindDropTarget(QTreeWidgetItem* item) const {
+    if (!m_bDragEnabled) return nullptr;
+    while (item && !IsFolderItem(item)) item = item->parent();
+    return item;
+}
+
+bool CTreeFileCtrl::HasChildNamed(QTreeWidgetItem* parent, const QString& text) const {
+    if (!parent) return false;
+    for (int i = 0, n = parent->childCount(); i < n; ++i)
+        if (parent->child(i)->text(0).compare(text, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QTreeWidgetItem* CTreeFileCtrl::CopyTreeItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
+                                             QTreeWidgetItem* after) {
+    CFileTreeItem* source = CFileTreeItem::From(item);
+    if (!source || !newParent) return nullptr;
+    auto* copy = new CFileTreeItem(std::make_unique<CFileItemInfo>(*source->info));
+    copy->image = source->image;
+    copy->openImage = source->openImage;
+    copy->setText(0, source->text(0));
+    copy->setIcon(0, source->icon(0));
+    copy->setChildIndicatorPolicy(source->childIndicatorPolicy());
+    const int at = after ? newParent->indexOfChild(after) + 1 : newParent->childCount();
+    newParent->insertChild(std::max(0, at), copy);
+    return copy;
+}
+
+QTreeWidgetItem* CTreeFileCtrl::CopyTreeBranch(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
+                                               QTreeWidgetItem* after) {
+    QTreeWidgetItem* copy = CopyTreeItem(item, newParent, after);
+    if (!copy) return nullptr;
+    for (int i = 0, n = item->childCount(); i < n; ++i)
+        CopyTreeBranch(item->child(i), copy, nullptr);
+    return copy;
+}
+
+void CTreeFileCtrl::ReservedHook(quintptr, quintptr) {}
+
+// The tree never holds network items.
+void CTreeFileCtrl::EnumNetwork(QTreeWidgetItem*) {}
+bool CTreeFileCtrl::ShouldShowNetworkResource(const QString&) const { return true; }
+
+}  // namespace pv

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <QColor>
+#include <QFileIconProvider>
+#include <QStringList>
+#include <QTreeWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "gui/treectrl/FileItemInfo.h"
+#include "gui/treectrl/MonitorThreadInfo.h"
+#include "platform/DriveInfo.h"
+#include "platform/IDriveSource.h"
+#include "platform/linux/FolderLister.h"
+
+class QMenu;
+
+namespace pv {
+
+// The tree's own commands; keys post them, the context menu sends them.
+inline constexpr int ID_TREE_OPEN = 32782;
+inline constexpr int ID_TREE_DELETE = 32783;
+inline constexpr int ID_TREE_RENAME = 32784;
+inline constexpr int ID_TREE_PROPERTIES = 32785;
+
+// The tree of the computer's drives and their folders, used as the source
+// picker (with check boxes) and as the destination picker. One top-level
+// computer item, the drives below it, below each drive its sub-folders,
+// filled level by level when an item is opened. Files are never listed.
+//
+// An item handle is a QTreeWidgetItem pointer; none is nullptr. Every item the
+// tree inserts carries a CFileItemInfo. The notifications callers listen to
+// are QTreeWidget's own: itemExpanded (the item is opening; a caller fills it
+// with HandleItemExpanding when it shows an expand button but has no child
+// yet) and currentItemChanged (the selection moved).
+class CTreeFileCtrl : public QTreeWidget {
+    Q_OBJECT
+
+  public:
+    explicit CTreeFileCtrl(QWidget* parent = nullptr);
+    ~CTreeFileCtrl() override;
+
+    // Where the drives come from; without one the computer item stays empty.
+    void SetDriveSource(IDriveSource* drives) { m_pDriveSource = drives; }
+    // Items inserted from now on get an unchecked box (the source tree).
+    void SetHasCheckBoxes(bool on) { m_bHasCheckBoxes = on; }
+    bool HasCheckBoxes() const { return m_bHasCheckBoxes; }
+    QTreeWidgetItem* ComputerItem() const { return m_hComputerItem; }
+
+    // Written from outside the class.
+    bool m_bRemoveCheckBoxOnce = false;          // the next SetItemCheck removes the box
+    bool m_bPreserveChecks = false;              // a change refill keeps the check marks
+    bool m_bUncheckOnce = false;                 // the next SetItemCheck unchecks
+    bool m_bReselectAfterChange = false;         // a change refill re-selects
+    std::array<int, kDriveSlots> driveFilter{};  // 1: the drive is listed
+
+    // Fixed settings.
+    bool m_bCountFiles = true;
+    QTreeWidgetItem* m_hComputerItem = nullptr;
+    bool m_bDragEnabled = false;
+    bool m_bRenameEnabled = false;
+    bool m_bOpenEnabled = false;
+    bool m_bPropertiesEnabled = true;
+    bool m_bDeleteEnabled = false;
+    uint32_t m_dwFileHideAttributes = 0x1106;  // hidden, system, temporary, offline
+    uint32_t m_dwFolderHideAttributes = 0x1106;
+    QString m_strFileMask = QStringLiteral("*.*");
+    QColor m_crCompressed = QColor(0, 0, 255);
+    bool m_bColourCompressed = true;
+    QColor m_crEncrypted = QColor(255, 0, 0);
+    bool m_bColourEncrypted = true;
+    std::vector<std::unique_ptr<CMonitorThreadInfo>> m_monitors;
+    bool m_bMonitorChanges = true;
+    std::array<uint32_t, 26> m_lastVolumeSerial = NoSerials();
+    bool m_bDriveDisplayNames = true;
+
+    // Items and paths.
+    virtual QString ItemToPath(QTreeWidgetItem* item) const;
+    virtual QTreeWidgetItem* PathToItem(const QString& path) const;
+    virtual bool IsFile(const QString& path) const;
+    virtual bool IsFileItem(QTreeWidgetItem* item) const;
+    virtual bool IsFolder(const QString& path) const;
+    virtual bool IsFolderItem(QTreeWidgetItem* item) const;
+    virtual bool IsDrive(const QString& path) const;
+    virtual bool IsDriveItem(QTreeWidgetItem* item) const;
+    virtual bool IsCompressed(const QString& path) const;
+    virtual bool IsCompressedItem(QTreeWidgetItem* item) const;
+    virtual bool IsEncrypted(const QString& path) const;
+    virtual bool IsEncryptedItem(QTreeWidgetItem* item) const;
+    virtual bool IsShareFolder(const QString& path) const;
+    // Commands.
+    virtual bool BeginRename(QTreeWidgetItem* item);
+    virtual bool ShowProperties(QTreeWidgetItem* item);
+    virtual bool DeleteFromDisk(QTreeWidgetItem* item);
+    virtual bool OpenItem(QTreeWidgetItem* item);
+    virtual void Initialize();
+    virtual void OnBackspaceKey();
+    virtual void Refresh();
+    // History of visited items; nothing fills it.
+    virtual bool CanStepBack() const;
+    virtual bool HasBackEntries() const;
+    virtual bool CanStepForward() const;
+    virtual bool HasForwardEntries() const;
+    virtual int GetHistoryLimit() const;
+    virtual void SetHistoryLimit(int limit);
+    // Filling.
+    virtual void FillFolder(const QString& path, QTreeWidgetItem* parent, bool redrawOff);
+    virtual void AddDrives(QTreeWidgetItem* parent, bool redrawOff);
+    // Icons: indexes into the shared image list (CSystemImageList).
+    virtual int GetPidlIconIndex(QFileIconProvider::IconType location) const;
+    virtual int GetItemIconIndex(QTreeWidgetItem* item) const;
+    virtual int GetIconIndex(const QString& path) const;
+    virtual int GetPidlOpenIconIndex(QFileIconProvider::IconType location) const;
+    virtual int GetItemOpenIconIndex(QTreeWidgetItem* item) const;
+    virtual int GetOpenIconIndex(const QString& path) const;
+    virtual bool PathHasChildren(const QString& path) const;
+    virtual bool HasChildNamed(QTreeWidgetItem* parent, const QString& text) const;
+    // Inserts last under parent (nullptr: the top level) and takes the record.
+    virtual QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent,
+                                            std::unique_ptr<CFileItemInfo> info, bool overlay,
+                                            int image, int openImage, bool testChildren);
+    virtual QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent, const QString& name) const;
+    virtual bool IsRemovableDrive(const QString& path) const;
+    // Dragging, which is switched off.
+    virtual bool CanDragItem(QTreeWidgetItem* item) const;
+    virtual QTreeWidgetItem* FindDropTarget(QTreeWidgetItem* item) const;
+    virtual QTreeWidgetItem* CopyTreeItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
+                                          QTreeWidgetItem* after);
+    virtual QTreeWidgetItem* CopyTreeBranch(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
+                                            QTreeWidgetItem* after);
+    // Filters.
+    virtual bool ShouldShowFile(const linux_platform::FolderEntry& entry) const;
+    virtual bool ShouldShowFolder(const linux_platform::FolderEntry& entry) const;
+    virtual bool ShouldShowDrive(const QString& root) const;
+    virtual bool ShouldShowNetworkResource(const QString& resource) const;
+    virtual bool IsOnFixedMedia(const QString& path) const;
+    // Change monitoring.
+    virtual void CreateMonitoringThread(const QString& path);
+    virtual void KillNotificationThreads();
+    virtual void KillNotificationThread(const QString& path);
+    // Drives.
+    virtual bool GetVolumeSerial(const QString& root, uint32_t& serial) const;
+    virtual bool CheckMediaPresent(const QString& path);
+    virtual void ReservedHook(quintptr, quintptr);
+    virtual void EnumNetwork(QTreeWidgetItem* item);
+    virtual QString GetDriveDisplayName(const QString& root) const;
+
+    // Takes ownership of info, as the typed overload does.
+    QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent, CFileItemInfo* info, bool overlay,
+                                    int image, int openImage, bool testChildren) {
+        return InsertFileItem(parent, std::unique_ptr<CFileItemInfo>(info), overlay, image,
+                              openImage, testChildren);
+    }
+
+    // Check boxes: none, unchecked, checked.
+    bool SetItemCheck(QTreeWidgetItem* item, bool check);
+    bool GetItemCheck(QTreeWidgetItem* item) const;
+    void SetHasChildren(QTreeWidgetItem* item, int n);
+    bool GetHasChildren(QTreeWidgetItem* item) const;
+    bool IsItemExpanded(QTreeWidgetItem* item) const;
+    void HandleItemExpanding(QTreeWidgetItem* item);
+    QTreeWidgetItem* SetSelectedPath(const QString& path, bool expand);
+    QString GetSelectedPath() const;
+
+    void Rebuild();
+    void ResetTree();
+    CFileItemInfo* ItemInfo(QTreeWidgetItem* item) const;
+    QString GetDisplayText(const CFileItemInfo& info) const;
+    static int CompareItems(const CFileItemInfo& a, const CFileItemInfo& b);
+
+    // Change refill, on the tree's thread; index names the reporting record.
+    int OnChange(int index, int lParam = 0);
+    QStringList CollectCheckedPaths(QTreeWidgetItem* first) const;
+    void RestoreCheckedPaths(const QStringList& paths);
+    bool WasExpandedOnce(QTreeWidgetItem* item) const;
+
+    // Commands and their update rules; nothing when an id has no rule.
+    void OnCommand(int id);
+    std::optional<bool> CommandEnabled(int id) const;
+    void PostCommand(int id);
+    void OnContextMenu(const QPoint& globalPos);
+    void OnInitMenuPopup(QMenu* menu) const;
+    // The key rules; true when the key is consumed.
+    bool PreTranslateMessage(QKeyEvent* event);
+    // The text colour of an item drawn in the given selection state, or
+    // nothing for the default colours.
+    std::optional<QColor> ItemTextColour(QTreeWidgetItem* item, bool selected) const;
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    class RedrawOff;
+    static std::array<uint32_t, 26> NoSerials() {
+        std::array<uint32_t, 26> a{};
+        a.fill(0xFFFFFFFFu);
+        return a;
+    }
+    std::optional<DriveInfo> DriveOfRoot(const QString& root) const;
+    const DriveList& ReloadDrives() const;
+    bool IsOtherDriveRoot(const std::string& folder) const;
+    bool MatchesFileMask(std::string_view name) const;
+    QTreeWidgetItem* FindDriveChild(QTreeWidgetItem* parent, const QString& path) const;
+    QTreeWidgetItem* DriveItemOf(QTreeWidgetItem* item) const;
+    CMonitorThreadInfo* MonitorOf(QTreeWidgetItem* item) const;
+    bool ExpandItem(QTreeWidgetItem* item);  // false when the item went away
+    bool FillOrDrop(QTreeWidgetItem* item);  // HandleItemExpanding; false: item deleted
+    void SelectItem(QTreeWidgetItem* item);
+    void SortChildren(QTreeWidgetItem* parent);
+    void OnItemExpanded(QTreeWidgetItem* item);
+
+    IDriveSource* m_pDriveSource = nullptr;
+    bool m_bHasCheckBoxes = false;
+    mutable DriveList m_drives;  // the drive list of the last fill
+    int m_redrawOffDepth = 0;
+    QStringList m_backStack;
+    QStringList m_forwardStack;
+    int m_historyLimit = 20;
+};
+
+// Dialog data exchange of a selected path: saving reads GetSelectedPath,
+// loading calls SetSelectedPath(path, false).
+void DDX_TreePath(bool save, CTreeFileCtrl& tree, QString& path);
+
+}  // namespace pv
