@@ -104,9 +104,9 @@ int ButtonPoller::StartRun(int triggerKind, int keyDrive) {
 }
 
 void ButtonPoller::ShowKeyLost() {
-    // FIXME: take caption and icon from MessageInfo once the text tables land.
-    m_session.host.ShowMessage("Key Lost", m_session.texts.Message(MessageKey::KeyLost),
-                               MessageIcon::Exclamation);
+    const MessageSpec& spec = MessageInfo(MessageKey::KeyLost);
+    m_session.host.ShowMessage(spec.caption, m_session.texts.Message(MessageKey::KeyLost),
+                               spec.icon);
 }
 
 int ButtonPoller::PollStatusFamily(int driveIndex, int mode) {

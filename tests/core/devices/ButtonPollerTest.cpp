@@ -92,7 +92,7 @@ TEST_P(PollDeviceTest, SendsThePartsBytesAndAnswers) {
     ASSERT_EQ(static_cast<int>(rig.host.messages.size()), c.messages);
     for (const ShownMessage& m : rig.host.messages) {
         EXPECT_EQ(m.caption, "Key Lost");
-        EXPECT_EQ(m.text, rig.session.texts.Message(MessageKey::KeyLost));
+        EXPECT_EQ(m.text, "Please check your Key!");
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);
     }
 }
