@@ -16,7 +16,9 @@ void WatchDeviceHost::StartPollTimer() {
     m_next = Clock::now() + kPeriod;
 }
 
-void WatchDeviceHost::SetDeviceState(bool present) {
+void WatchDeviceHost::SetDeviceState(bool present) { Announce(present); }
+
+void WatchDeviceHost::Announce(bool present) {
     std::fprintf(stderr, "pressvault-cli watch: %s\n",
                  present ? "backup device present" : "no backup device");
 }

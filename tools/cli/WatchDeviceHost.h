@@ -19,6 +19,9 @@ public:
     void StartPollTimer() override;
     void SetDeviceState(bool present) override;
 
+    // One line on stderr saying which device state the watcher is in.
+    static void Announce(bool present);
+
     // How long the loop may sleep before the next tick; kPeriod while the
     // timer is stopped.
     std::chrono::milliseconds UntilNextTick();
