@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/DemoMachine.h"
 #include "gui/app/InstanceChannel.h"
 #include "gui/app/InstanceLock.h"
+#include "gui/app/SimEnclosureWindow.h"
 #include "platform/MachineFactory.h"
+#include "platform/sim/SimMachine.h"
 
 namespace pv::app {
 namespace {
@@ -42,6 +45,8 @@ CommandLine CommandLine::Parse(const QStringList& args) {
             cl.error = QStringLiteral("unknown argument ") + a;
         if (!cl.error.isEmpty()) break;
     }
+    if (cl.error.isEmpty() && cl.demo && cl.simulateDir)
+        cl.error = QStringLiteral("--demo brings its own simulated machine; leave out --simulate");
     return cl;
 }
 
@@ -78,19 +83,44 @@ int CBackupApp::InitInstance(int argc, char** argv) {
 
     MachineOptions machineOptions;
     machineOptions.simulateDir = cl.simulateDir;
-    std::unique_ptr<IMachine> machine = CreateMachine(machineOptions);
-    if (!machine) {
-        std::fprintf(stderr, "pressvault: the simulated machine cannot be read\n");
-        return 1;
+    std::optional<std::string> installFolder = cl.installFolder;
+    if (cl.demo) {
+        QString error;
+        if (!DemoMachine::Ensure(error)) {
+            std::fprintf(stderr, "pressvault: the demo machine cannot be made: %s\n",
+                         qPrintable(error));
+            return 1;
+        }
+        machineOptions.simulateDir = DemoMachine::Folder().toStdString();
+        // The demo keeps its job and marker files beside its machine.
+        if (!installFolder) installFolder = DemoMachine::InstallFolder().toStdString();
+    }
+    std::unique_ptr<IMachine> machine;
+    if (const auto simDir = SimulatedMachineDir(machineOptions)) {
+        std::string error;
+        machine = sim::OpenSimMachine(*simDir, error);
+        if (!machine) {
+            std::fprintf(stderr, "pressvault: the simulated machine cannot be read: %s\n",
+                         error.c_str());
+            return 1;
+        }
+    } else {
+        machine = CreateMachine(machineOptions);
     }
 
     AppOptions options;
-    options.installFolder.overrideFolder = cl.installFolder;
+    options.installFolder.overrideFolder = installFolder;
     CBackupDlg dlg(std::move(machine), options);
     QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
                      &CBackupDlg::ShowFromSecondStart);
     QObject::connect(&dlg, &QDialog::finished, &app, &QCoreApplication::quit);
     dlg.OnInitDialog();
+    std::unique_ptr<SimEnclosureWindow> enclosure;
+    if (cl.demo) {
+        enclosure = std::make_unique<SimEnclosureWindow>(DemoMachine::Folder(),
+                                                         DemoMachine::kEnclosureLetter);
+        enclosure->show();
+    }
     if (!dlg.Ended()) app.exec();
     lock.Release();
     return 0;

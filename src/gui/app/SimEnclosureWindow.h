@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/sim/SimControl.h"
+
+class QLabel;
+class QPushButton;
+
+namespace pv::app {
+
+// The demo's "Simulated enclosure" window: the enclosure that holds a drive
+// of the simulated machine, with its backup button, its key and its cable.
+// Each button does what the pressvault-sim command of the same name does.
+class SimEnclosureWindow : public QWidget {
+    Q_OBJECT
+  public:
+    SimEnclosureWindow(const QString& machineDir, char letter, QWidget* parent = nullptr);
+
+    void Press();
+    void ToggleKey();
+    void ToggleAttached();
+    // Shows the enclosure's state as the machine file has it now.
+    void Reload();
+
+  private:
+    void Report(bool ok);
+
+    sim::SimControl m_control;
+    char m_letter;
+    QLabel* m_state;
+    QLabel* m_error;
+    QPushButton* m_press;
+    QPushButton* m_key;
+    QPushButton* m_cable;
+    QTimer m_reload;
+    bool m_keyPresent = true;
+    bool m_attached = true;
+};
+
+}  // namespace pv::app
