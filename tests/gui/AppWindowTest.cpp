@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "AppFakeMachine.h"
+#include "AppSimMachine.h"
 #include "gui/app/CBackupDlg.h"
 
 using namespace pv;
@@ -17,23 +17,13 @@ class AppWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<apptest::AppSimMachine> m_sim;
 
-    std::unique_ptr<CBackupDlg> MakeWindow() {
-        auto machine = std::make_unique<apptest::FakeMachine>();
-        const std::string root = m_dir.path().toStdString() + "/c/";
-        QDir().mkpath(QString::fromStdString(root) + "Docs");
-        machine->drives.drives = {{2, root, DriveType::Fixed, "", "ext4", ""}};
-        AppOptions options;
-        options.installFolder.overrideFolder = m_dir.path().toStdString() + "/install";
-        QDir().mkpath(m_dir.path() + "/install");
-        return std::make_unique<CBackupDlg>(std::move(machine), options);
-    }
+    std::unique_ptr<CBackupDlg> MakeWindow() { return m_sim->Window(); }
 
   private slots:
-    void initTestCase() {
-        qputenv("PRESSVAULT_MESSAGE_LOG", (m_dir.path() + "/messages").toUtf8());
-    }
+    void init() { m_sim = std::make_unique<apptest::AppSimMachine>(); }
+    void cleanup() { m_sim.reset(); }
 
     void startsHiddenWithoutEnclosure() {
         auto dlg = MakeWindow();

@@ -12,14 +12,15 @@
 
 #include "core/job/BackupSession.h"
 #include "core/job/BackupStyle.h"
+#include "core/job/JobFile.h"
 #include "core/texts/TextTable.h"
-#include "gui/app/AppPieces.h"
+#include "gui/app/DeviceLogic.h"
 #include "gui/app/GuiDeviceHost.h"
 #include "gui/app/GuiRunHost.h"
-#include "gui/app/StandIns.h"
 #include "gui/controls/CCopyProgressDlg.h"
 #include "gui/controls/CNewFolderDlg.h"
 #include "gui/controls/DialogUnits.h"
+#include "gui/treectrl/TreeFileCtrl.h"
 #include "platform/IMachine.h"
 
 class QLabel;
@@ -171,9 +172,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ConnectHandlers();
     void WatchDeviceChanges();
     void ReadDeviceChanges();
-    void FetchPhysicalDriveNumbers();
     void EndDialog();
-    void FreeVendorLibraries();
 
     // commands
     void CollectCheckedItems(QTreeWidgetItem* item);

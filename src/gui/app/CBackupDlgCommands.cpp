@@ -26,7 +26,7 @@ QTreeWidgetItem* NextSibling(QTreeWidgetItem* item) {
 }  // namespace
 
 void CBackupDlg::ShowMessage(MessageKey key, const QString& suffix) {
-    const MessageSpec& spec = MessageSpecOf(key);
+    const MessageSpec& spec = MessageInfo(key);
     MessageBoxes::Show(this, QString::fromUtf8(spec.caption),
                        QString::fromStdString(m_session.texts.Message(key)) + suffix, spec.icon);
 }
@@ -184,7 +184,7 @@ void CBackupDlg::OnSaveJob() {
     std::vector<std::string> sources;
     sources.reserve(n);
     for (int i = 0; i < n; ++i) sources.push_back(m_selectionStore[i].toStdString());
-    const WriteJobResult result = SaveJob(jobPath, target, sources);
+    const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
     if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;
     m_save->setEnabled(true);

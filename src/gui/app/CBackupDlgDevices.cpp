@@ -28,7 +28,7 @@ void CBackupDlg::ReadDeviceChanges() {
 }
 
 void CBackupDlg::OnDeviceChange(DeviceEvent event) {
-    m_devices.OnDeviceChange(event);
+    m_devices.Changes().OnDeviceChange(event);
     m_sourceTree->driveFilter = m_session.drives.sourceFilter;
     m_destTree->driveFilter = m_session.drives.destFilter;
     if (event == DeviceEvent::Arrival) {

@@ -10,11 +10,11 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+#include "core/job/MarkerFile.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
 #include "gui/controls/ResourceStrings.h"
-#include "platform/VendorApi.h"
 
 namespace pv::app {
 namespace {
@@ -46,7 +46,7 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
     // Drive C of the other desktop is the system drive here.
     for (const DriveInfo& d : m_machine->Drives().Drives())
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
-    m_session.poller = m_devices.Poller();
+    m_session.poller = &m_devices.Poller();
     CreateControls();
     ConnectHandlers();
     CreateTray();
@@ -194,7 +194,7 @@ void CBackupDlg::ConnectHandlers() {
 bool CBackupDlg::OnInitDialog() {
     // The source tree is asked for the system drive before it has any item,
     // which selects nothing, as the window always did.
-    m_sourceTree->SetSelectedPath(initialSourcePath, false);
+    DDX_TreePath(false, *m_sourceTree, initialSourcePath);
     m_sourceTree->Initialize();
     m_destTree->Initialize();
 
@@ -207,13 +207,9 @@ bool CBackupDlg::OnInitDialog() {
         return false;
     }
 
-    m_session.run.devicePresent.store(0, std::memory_order_release);
-    if (m_devices.DiscoverDevices()) {
-        FetchPhysicalDriveNumbers();
-        m_session.run.devicePresent.store(1, std::memory_order_release);
-        m_pollTimer.start();
-        m_selectionTimer.start();
-    }
+    // Discovery; with a backup drive its disk numbers, the device state and
+    // timer 5, then timer 4.
+    if (m_devices.Changes().StartUp() == 1) m_selectionTimer.start();
     m_sourceTree->driveFilter = m_session.drives.sourceFilter;
     m_destTree->driveFilter = m_session.drives.destFilter;
 
@@ -242,7 +238,8 @@ bool CBackupDlg::OnInitDialog() {
     HandTextsToDialogs();
 
     OnCopyRadio();
-    LoadMarkerStyle(m_session.texts.InstallFolder(), m_machine->Drives(), *this);
+    MarkerFile(m_session.texts.InstallFolder(), m_machine->Drives(), *this)
+        .AccessMarker(std::string(), MARKER_LOAD);
 
     PostHideTopChecks();
     WatchDeviceChanges();
@@ -257,15 +254,6 @@ bool CBackupDlg::OnInitDialog() {
         QMetaObject::invokeMethod(
             this, [this] { OnSysCommand(SC_MINIMIZE); }, Qt::QueuedConnection);
     return true;
-}
-
-void CBackupDlg::FetchPhysicalDriveNumbers() {
-    DriveTable& table = m_session.drives;
-    table.physicalDrive.fill(-1);
-    const uint32_t present = m_machine->Drives().LogicalDrives();
-    for (int i = 0; i < kDriveSlots; ++i)
-        if ((present >> i & 1u) && table.isBackupDrive[i] == 1)
-            table.physicalDrive[i] = m_machine->Storage().GetPhysicalDriveNumber(i);
 }
 
 void CBackupDlg::ApplyControlTexts() {
@@ -339,20 +327,9 @@ void CBackupDlg::OnCancel() {
         return;
     }
     if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
-    FreeVendorLibraries();
+    m_devices.Libraries().Release();
     if (m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
     EndDialog();
-}
-
-void CBackupDlg::FreeVendorLibraries() {
-    ILibraryLoader& libraries = m_machine->Libraries();
-    if (void* sp216 = libraries.Find(vendor::kSp216)) {
-        if (auto closeDevice =
-                reinterpret_cast<CloseDeviceFn>(libraries.Symbol(sp216, "CloseDevice")))
-            closeDevice();
-        libraries.Unload(sp216);
-    }
-    if (void* jmUsb = libraries.Find(vendor::kJMUsbDll)) libraries.Unload(jmUsb);
 }
 
 void CBackupDlg::EndDialog() {

@@ -11,8 +11,7 @@ namespace pv::app {
 
 void CBackupDlg::OnTimer(int id) {
     if (id == TIMER_BUTTON_POLL) {
-        const bool warmingUp = m_session.run.pollWarmupTicks.load(std::memory_order_acquire) != 0;
-        m_devices.PollAllDevices(warmingUp ? POLL_WARM_UP : POLL_TRIGGER);
+        m_devices.Poller().OnPollTimer();
     } else if (id == TIMER_SELECTION) {
         // Queued behind this tick: the top-level boxes go after the rebuild.
         PostHideTopChecks();
