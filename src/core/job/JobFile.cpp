@@ -34,28 +34,24 @@ std::u16string CountMarker(int n) { return utf16::FromAscii("[SOURCE_PATH_" + Tw
 std::u16string StartMarker(int i) { return utf16::FromAscii("\n[" + TwoDigits(i) + "] #"); }
 std::u16string EndMarker(int i) { return utf16::FromAscii("# [" + TwoDigits(i) + "]\n"); }
 
-// The path as UTF-16 units when the reader can take it back whole.
-std::optional<std::u16string> StorablePath(const std::string& path, std::size_t maxUnits) {
-    if (path.find_first_of(std::string_view("\n\0", 2)) != std::string::npos) return std::nullopt;
-    auto units = utf16::FromUtf8(path);
-    if (!units || units->size() > maxUnits) return std::nullopt;
-    return units;
+// Why the reader could not take path back whole; nothing when it could.
+std::optional<std::string> PathProblem(const std::string& path, std::size_t maxUnits) {
+    if (path.find('\n') != std::string::npos) return "holds a line feed";
+    if (path.find('\0') != std::string::npos) return "holds a NUL character";
+    const auto units = utf16::UnitCount(path);
+    if (!units) return "is not valid UTF-8";
+    if (*units > maxUnits)
+        return "is " + std::to_string(*units) + " UTF-16 units long, more than " +
+               std::to_string(maxUnits);
+    return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> EncodeJob(const std::string& target,
-                                              const std::vector<std::string>& sources) {
-    const int n = static_cast<int>(sources.size());
-    if (n < 1 || n > kMaxJobItems) return std::nullopt;
-    // The reader takes the first "[SOURCE_PATH_" as the count marker.
-    if (target.find(kCountMarkerStart) != std::string::npos) return std::nullopt;
-    const auto targetUnits = StorablePath(target, kMaxJobTargetUnits);
-    if (!targetUnits) return std::nullopt;
-
-    std::u16string text = HeaderMarker() + *targetUnits + u"\n\n" + CountMarker(n);
-    for (int i = 1; i <= n; ++i) {
-        const auto path = StorablePath(sources[i - 1], kMaxJobSourceUnits);
-        if (!path) return std::nullopt;
-        text += StartMarker(i) + *path + EndMarker(i);
+std::vector<uint8_t> EncodeJob(const std::string& target, const std::vector<std::string>& sources) {
+    std::u16string text = HeaderMarker() + *utf16::FromUtf8(target) + u"\n\n" +
+                          CountMarker(static_cast<int>(sources.size()));
+    for (std::size_t i = 1; i <= sources.size(); ++i) {
+        text += StartMarker(static_cast<int>(i)) + *utf16::FromUtf8(sources[i - 1]) +
+                EndMarker(static_cast<int>(i));
     }
     std::vector<uint8_t> bytes;
     utf16::AppendLittleEndian(bytes, text);
@@ -86,11 +82,26 @@ std::string JobFilePath(const std::string& installFolder) {
     return paths::Join(installFolder, kJobFileName);
 }
 
+std::optional<std::string> JobRefusalReason(const std::string& target,
+                                            const std::vector<std::string>& sources) {
+    if (sources.empty() || sources.size() > kMaxJobItems)
+        return "a job holds 1 to " + std::to_string(kMaxJobItems) + " sources, not " +
+               std::to_string(sources.size());
+    if (auto problem = PathProblem(target, kMaxJobTargetUnits)) return "the target " + *problem;
+    // The reader takes the first "[SOURCE_PATH_" as the count marker.
+    if (target.find(kCountMarkerStart) != std::string::npos)
+        return "the target holds \"" + std::string(kCountMarkerStart) + "\"";
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (auto problem = PathProblem(sources[i], kMaxJobSourceUnits))
+            return "source " + std::to_string(i + 1) + " " + *problem;
+    }
+    return std::nullopt;
+}
+
 WriteJobResult WriteJobFile(const std::string& path, const std::string& target,
                             const std::vector<std::string>& sources) {
-    const auto bytes = EncodeJob(target, sources);
-    if (!bytes) return WriteJobResult::Unreadable;
-    switch (small_file::Replace(path, *bytes)) {
+    if (JobRefusalReason(target, sources)) return WriteJobResult::Unreadable;
+    switch (small_file::Replace(path, EncodeJob(target, sources))) {
         case small_file::ReplaceResult::Replaced:
             return WriteJobResult::Written;
         case small_file::ReplaceResult::NotCreated:

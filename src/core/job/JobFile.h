@@ -34,6 +34,11 @@ enum class WriteJobResult {
 WriteJobResult WriteJobFile(const std::string& path, const std::string& target,
                             const std::vector<std::string>& sources);
 
+// Why WriteJobFile would refuse the job with Unreadable; nothing when it
+// would write it.
+std::optional<std::string> JobRefusalReason(const std::string& target,
+                                            const std::vector<std::string>& sources);
+
 // An open job file; closed when destroyed.
 class JobFileReader {
   public:

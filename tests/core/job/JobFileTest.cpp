@@ -150,6 +150,7 @@ TEST_P(JobFileRefused, WritesNothingAndKeepsThePreviousJob) {
     const std::string path = folder.File("path.txt");
     ASSERT_EQ(WriteJobFile(path, "/media/e/Old", {"/home/u/old"}), WriteJobResult::Written);
     const auto before = ReadBytes(path);
+    EXPECT_TRUE(JobRefusalReason(GetParam().target, GetParam().sources));
     EXPECT_EQ(WriteJobFile(path, GetParam().target, GetParam().sources),
               WriteJobResult::Unreadable);
     EXPECT_EQ(ReadBytes(path), before);

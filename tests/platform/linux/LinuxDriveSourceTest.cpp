@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/linux/LinuxDriveSource.h"
+#include "platform/linux/SysfsDiskType.h"
+
+namespace pv::linux_platform {
+namespace {
+
+const std::string kDrives = PRESSVAULT_TEST_DATA "/drives";
+
+DriveSourceFiles FixtureFiles(const std::string& mountInfo = kDrives + "/mountinfo.txt") {
+    return {mountInfo, kDrives + "/sysfs", kDrives + "/dev/disk", kDrives};
+}
+
+struct ExpectedDrive {
+    int index;
+    std::string root;
+    DriveType type;
+    std::string label;
+    std::string fsType;
+    std::string blockDevice;
+    std::optional<uint32_t> serial;
+};
+
+TEST(LinuxDriveSource, DescribesEveryDriveOfTheMountTable) {
+    const auto source = CreateLinuxDriveSource(FixtureFiles());
+    const std::vector<ExpectedDrive> expected = {
+        {2, "/", DriveType::Fixed, "", "ext4", "/dev/nvme0n1p2", 0xA1B2C3D4},
+        {3, "/boot/efi/", DriveType::Fixed, "", "vfat", "/dev/nvme0n1p1", std::nullopt},
+        {4, "/media/user/My Disk/", DriveType::Fixed, "My Disk", "vfat", "/dev/sdb1", 0x1A2B3C4D},
+        {5, "/media/user/Stick/", DriveType::Fixed, "STICK", "fuseblk", "/dev/sdc1", 0x89ABCDEF},
+        {6, "/media/user/DVD/", DriveType::CdRom, "", "iso9660", "/dev/sr0", 0x20230101},
+        {7, "/net/nas/", DriveType::Network, "", "nfs4", "", std::nullopt},
+        {8, "/net/share/", DriveType::Network, "", "cifs", "", std::nullopt},
+        {9, "/mnt/over/", DriveType::Removable, "", "ext4", "/dev/sde", 0xDEADBEEF},
+        {10, "/mnt/pool/", DriveType::Fixed, "", "btrfs", "/dev/sdf1", std::nullopt},
+        {11, "/mnt/data/", DriveType::Fixed, "", "btrfs", "/dev/sdf1", std::nullopt},
+    };
+    const DriveList drives = source->Drives();
+    ASSERT_EQ(drives.size(), expected.size());
+    uint32_t mask = 0;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        const DriveInfo& d = drives[i];
+        const ExpectedDrive& e = expected[i];
+        EXPECT_EQ(d.index, e.index) << e.root;
+        EXPECT_EQ(d.root, e.root);
+        EXPECT_EQ(d.type, e.type) << e.root;
+        EXPECT_EQ(d.label, e.label) << e.root;
+        EXPECT_EQ(d.fsType, e.fsType) << e.root;
+        EXPECT_EQ(d.blockDevice, e.blockDevice) << e.root;
+        EXPECT_EQ(source->VolumeSerial(d.index), e.serial) << e.root;
+        mask |= 1u << e.index;
+    }
+    EXPECT_EQ(source->LogicalDrives(), mask);
+    EXPECT_EQ(source->VolumeSerial(26), std::nullopt);
+    EXPECT_EQ(source->VolumeSerial(0), std::nullopt);
+}
+
+TEST(LinuxDriveSource, IndexesStayWhileDrivesStayMounted) {
+    const std::string table =
+        (std::filesystem::temp_directory_path() / ("pv-mountinfo-" + std::to_string(::getpid())))
+            .string();
+    const auto write = [&](const std::string& text) { std::ofstream(table) << text; };
+    const std::string root = "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n";
+    const std::string a = "2 1 8:17 / /media/a rw - vfat /dev/sdb1 rw\n";
+    const std::string b = "3 1 8:33 / /media/b rw - vfat /dev/sdc1 rw\n";
+    const std::string c = "4 1 8:64 / /media/c rw - ext4 /dev/sde rw\n";
+    const auto source = CreateLinuxDriveSource(FixtureFiles(table));
+    const auto roots = [&] {
+        std::vector<std::pair<int, std::string>> out;
+        for (const DriveInfo& d : source->Drives()) out.emplace_back(d.index, d.root);
+        return out;
+    };
+    using Roots = std::vector<std::pair<int, std::string>>;
+    write(root + a + b);
+    EXPECT_EQ(roots(), (Roots{{2, "/"}, {3, "/media/a/"}, {4, "/media/b/"}}));
+    write(root + b + c);
+    EXPECT_EQ(roots(), (Roots{{2, "/"}, {3, "/media/c/"}, {4, "/media/b/"}}));
+    write(root + b + c + a);
+    EXPECT_EQ(roots(), (Roots{{2, "/"}, {3, "/media/c/"}, {4, "/media/b/"}, {5, "/media/a/"}}));
+    write("");
+    EXPECT_TRUE(roots().empty());
+    std::filesystem::remove(table);
+    EXPECT_TRUE(roots().empty());
+}
+
+TEST(SysfsDiskType, ReadsTheDisksRemovableFlag) {
+    const std::string sysfs = kDrives + "/sysfs";
+    EXPECT_EQ(BlockDriveType(sysfs, 259, 2), DriveType::Fixed);
+    EXPECT_EQ(BlockDriveType(sysfs, 8, 17), DriveType::Fixed);      // partition of a fixed disk
+    EXPECT_EQ(BlockDriveType(sysfs, 8, 33), DriveType::Removable);  // partition of a removable one
+    EXPECT_EQ(BlockDriveType(sysfs, 8, 64), DriveType::Removable);  // a whole removable disk
+    EXPECT_EQ(BlockDriveType(sysfs, 11, 0), DriveType::CdRom);
+    EXPECT_EQ(BlockDriveType(sysfs, 9, 9), DriveType::Fixed);  // unknown to sysfs
+}
+
+}  // namespace
+}  // namespace pv::linux_platform

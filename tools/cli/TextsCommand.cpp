@@ -1,0 +1,32 @@
+#include <cstdio>
+
+#include "core/texts/TextTable.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/CliText.h"
+
+namespace pv::cli {
+namespace {
+
+// The control texts in the order the language file is read, then the
+// message texts, one "KEY<TAB>TEXT" line each.
+int TextsCommand(CliContext& context, const std::vector<std::string>& args) {
+    if (!args.empty()) {
+        std::fprintf(stderr, "usage: pressvault-cli texts\n");
+        return 2;
+    }
+    const TextTable& texts = context.Texts();
+    for (int i = 0; i < kUiKeyCount; ++i) {
+        const UiKey key = static_cast<UiKey>(i);
+        std::printf("%s\t%s\n", UiInfo(key).key, OneLine(texts.WindowText(key)).c_str());
+    }
+    for (int i = 0; i < kMessageKeyCount; ++i) {
+        const MessageKey key = static_cast<MessageKey>(i);
+        std::printf("%s\t%s\n", MessageInfo(key).key, OneLine(texts.Message(key)).c_str());
+    }
+    return 0;
+}
+
+const CliCommandRegistrar kTexts("texts", &TextsCommand, "texts");
+
+}  // namespace
+}  // namespace pv::cli
