@@ -1,5 +1,8 @@
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
+#include "platform/sim/MachineFolder.h"
 #include "platform/sim/SimMachineFixture.h"
 
 namespace pv::sim::testing {
@@ -145,6 +148,40 @@ TEST(SimMachine, OpeningAMissingOrBrokenMachineFails) {
     std::string error;
     EXPECT_EQ(OpenSimMachine("/nonexistent/pv-machine", error), nullptr);
     EXPECT_NE(error.find("machine.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pv::sim::testing
+
+namespace pv::sim::testing {
+namespace {
+
+// Writers in several threads (each with its own lock descriptor, as separate
+// processes have) lose no change, and a reader never meets a half-written file.
+TEST_F(SimMachineTest, ConcurrentChangesAreNeitherLostNorSeenHalfWritten) {
+    std::atomic<bool> done{false};
+    std::atomic<int> unreadable{0};
+    std::thread reader([&] {
+        MachineFolder folder(Dir());
+        while (!done.load(std::memory_order_acquire)) {
+            std::string error;
+            if (!folder.Read(error)) unreadable.fetch_add(1);
+        }
+    });
+    std::vector<std::thread> writers;
+    const std::string letters = "DEFGHIJKLMNOPQRSTUVWXY";
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([&, w] {
+            SimControl control(Dir());
+            for (std::size_t i = w; i < letters.size(); i += 2)
+                EXPECT_TRUE(control.AddDrive(letters[i], {})) << control.LastError();
+        });
+    }
+    for (auto& t : writers) t.join();
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(unreadable.load(), 0);
+    EXPECT_EQ(Control().State()->drives.size(), letters.size() + 1);
 }
 
 }  // namespace
