@@ -205,10 +205,14 @@ void CTreeFileCtrl::keyPressEvent(QKeyEvent* event) {
 // --- mouse ----------------------------------------------------------------------------
 
 void CTreeFileCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeWidgetItem* hit = itemAt(event->position().toPoint());
     QTreeWidgetItem* selected = currentItem();
-    if (selected && itemAt(event->position().toPoint()) == selected && !GetHasChildren(selected))
-        PostCommand(ID_TREE_OPEN);
-    QTreeWidget::mouseDoubleClickEvent(event);  // expands or collapses as usual
+    if (selected && hit == selected && !GetHasChildren(selected)) PostCommand(ID_TREE_OPEN);
+    // The view toggles only items whose children are listed already; one
+    // with an expand button and nothing listed yet is opened (and so filled).
+    const bool unfilled = hit && GetHasChildren(hit) && hit->childCount() == 0;
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (unfilled && expandsOnDoubleClick()) hit->setExpanded(true);
 }
 
 // --- colours ------------------------------------------------------------------------------

@@ -1,0 +1,170 @@
+// Change watching of the folder tree: what a change on a watched drive
+// refills, what it keeps, and how the watchers end.
+#include "TreeFixture.h"
+
+using namespace pv;
+using namespace pv::test;
+
+class TreeFileCtrlMonitorTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void changeTwoLevelsDown_data() {
+        QTest::addColumn<bool>("preserveChecks");
+        QTest::addColumn<bool>("reselect");
+        QTest::addColumn<QString>("selected");  // relative to the drive; "-" for anything else
+        QTest::newRow("source tree") << true << true << "A/B";
+        QTest::newRow("source tree during a run") << true << false << "X";
+        QTest::newRow("destination tree") << false << true << "A/B";
+        QTest::newRow("destination tree during a run") << false << false << "-";
+    }
+
+    void changeTwoLevelsDown() {
+        QFETCH(bool, preserveChecks);
+        QFETCH(bool, reselect);
+        QFETCH(QString, selected);
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"X", "A/B/Deep"});
+        CTreeFileCtrl tree;
+        tree.SetHasCheckBoxes(true);
+        fixture.Attach(tree, {3});
+        tree.m_bPreserveChecks = preserveChecks;
+        tree.m_bReselectAfterChange = reselect;
+
+        QVERIFY(tree.SetItemCheck(tree.SetSelectedPath(c + "X", false), true));
+        QVERIFY(tree.SetSelectedPath(c + "A/B", true));
+        QCOMPARE(tree.m_monitors.size(), size_t(1));
+        TreeFixture::MakeDirs(c, {"A/New"});
+
+        if (reselect) {
+            // The way to the selection is filled again, and so shows the new folder.
+            QTRY_VERIFY(tree.PathToItem(c + "A/New"));
+            QCOMPARE(tree.GetSelectedPath(), c + "A/B");
+            QVERIFY(tree.PathToItem(c + "A/B")->isExpanded());
+        } else {
+            // Only the drive's first level is listed again.
+            QTRY_VERIFY(!tree.PathToItem(c + "A/B"));
+            QVERIFY(tree.PathToItem(c + "A"));
+            QCOMPARE(tree.PathToItem(c + "A")->childCount(), 0);
+        }
+        if (selected == "-")
+            QVERIFY(tree.GetSelectedPath() != c + "A/B");
+        else
+            QCOMPARE(tree.GetSelectedPath(), c + selected);
+        QCOMPARE(tree.GetItemCheck(tree.PathToItem(c + "X")), preserveChecks);
+        QCOMPARE(tree.m_monitors.size(), size_t(1));  // refills start no watcher
+    }
+
+    void fileNamesCountToo() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"A/Sub"});
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        QVERIFY(tree.SetSelectedPath(c + "A", true));
+        QVERIFY(tree.PathToItem(c + "A/Sub"));
+        TreeFixture::MakeFile(c + "A/file.txt");
+        // The drive's first level is listed anew, with A closed and unfilled.
+        QTRY_VERIFY(!tree.PathToItem(c + "A/Sub"));
+        QVERIFY(tree.PathToItem(c + "A"));
+    }
+
+    void checkedPathThatVanishesLosesItsMark() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Keep/Sub", "Gone"});
+        CTreeFileCtrl tree;
+        tree.SetHasCheckBoxes(true);
+        fixture.Attach(tree, {3});
+        tree.m_bPreserveChecks = true;
+        tree.m_bReselectAfterChange = true;
+        QVERIFY(tree.SetItemCheck(tree.SetSelectedPath(c + "Keep/Sub", false), true));
+        QVERIFY(tree.SetItemCheck(tree.SetSelectedPath(c + "Gone", false), true));
+        QVERIFY(QDir(c + "Gone").removeRecursively());
+        QTRY_VERIFY(!tree.PathToItem(c + "Gone"));
+        QVERIFY(tree.GetItemCheck(tree.PathToItem(c + "Keep/Sub")));
+        QCOMPARE(tree.CollectCheckedPaths(tree.ComputerItem()), QStringList{c + "Keep/Sub"});
+    }
+
+    void watchersPerOpenedDrive() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        const QString d = fixture.AddDrive(4, "D");
+        const QString e = fixture.AddDrive(5, "E");
+        for (const QString& root : {c, d, e}) TreeFixture::MakeDirs(root, {"Sub"});
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3, 4, 5});
+        tree.ComputerItem()->setExpanded(true);
+        QVERIFY(tree.m_monitors.empty());  // listing drives opens none of them
+        QVERIFY(tree.SetSelectedPath(c + "Sub", false));
+        QVERIFY(tree.SetSelectedPath(d + "Sub", false));
+        QCOMPARE(tree.m_monitors.size(), size_t(2));
+        for (size_t i = 0; i < tree.m_monitors.size(); ++i) {
+            QCOMPARE(tree.m_monitors[i]->index.load(), int(i));
+            QVERIFY(tree.m_monitors[i]->thread->Running());
+        }
+        QCOMPARE(QString::fromStdString(tree.m_monitors[0]->path), c);
+
+        // A drive whose items were dropped and listed again keeps its watcher.
+        QTreeWidgetItem* computer = tree.ComputerItem();
+        qDeleteAll(computer->takeChildren());
+        tree.AddDrives(computer, true);
+        QVERIFY(tree.SetSelectedPath(c + "Sub", false));
+        QCOMPARE(tree.m_monitors.size(), size_t(2));
+
+        tree.KillNotificationThread(c.toUpper());
+        QCOMPARE(tree.m_monitors.size(), size_t(1));
+        QCOMPARE(tree.m_monitors[0]->index.load(), 0);
+        QCOMPARE(QString::fromStdString(tree.m_monitors[0]->path), d);
+
+        tree.KillNotificationThreads();
+        QVERIFY(tree.m_monitors.empty());
+    }
+
+    void rebuildReplacesTheWatchers() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Sub"});
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        QVERIFY(tree.SetSelectedPath(c + "Sub", false));
+        CMonitorThreadInfo* before = tree.m_monitors.at(0).get();
+        QCOMPARE(before->owner, &tree);
+        tree.Refresh();  // re-selects, so the drive is filled and watched anew
+        QCOMPARE(tree.m_monitors.size(), size_t(1));
+        QVERIFY(tree.m_monitors[0]->thread->Running());
+        QCOMPARE(tree.OnChange(7), 0);  // a report that names no record
+        QCOMPARE(tree.GetSelectedPath(), c + "Sub");
+    }
+
+    void monitoringOffStartsNoWatcher() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Sub"});
+        CTreeFileCtrl tree;
+        tree.m_bMonitorChanges = false;
+        fixture.Attach(tree, {3});
+        QVERIFY(tree.SetSelectedPath(c + "Sub", false));
+        QVERIFY(tree.m_monitors.empty());
+    }
+
+    void destroyingWithOpenedDrivesEndsEveryWatcher() {
+        TreeFixture fixture;
+        auto tree = std::make_unique<CTreeFileCtrl>();
+        for (int i = 3; i < 8; ++i) {
+            const QString root = fixture.AddDrive(i, QString("D%1").arg(i));
+            TreeFixture::MakeDirs(root, {"Sub"});
+        }
+        fixture.Attach(*tree, {3, 4, 5, 6, 7});
+        for (const DriveInfo& d : fixture.source.drives)
+            QVERIFY(tree->SetSelectedPath(QString::fromStdString(d.root) + "Sub", false));
+        QCOMPARE(tree->m_monitors.size(), size_t(5));
+        tree.reset();  // must return: every watcher stops promptly
+        TreeFixture::MakeDirs(QString::fromStdString(fixture.source.drives[0].root), {"Late"});
+        QCoreApplication::processEvents();  // a late report has nowhere to go
+    }
+};
+
+QTEST_MAIN(TreeFileCtrlMonitorTest)
+#include "TreeFileCtrlMonitorTest.moc"

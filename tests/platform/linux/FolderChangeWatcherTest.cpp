@@ -1,0 +1,166 @@
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/linux/FolderChangeWatcher.h"
+#include "platform/linux/FolderTestDir.h"
+
+namespace pv::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FolderTestDir;
+
+// Counts reports and lets the test wait for one.
+class Reports {
+  public:
+    FolderChangeWatcher::Report Callback(bool keepGoing = true) {
+        return [this, keepGoing] {
+            std::lock_guard lock(mutex_);
+            ++count_;
+            changed_.notify_all();
+            return keepGoing;
+        };
+    }
+    bool WaitFor(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return count_ >= count; });
+    }
+    int Count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+// Waits until the watcher's thread has ended by itself.
+bool EndsSoon(const FolderChangeWatcher& watcher) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (watcher.Running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return !watcher.Running();
+}
+
+enum class Action { MakeFolder, MakeFile, RenameFile, RemoveFolder, MakeFolderInUnwatched };
+
+struct ChangeCase {
+    const char* name;
+    Action action;
+    bool countFiles;
+    bool reported;
+};
+
+class WatcherChangeTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(WatcherChangeTest, ReportsNameChangesInWatchedFolders) {
+    const ChangeCase& c = GetParam();
+    FolderTestDir dir;
+    std::filesystem::create_directories(dir / "Sub/Deep");
+    std::filesystem::create_directories(dir / "Unwatched");
+    std::filesystem::create_directories(dir / "Old");
+    FolderTestDir::MakeFile(dir / "Sub/file");
+    Reports reports;
+    FolderChangeWatcher watcher(c.countFiles, reports.Callback());
+    ASSERT_TRUE(watcher.Start(dir.path()));
+    ASSERT_TRUE(watcher.Watch(dir / "Sub"));
+
+    switch (c.action) {
+        case Action::MakeFolder:
+            std::filesystem::create_directory(dir / "Sub/New");
+            break;
+        case Action::MakeFile:
+            FolderTestDir::MakeFile(dir / "Sub/new.txt");
+            break;
+        case Action::RenameFile:
+            std::filesystem::rename(dir / "Sub/file", dir / "Sub/moved");
+            break;
+        case Action::RemoveFolder:
+            std::filesystem::remove(dir / "Old");
+            break;
+        case Action::MakeFolderInUnwatched:
+            std::filesystem::create_directory(dir / "Unwatched/New");
+            break;
+    }
+    if (!c.reported) {
+        // A change that counts, after the one that must not: only it reports.
+        std::filesystem::create_directory(dir / "Sentinel");
+        ASSERT_TRUE(reports.WaitFor(1));
+        EXPECT_EQ(reports.Count(), 1);
+        return;
+    }
+    EXPECT_TRUE(reports.WaitFor(1));
+    EXPECT_TRUE(watcher.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderChangeWatcher, WatcherChangeTest,
+    ::testing::Values(ChangeCase{"FolderCreated", Action::MakeFolder, true, true},
+                      ChangeCase{"FileCreated", Action::MakeFile, true, true},
+                      ChangeCase{"FileRenamed", Action::RenameFile, true, true},
+                      ChangeCase{"FolderRemovedAtTheRoot", Action::RemoveFolder, true, true},
+                      ChangeCase{"FolderCreatedWithoutFiles", Action::MakeFolder, false, true},
+                      ChangeCase{"FileIgnoredWithoutFiles", Action::MakeFile, false, false},
+                      ChangeCase{"FolderNotWatched", Action::MakeFolderInUnwatched, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FolderChangeWatcher, StopEndsTheThreadPromptly) {
+    FolderTestDir dir;
+    Reports reports;
+    FolderChangeWatcher watcher(true, reports.Callback());
+    ASSERT_TRUE(watcher.Start(dir.path()));
+    EXPECT_TRUE(watcher.Running());
+    watcher.Stop();
+    watcher.Wait();
+    EXPECT_FALSE(watcher.Running());
+    EXPECT_EQ(reports.Count(), 0);
+}
+
+TEST(FolderChangeWatcher, FolderThatCannotBeWatchedStartsNoThread) {
+    FolderTestDir dir;
+    FolderTestDir::MakeFile(dir / "file");
+    for (const std::string& path : {dir / "missing", dir / "file"}) {
+        Reports reports;
+        FolderChangeWatcher watcher(true, reports.Callback());
+        EXPECT_FALSE(watcher.Start(path)) << path;
+        EXPECT_FALSE(watcher.Running());
+        watcher.Wait();  // returns at once
+    }
+}
+
+TEST(FolderChangeWatcher, ReportAskingToStopEndsTheWatcher) {
+    FolderTestDir dir;
+    Reports reports;
+    FolderChangeWatcher watcher(true, reports.Callback(false));
+    ASSERT_TRUE(watcher.Start(dir.path()));
+    std::filesystem::create_directory(dir / "New");
+    ASSERT_TRUE(reports.WaitFor(1));
+    EXPECT_TRUE(EndsSoon(watcher));
+}
+
+TEST(FolderChangeWatcher, EndsByItselfWhenTheRootGoesAway) {
+    FolderTestDir dir;
+    std::filesystem::create_directory(dir / "Root");
+    Reports reports;
+    FolderChangeWatcher watcher(true, reports.Callback());
+    ASSERT_TRUE(watcher.Start(dir / "Root"));
+    std::filesystem::remove(dir / "Root");
+    EXPECT_TRUE(EndsSoon(watcher));
+    EXPECT_FALSE(watcher.Watch(dir.path()) && watcher.Running());
+}
+
+TEST(FolderChangeWatcher, DestructorStopsARunningWatcher) {
+    FolderTestDir dir;
+    Reports reports;
+    auto watcher = std::make_unique<FolderChangeWatcher>(true, reports.Callback());
+    ASSERT_TRUE(watcher->Start(dir.path()));
+    watcher.reset();  // must return
+    std::filesystem::create_directory(dir / "Late");
+    EXPECT_EQ(reports.Count(), 0);
+}
+
+}  // namespace
+}  // namespace pv::linux_platform

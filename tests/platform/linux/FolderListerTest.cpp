@@ -1,0 +1,83 @@
+#include <unistd.h>
+
+#include <map>
+
+#include "platform/linux/FolderAttributes.h"
+#include "platform/linux/FolderLister.h"
+#include "platform/linux/FolderTestDir.h"
+
+namespace pv::linux_platform {
+namespace {
+
+using test::FolderTestDir;
+
+TEST(FolderLister, ReportsKindsAndHiddenNamesWithoutFollowingLinks) {
+    FolderTestDir dir;
+    std::filesystem::create_directory(dir / "Docs");
+    std::filesystem::create_directory(dir / ".cache");
+    FolderTestDir::MakeFile(dir / "a.txt");
+    FolderTestDir::MakeFile(dir / ".profile");
+    ASSERT_EQ(symlink((dir / "Docs").c_str(), (dir / "link").c_str()), 0);
+
+    std::map<std::string, FolderEntry> seen;
+    ASSERT_TRUE(ListFolder(dir.path(), [&](const FolderEntry& e) {
+        seen[std::string(e.name)] = {{}, e.kind, e.attributes};
+        return true;
+    }));
+    ASSERT_EQ(seen.size(), 5u);  // no "." or ".."
+    EXPECT_EQ(seen["Docs"].kind, FolderEntryKind::Folder);
+    EXPECT_EQ(seen["Docs"].attributes, kAttributeDirectory);
+    EXPECT_EQ(seen[".cache"].attributes, kAttributeDirectory | kAttributeHidden);
+    EXPECT_EQ(seen["a.txt"].kind, FolderEntryKind::File);
+    EXPECT_EQ(seen["a.txt"].attributes, 0u);
+    EXPECT_EQ(seen[".profile"].attributes, kAttributeHidden);
+    EXPECT_EQ(seen["link"].kind, FolderEntryKind::Link);
+    EXPECT_EQ(seen["link"].attributes, 0u);
+}
+
+TEST(FolderLister, StopsWhenTheVisitorSaysSo) {
+    FolderTestDir dir;
+    for (const char* name : {"a", "b", "c"}) std::filesystem::create_directory(dir / name);
+    int visits = 0;
+    EXPECT_TRUE(ListFolder(dir.path(), [&](const FolderEntry&) { return ++visits < 2; }));
+    EXPECT_EQ(visits, 2);
+}
+
+TEST(FolderLister, FolderThatCannotBeOpened) {
+    FolderTestDir dir;
+    FolderTestDir::MakeFile(dir / "file");
+    for (const std::string& path : {dir / "missing", dir / "file"})
+        EXPECT_FALSE(ListFolder(path, [](const FolderEntry&) { return true; })) << path;
+}
+
+struct HiddenCase {
+    const char* name;
+    bool hidden;
+};
+
+class HiddenNameTest : public ::testing::TestWithParam<HiddenCase> {};
+
+TEST_P(HiddenNameTest, LeadingDotOnly) {
+    EXPECT_EQ(IsHiddenName(GetParam().name), GetParam().hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderAttributes, HiddenNameTest,
+                         ::testing::Values(HiddenCase{".git", true}, HiddenCase{".", true},
+                                           HiddenCase{"a.b", false}, HiddenCase{"", false},
+                                           HiddenCase{"Docs.", false}));
+
+TEST(FolderAttributes, ReadsDirectoryHiddenAndNothingElseOnPlainFolders) {
+    FolderTestDir dir;
+    std::filesystem::create_directory(dir / ".hidden");
+    std::filesystem::create_directory(dir / "Plain");
+    FolderTestDir::MakeFile(dir / "file");
+    EXPECT_EQ(ReadAttributes(dir / ".hidden"), kAttributeDirectory | kAttributeHidden);
+    EXPECT_EQ(ReadAttributes(dir / "Plain"), kAttributeDirectory);
+    EXPECT_EQ(ReadAttributes(dir / "Plain/"), kAttributeDirectory);
+    EXPECT_EQ(ReadAttributes(dir / "file"), 0u);
+    EXPECT_EQ(ReadAttributes(dir / "missing"), std::nullopt);
+    EXPECT_EQ(ReadAttributes(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pv::linux_platform
