@@ -1,0 +1,170 @@
+// How the folder tree's filling compares with a plain directory listing of
+// the same folders, as ratios measured in the same run:
+//   1. filling one folder of 10 000 sub-folders (each item also probed for
+//      its expand button);
+//   2. a rebuild pass over a tree of about 20 000 items: the change refill of
+//      a drive (check marks collected and restored, selection re-opened) and
+//      the full rebuild that discards every item.
+// Usage: TreeFillGuiBench [folders] (default 10000). Runs offscreen.
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/treectrl/TreeFileCtrl.h"
+#include "platform/IDriveSource.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class OneDrive : public pv::IDriveSource {
+  public:
+    explicit OneDrive(std::string root) : root_(std::move(root)) {}
+    pv::DriveList Drives() override {
+        return {{3, root_, pv::DriveType::Fixed, "BENCH", "ext4", ""}};
+    }
+    std::optional<uint32_t> VolumeSerial(int) override { return 1; }
+
+  private:
+    std::string root_;
+};
+
+// Median wall time of runs, in milliseconds.
+double MedianMs(int runs, const std::function<void()>& setup, const std::function<void()>& body) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        const auto start = Clock::now();
+        body();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The reference: names and types of a folder's entries, nothing else.
+size_t PlainListing(const std::string& folder) {
+    size_t entries = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(dir)) entries += e->d_name[0] != '.';
+        closedir(dir);
+    }
+    return entries;
+}
+
+std::string MakeTempRoot() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pv-tree-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern + "/";
+}
+
+void Report(const char* what, double treeMs, double referenceMs) {
+    std::printf("%-58s tree %9.2f ms  listing %8.2f ms  ratio %6.1f\n", what, treeMs, referenceMs,
+                referenceMs > 0 ? treeMs / referenceMs : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int folders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    constexpr int kRuns = 5;
+
+    // 1. One folder of many sub-folders.
+    const std::string wide = MakeTempRoot();
+    for (int i = 0; i < folders; ++i)
+        std::filesystem::create_directory(wide + "F" + std::to_string(i));
+    OneDrive wideDrive(wide);
+    pv::CTreeFileCtrl tree;
+    tree.m_bMonitorChanges = false;
+    tree.SetDriveSource(&wideDrive);
+    tree.driveFilter[3] = 1;
+    tree.Initialize();
+    tree.HandleItemExpanding(tree.ComputerItem());
+    QTreeWidgetItem* driveItem = tree.ComputerItem()->child(0);
+    const QString wideRoot = QString::fromStdString(wide);
+
+    const double fillMs = MedianMs(
+        kRuns, [] {}, [&] { tree.FillFolder(wideRoot, driveItem, true); });
+    const double listMs = MedianMs(
+        kRuns, [] {}, [&] { PlainListing(wide); });
+    const double listEachMs = MedianMs(
+        kRuns, [] {},
+        [&] {
+            PlainListing(wide);
+            for (int i = 0; i < folders; ++i) PlainListing(wide + "F" + std::to_string(i));
+        });
+    std::printf("filled %d items\n", driveItem->childCount());
+    Report("fill 1 folder of sub-folders vs listing it", fillMs, listMs);
+    Report("fill 1 folder of sub-folders vs listing it and each sub-folder", fillMs, listEachMs);
+
+    // 2. A tree of about 20 000 items: 200 folders of 100 sub-folders each.
+    const std::string deep = MakeTempRoot();
+    constexpr int kTop = 200;
+    constexpr int kEach = 100;
+    for (int i = 0; i < kTop; ++i)
+        for (int j = 0; j < kEach; ++j)
+            std::filesystem::create_directories(deep + "T" + std::to_string(i) + "/S" +
+                                                std::to_string(j));
+    OneDrive deepDrive(deep);
+    pv::CTreeFileCtrl big;
+    big.m_bMonitorChanges = false;
+    big.SetHasCheckBoxes(true);
+    big.m_bPreserveChecks = true;
+    big.m_bReselectAfterChange = true;
+    big.SetDriveSource(&deepDrive);
+    big.driveFilter[3] = 1;
+    big.Initialize();
+    const QString deepRoot = QString::fromStdString(deep);
+    auto fillAll = [&] {
+        for (int i = 0; i < kTop; ++i)
+            big.SetSelectedPath(deepRoot + "T" + QString::number(i), true);
+        for (int i = 0; i < kTop; i += 20)
+            big.SetItemCheck(big.PathToItem(deepRoot + QString("T%1/S7").arg(i)), true);
+        big.SetSelectedPath(deepRoot + "T100/S50", false);
+    };
+    auto countItems = [&] {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(&big); *it; ++it) ++n;
+        return n;
+    };
+    fillAll();
+    std::printf("tree of %d items\n", countItems());
+
+    // The change refill of the drive, as a watcher's report triggers it.
+    const double refillMs = MedianMs(kRuns, fillAll, [&] {
+        QTreeWidgetItem* drive = big.PathToItem(deepRoot);
+        const QStringList checked = big.CollectCheckedPaths(drive->child(0));
+        const QString selected = big.GetSelectedPath();
+        big.FillFolder(deepRoot, drive, true);
+        big.RestoreCheckedPaths(checked);
+        big.SetSelectedPath(selected, false);
+    });
+    const double rebuildMs = MedianMs(kRuns, fillAll, [&] { big.Refresh(); });
+    const double listTreeMs = MedianMs(
+        kRuns, [] {},
+        [&] {
+            PlainListing(deep);
+            for (int i = 0; i < kTop; ++i) PlainListing(deep + "T" + std::to_string(i));
+        });
+    Report("change refill over the 20 000-item tree vs listing its folders", refillMs, listTreeMs);
+    Report("rebuild of the 20 000-item tree vs listing its folders", rebuildMs, listTreeMs);
+
+    std::error_code ec;
+    std::filesystem::remove_all(wide, ec);
+    std::filesystem::remove_all(deep, ec);
+    return 0;
+}
