@@ -1,0 +1,241 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/TemporaryName.h"
+#include "support/ScopedUnprivileged.h"
+#include "support/TempFolder.h"
+
+namespace pv {
+namespace {
+
+using test::Exists;
+using test::MtimeNs;
+using test::ReadFile;
+using test::SetMtimeNs;
+using test::TempFolder;
+using test::TemporariesIn;
+using test::TreeOf;
+using test::WriteFile;
+
+constexpr int64_t kOldTime = 1'500'000'000'123'456'789;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class CopyLayer : public ::testing::Test {
+  protected:
+    bool Copy(const std::string& source, const std::string& destFolder) {
+        return files.CopyInto(source, destFolder, {}, stats);
+    }
+
+    TempFolder temp;
+    linux_platform::LinuxFileSystem files;
+    CopyStats stats;
+};
+
+TEST_F(CopyLayer, FileLandsWithItsContentTimeAndModeAndReplacesTheOldOne) {
+    WriteFile(temp / "src/report.txt", "new contents");
+    chmod((temp / "src/report.txt").c_str(), 0640);
+    SetMtimeNs(temp / "src/report.txt", kOldTime);
+    WriteFile(temp / "dst/report.txt", "old contents, longer than the new ones");
+
+    ASSERT_TRUE(Copy(temp / "src/report.txt", temp / "dst"));
+
+    EXPECT_EQ(ReadFile(temp / "dst/report.txt"), "new contents");
+    EXPECT_EQ(MtimeNs(temp / "dst/report.txt"), kOldTime);
+    EXPECT_EQ(ModeOf(temp / "dst/report.txt"), 0640u);
+    EXPECT_EQ(TreeOf(temp / "dst"), std::set<std::string>{"report.txt"});
+    EXPECT_EQ(stats.files, 1u);
+    EXPECT_EQ(stats.bytes, 12u);
+}
+
+TEST_F(CopyLayer, FolderMergesIntoAnExistingOneAndKeepsWhatOnlyTheBackupHas) {
+    WriteFile(temp / "src/Docs/a.txt", "a");
+    WriteFile(temp / "src/Docs/sub/b.txt", "b");
+    test::MakeFolder(temp / "src/Docs/empty");
+    chmod((temp / "src/Docs/sub").c_str(), 0750);
+    SetMtimeNs(temp / "src/Docs/sub/b.txt", kOldTime);
+    WriteFile(temp / "dst/Docs/only-in-backup.txt", "keep me");
+    WriteFile(temp / "dst/Docs/a.txt", "stale");
+
+    ASSERT_TRUE(Copy(temp / "src/Docs", temp / "dst"));
+
+    EXPECT_EQ(TreeOf(temp / "dst/Docs"),
+              (std::set<std::string>{"a.txt", "empty", "only-in-backup.txt", "sub", "sub/b.txt"}));
+    EXPECT_EQ(ReadFile(temp / "dst/Docs/a.txt"), "a");
+    EXPECT_EQ(ReadFile(temp / "dst/Docs/only-in-backup.txt"), "keep me");
+    EXPECT_EQ(MtimeNs(temp / "dst/Docs/sub/b.txt"), kOldTime);
+    EXPECT_EQ(ModeOf(temp / "dst/Docs/sub"), 0750u);
+    EXPECT_EQ(stats.files, 2u);
+}
+
+TEST_F(CopyLayer, MissingDestinationFolderIsCreatedWithItsParents) {
+    WriteFile(temp / "src/a.txt", "a");
+    ASSERT_TRUE(Copy(temp / "src/a.txt", temp / "dst/one/two"));
+    EXPECT_EQ(ReadFile(temp / "dst/one/two/a.txt"), "a");
+}
+
+TEST_F(CopyLayer, LinksAreCopiedAsLinksAndNeverFollowed) {
+    WriteFile(temp / "outside/secret.txt", "not part of the backup");
+    WriteFile(temp / "src/Docs/real.txt", "r");
+    ASSERT_EQ(symlink((temp / "outside").c_str(), (temp / "src/Docs/to-outside").c_str()), 0);
+    ASSERT_EQ(symlink("real.txt", (temp / "src/Docs/alias").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (temp / "src/Docs/dangling").c_str()), 0);
+    ASSERT_EQ(symlink(".", (temp / "src/Docs/loop").c_str()), 0);
+    SetMtimeNs(temp / "src/Docs/alias", kOldTime);
+
+    ASSERT_TRUE(Copy(temp / "src/Docs", temp / "dst"));
+
+    char target[256] = {};
+    ASSERT_GT(readlink((temp / "dst/Docs/alias").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "real.txt");
+    EXPECT_EQ(MtimeNs(temp / "dst/Docs/alias"), kOldTime);
+    EXPECT_TRUE(Exists(temp / "dst/Docs/dangling"));
+    EXPECT_EQ(TreeOf(temp / "dst/Docs"),
+              (std::set<std::string>{"alias", "dangling", "loop", "real.txt", "to-outside"}));
+    auto outside = files.Lookup(temp / "dst/Docs/to-outside");
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->kind, EntryKind::Symlink);
+}
+
+TEST_F(CopyLayer, SpecialFilesArePassedOverAndNotListed) {
+    WriteFile(temp / "src/Docs/a.txt", "a");
+    ASSERT_EQ(mkfifo((temp / "src/Docs/pipe").c_str(), 0600), 0);
+
+    ASSERT_TRUE(Copy(temp / "src/Docs", temp / "dst"));
+    EXPECT_EQ(TreeOf(temp / "dst/Docs"), std::set<std::string>{"a.txt"});
+
+    std::vector<FileEntry> entries;
+    ASSERT_TRUE(files.List(temp / "src/Docs", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.txt");
+}
+
+TEST_F(CopyLayer, ListingPassesOverTemporariesAndRemovesThoseOfEarlierRuns) {
+    const std::string leftover = ".pressvault.0000000000000001.tmp";
+    const std::string mine = linux_platform::copy::MakeTemporaryName();
+    WriteFile(temp / "dst/" + leftover, "half a file");
+    WriteFile(temp / "dst/" + mine, "being written");
+    WriteFile(temp / "dst/.pressvault.notes.tmp", "a user's file");
+    WriteFile(temp / "dst/kept.txt", "k");
+
+    std::vector<FileEntry> entries;
+    ASSERT_TRUE(files.List(temp / "dst", entries));
+
+    std::vector<std::string> names;
+    for (const FileEntry& e : entries) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".pressvault.notes.tmp", "kept.txt"}));
+    EXPECT_FALSE(Exists(temp / "dst/" + leftover));
+    EXPECT_TRUE(Exists(temp / "dst/" + mine));
+}
+
+TEST_F(CopyLayer, SizesAreFullSixtyFourBitSizes) {
+    const std::string big = temp / "src/disk-image.bin";
+    WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), (int64_t{5} << 30) + 7), 0);  // sparse, 5 GiB
+
+    auto entry = files.Lookup(big);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->size, (uint64_t{5} << 30) + 7);
+    std::vector<FileEntry> entries;
+    ASSERT_TRUE(files.List(temp / "src", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].size, (uint64_t{5} << 30) + 7);
+}
+
+TEST_F(CopyLayer, FolderDoesNotMergeIntoAFileOrALinkOfItsName) {
+    WriteFile(temp / "src/Docs/a.txt", "a");
+    WriteFile(temp / "dst/Docs", "a file where the folder would go");
+    test::MakeFolder(temp / "elsewhere");
+    test::MakeFolder(temp / "dst2");
+    ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (temp / "dst2/Docs").c_str()), 0);
+
+    EXPECT_FALSE(Copy(temp / "src/Docs", temp / "dst"));
+    EXPECT_EQ(ReadFile(temp / "dst/Docs"), "a file where the folder would go");
+    EXPECT_FALSE(Copy(temp / "src/Docs", temp / "dst2"));
+    EXPECT_TRUE(TreeOf(temp / "elsewhere").empty());
+}
+
+TEST_F(CopyLayer, StoppingBetweenFilesLeavesNoPartialFile) {
+    WriteFile(temp / "src/Docs/a.txt", "a");
+    WriteFile(temp / "src/Docs/b.txt", "b");
+    int asked = 0;
+    const KeepGoing stopAfterFirst = [&] { return ++asked <= 2; };
+
+    EXPECT_FALSE(files.CopyInto(temp / "src/Docs", temp / "dst", stopAfterFirst, stats));
+    EXPECT_EQ(stats.files, 1u);
+    EXPECT_TRUE(TemporariesIn(temp / "dst").empty());
+}
+
+TEST_F(CopyLayer, FlushSucceedsOnAFolderAndFailsOnAMissingPath) {
+    EXPECT_TRUE(files.Flush(temp.Path()));
+    EXPECT_FALSE(files.Flush(temp / "missing"));
+}
+
+// Failures: the copy reports them, whatever was at the destination stays as
+// it was, and no temporary remains.
+class CopyLayerFailure : public CopyLayer {
+  protected:
+    void SetUp() override {
+        chmod(temp.Path().c_str(), 0755);
+        WriteFile(temp / "src/Docs/a.txt", "a fresh version");
+        WriteFile(temp / "dst/Docs/a.txt", "the earlier backup");
+        chmod((temp / "dst").c_str(), 0777);
+        chmod((temp / "dst/Docs").c_str(), 0777);
+    }
+    void ExpectEarlierBackupIntact() {
+        EXPECT_EQ(ReadFile(temp / "dst/Docs/a.txt"), "the earlier backup");
+        EXPECT_TRUE(TemporariesIn(temp / "dst").empty());
+    }
+};
+
+TEST_F(CopyLayerFailure, UnreadableSourceFile) {
+    chmod((temp / "src/Docs/a.txt").c_str(), 0);
+    {
+        test::ScopedUnprivileged user;
+        EXPECT_FALSE(Copy(temp / "src/Docs/a.txt", temp / "dst/Docs"));
+    }
+    ExpectEarlierBackupIntact();
+}
+
+TEST_F(CopyLayerFailure, ReadOnlyDestination) {
+    chmod((temp / "dst/Docs").c_str(), 0555);
+    {
+        test::ScopedUnprivileged user;
+        EXPECT_FALSE(Copy(temp / "src/Docs/a.txt", temp / "dst/Docs"));
+        EXPECT_FALSE(Copy(temp / "src/Docs", temp / "dst"));
+    }
+    ExpectEarlierBackupIntact();
+}
+
+TEST_F(CopyLayerFailure, FullDestination) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const std::string mountPoint = temp / "small";
+    test::MakeFolder(mountPoint);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    WriteFile(mountPoint + "/Docs/a.txt", "the earlier backup");
+    WriteFile(temp / "src/Docs/a.txt", std::string(1 << 20, 'x'));
+
+    const bool copied = Copy(temp / "src/Docs/a.txt", mountPoint + "/Docs");
+    const std::string kept = ReadFile(mountPoint + "/Docs/a.txt");
+    const auto leftovers = TemporariesIn(mountPoint);
+    umount2(mountPoint.c_str(), MNT_DETACH);
+
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(kept, "the earlier backup");
+    EXPECT_TRUE(leftovers.empty());
+}
+
+}  // namespace
+}  // namespace pv
