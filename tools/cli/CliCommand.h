@@ -13,7 +13,7 @@ namespace pv::cli {
 // What every command gets: the global options and, made on first use, the
 // machine and the texts.
 class CliContext {
-public:
+  public:
     std::optional<std::string> installFolder;  // --install-folder
     std::optional<std::string> simulateDir;    // --simulate
 
@@ -23,7 +23,7 @@ public:
     // Texts loaded once, with the install folder of --install-folder.
     TextTable& Texts();
 
-private:
+  private:
     std::unique_ptr<IMachine> m_machine;
     std::optional<TextTable> m_texts;
 };

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/CliCommand.h"
 #include "platform/MachineFactory.h"
+#include "tools/cli/CliCommand.h"
 
 namespace pv::cli {
 namespace {

@@ -11,7 +11,7 @@ namespace pv {
 // invoking on its own thread (blocking where a call blocks); the terminal and
 // the tests implement it directly. Called from worker threads.
 class IRunHost : public IStyleSelector {
-public:
+  public:
     // A modal message box with an OK button; returns when it is answered.
     virtual void ShowMessage(const std::string& caption, const std::string& text,
                              MessageIcon icon) = 0;

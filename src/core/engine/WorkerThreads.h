@@ -11,6 +11,9 @@ bool StartRunThread(BackupSession& session);
 // The run thread: runInProgress, RunBackup, then success or failure handling.
 void RunThreadProc(BackupSession& session);
 
+// Starts ProgressThreadProc on a new thread; false when it cannot be started.
+bool StartProgressThread(BackupSession& session);
+
 // The progress thread: the timed animation, the final steps and the end of
 // the run.
 void ProgressThreadProc(BackupSession& session);

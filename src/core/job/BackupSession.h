@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <thread>
 
 #include "core/devices/DriveTable.h"
@@ -29,6 +30,10 @@ struct BackupSession {
     // and when the session ends.
     std::thread runThread;
     std::thread progressThread;
+
+    // The pauses of the final animation; empty means real time. The terminal
+    // leaves them out unless asked to animate, tests record them.
+    std::function<void(int ms)> pause;
 
     int PollDevice(int family, int driveIndex, int mode) {
         return poller ? poller->PollDevice(family, driveIndex, mode) : 0;

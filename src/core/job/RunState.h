@@ -30,6 +30,15 @@ struct RunState {
     uint64_t totalBytes = 0;
     uint64_t copiedBytes = 0;
 
+    // What the copies of the current run wrote, in both directions; written
+    // on the run thread, read by others once it has ended.
+    uint64_t filesCopied = 0;
+    uint64_t bytesCopied = 0;
+
+    // Worker threads started and not yet at their very end. A new run starts
+    // only when it is 0, so that starting never waits for an old thread.
+    std::atomic<int> liveWorkers{0};
+
     // Wakes the progress thread's hold as soon as copyDone or stopProgress
     // changes; use the setters below for those two flags.
     void SetCopyDone(int v) { Set(copyDone, v); }
@@ -53,7 +62,7 @@ struct RunState {
         m_changed.notify_all();
     }
 
-private:
+  private:
     void Set(std::atomic<int>& flag, int v) {
         {
             std::lock_guard lock(m_mutex);

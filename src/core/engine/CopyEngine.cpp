@@ -1,0 +1,185 @@
+#include "core/engine/CopyEngine.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Paths.h"
+
+namespace pv {
+
+CopyEngine::CopyEngine(BackupSession& session)
+    : m_session(session),
+      m_run(session.run),
+      m_files(session.machine.Files()),
+      m_drives(session.machine.Drives().Drives()),
+      m_keepGoing([this] { return DevicePresent(); }) {}
+
+bool CopyEngine::DevicePresent() const {
+    return m_run.devicePresent.load(std::memory_order_acquire) != 0;
+}
+
+bool CopyEngine::FolderOrMissing(const std::string& path) {
+    const auto entry = m_files.Lookup(path);
+    return !entry || entry->kind == EntryKind::Folder;
+}
+
+int CopyEngine::CreateFolderPath(const std::string& path) {
+    if (m_files.CreateDirectory(path)) return 1;
+    if (paths::IsDriveRoot(path, m_drives)) return 0;
+    const std::string parent = paths::ParentFolder(path, m_drives);
+    if (parent.empty() || parent == path || paths::IsDriveRoot(parent, m_drives)) return 0;
+    CreateFolderPath(parent);
+    m_files.CreateDirectory(path);
+    return 1;
+}
+
+int CopyEngine::MeasureFolder(const std::string& path) {
+    std::vector<FileEntry> entries;
+    if (!m_files.List(path, entries)) return 0;
+    for (const FileEntry& entry : entries) {
+        ++m_measuredEntries;
+        if (entry.kind == EntryKind::Folder)
+            MeasureFolder(paths::Join(path, entry.name));
+        else
+            m_run.totalBytes += entry.size;
+    }
+    return 1;
+}
+
+int CopyEngine::ShellCopy(const std::string& source, const std::string& destFolder) {
+    if (!DevicePresent()) return 0;
+    CopyStats stats;
+    const bool copied = m_files.CopyInto(source, destFolder, m_keepGoing, stats);
+    m_run.filesCopied += stats.files;
+    m_run.bytesCopied += stats.bytes;
+    return copied ? 1 : 0;
+}
+
+int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
+    if (!DevicePresent()) return 0;
+    if (paths::IsDriveRoot(item, m_drives)) return 1;  // a drive root is no item
+    const auto found = m_files.Lookup(item);
+    if (!found) return 1;  // an item that no longer exists is passed over
+    switch (found->kind) {
+        case EntryKind::Folder: {
+            const std::string dest = paths::Join(target, found->name);
+            m_files.CreateDirectory(dest);
+            return CopyFolder(item, dest);
+        }
+        case EntryKind::File:
+        case EntryKind::Symlink:
+            // A checked file is backed up beside the folders.
+            return ShellCopy(item, target);
+        case EntryKind::Other:
+            break;
+    }
+    return 1;
+}
+
+int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
+    if (!FolderOrMissing(dst)) return 0;
+    std::vector<FileEntry> entries;
+    if (!m_files.List(src, entries)) return 1;  // nothing to copy
+    for (const FileEntry& entry : entries) {
+        const std::string path = paths::Join(src, entry.name);
+        if (entry.kind == EntryKind::Folder) {
+            const std::string sub = paths::Join(dst, entry.name);
+            m_files.CreateDirectory(sub);
+            if (!CopyFolder(path, sub)) return 0;
+        } else {
+            if (!ShellCopy(path, dst)) return 0;
+            SlowDownIfAhead(entry.size);
+        }
+    }
+    return 1;
+}
+
+// The progress bar is a timed animation; when it runs ahead of the bytes
+// actually copied, each file slows it by a millisecond per step.
+void CopyEngine::SlowDownIfAhead(uint64_t fileSize) {
+    if (m_run.totalBytes == 0) return;
+    const int shown = m_session.host.GetProgressPos();
+    m_run.copiedBytes += fileSize;
+    const uint64_t done = m_run.copiedBytes * 100 / m_run.totalBytes;
+    if (done < static_cast<uint64_t>(shown > 0 ? shown : 0))
+        m_run.stepDelayMs.fetch_add(1, std::memory_order_acq_rel);
+}
+
+int CopyEngine::SyncItem(const std::string& item, const std::string& target) {
+    if (!DevicePresent()) return 0;
+    if (paths::IsDriveRoot(item, m_drives)) return 1;
+    const std::string name(paths::LastName(paths::WithoutTrailingSeparator(item)));
+    const std::string parent = paths::ParentFolder(item, m_drives);
+    const std::string dst = paths::Join(target, name);
+    const auto source = m_files.Lookup(item);
+    const auto backup = m_files.Lookup(dst);
+
+    if (!source && backup) return ShellCopy(dst, parent);  // restore the whole item
+    if (source && !backup) return ShellCopy(item, target);
+    if (!source && !backup) return 1;
+    const bool sourceIsFolder = source->kind == EntryKind::Folder;
+    const bool backupIsFolder = backup->kind == EntryKind::Folder;
+    if (source->kind == EntryKind::Other || sourceIsFolder != backupIsFolder) return 0;
+    return sourceIsFolder ? SyncFolder(item, dst) : SyncFile(item, dst);
+}
+
+int CopyEngine::SyncFile(const std::string& src, const std::string& dst) {
+    if (!DevicePresent()) return 0;
+    const auto source = m_files.Lookup(src);
+    const auto backup = m_files.Lookup(dst);
+    if ((source && source->kind == EntryKind::Folder) ||
+        (backup && backup->kind == EntryKind::Folder))
+        return 0;  // a file never replaces a folder
+
+    // The comparison is exact: the copies keep their times to the
+    // nanosecond, so equal times mean an unchanged pair.
+    int order = 0;
+    if (!backup)
+        order = 1;
+    else if (!source)
+        order = -1;
+    else if (source->mtimeNs != backup->mtimeNs)
+        order = source->mtimeNs > backup->mtimeNs ? 1 : -1;
+
+    if (order > 0) {
+        const std::string folder = paths::ParentFolder(dst, m_drives);
+        if (!backup) m_files.CreateDirectory(folder);
+        return ShellCopy(src, folder);
+    }
+    if (order < 0) return ShellCopy(dst, paths::ParentFolder(src, m_drives));
+    return 1;
+}
+
+int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
+    if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return 0;
+
+    // Source to destination.
+    std::vector<FileEntry> sourceEntries;
+    m_files.List(src, sourceEntries);
+    if (!sourceEntries.empty()) m_files.CreateDirectory(dst);
+    for (const FileEntry& entry : sourceEntries) {
+        const std::string path = paths::Join(src, entry.name);
+        const std::string sub = paths::Join(dst, entry.name);
+        const int result =
+            entry.kind == EntryKind::Folder ? SyncFolder(path, sub) : SyncFile(path, sub);
+        if (!result) return 0;
+    }
+    if (!DevicePresent()) return 0;
+
+    // An empty source folder gets an empty backup folder.
+    std::vector<FileEntry> backupEntries;
+    const bool backupListed = m_files.List(dst, backupEntries);
+    if (sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
+
+    // Destination to source: what only the backup has is restored. Entries
+    // on both sides were handled above.
+    std::unordered_set<std::string> onSource;
+    for (const FileEntry& entry : sourceEntries) onSource.insert(entry.name);
+    for (const FileEntry& entry : backupEntries) {
+        if (onSource.count(entry.name) || m_files.Lookup(paths::Join(src, entry.name))) continue;
+        if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
+    }
+    return 1;
+}
+
+}  // namespace pv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/job/BackupSession.h"
+#include "platform/DriveInfo.h"
+#include "platform/IFileSystem.h"
+
+namespace pv {
+
+class JobFileReader;
+
+// What the counting pass found among the job's items.
+struct JobItemCounts {
+    int foldersFound = 0;  // items that could be listed as folders
+    int otherItems = 0;    // files, missing items, unlistable folders
+};
+
+// The copy and synchronize engine of one run, working on the session's run
+// state. Every operation returns 1 for success and 0 for failure; a 0 from any
+// level ends the run. Nothing is ever deleted on either side.
+class CopyEngine {
+  public:
+    explicit CopyEngine(BackupSession& session);
+
+    const DriveList& Drives() const { return m_drives; }
+
+    // Creates the folder and its missing parents; 0 when the folder itself
+    // cannot be created and only its drive root is left above it.
+    int CreateFolderPath(const std::string& path);
+
+    // The counting pass over the job's items: sets entryCount and totalBytes.
+    int CountJobItems(const JobFileReader& job, uint64_t offset, int count, JobItemCounts& counts);
+
+    // Adds the folder's entries and file sizes to the counters; 0 when the
+    // folder cannot be listed.
+    int MeasureFolder(const std::string& path);
+
+    // A file, link or folder into destFolder under its own name.
+    int ShellCopy(const std::string& source, const std::string& destFolder);
+
+    // Copy style.
+    int CopyItem(const std::string& item, const std::string& target);
+    int CopyFolder(const std::string& src, const std::string& dst);
+
+    // Synchronize style: the later file wins, whatever one side lacks is
+    // copied from the other.
+    int SyncItem(const std::string& item, const std::string& target);
+    int SyncFile(const std::string& src, const std::string& dst);
+    int SyncFolder(const std::string& src, const std::string& dst);
+
+  private:
+    bool DevicePresent() const;
+    // True when path is missing or a real folder. Folders are never merged
+    // into a file or a link of the same name: writing through a link would
+    // put files outside the chosen folders.
+    bool FolderOrMissing(const std::string& path);
+    void SlowDownIfAhead(uint64_t fileSize);
+
+    BackupSession& m_session;
+    RunState& m_run;
+    IFileSystem& m_files;
+    DriveList m_drives;
+    KeepGoing m_keepGoing;
+    int m_measuredEntries = 0;
+};
+
+}  // namespace pv

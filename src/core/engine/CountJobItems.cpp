@@ -1,0 +1,26 @@
+// The counting pass reads the job file, so it lives apart from the copying.
+#include "core/engine/CopyEngine.h"
+#include "core/job/JobFile.h"
+
+namespace pv {
+
+int CopyEngine::CountJobItems(const JobFileReader& job, uint64_t offset, int count,
+                              JobItemCounts& counts) {
+    m_run.entryCount = 0;
+    m_run.totalBytes = 0;
+    counts = {};
+    m_measuredEntries = 0;
+    for (int i = 1; i <= count; ++i) {
+        const auto item = ReadJobItem(job, offset, i);
+        if (!item) return 0;
+        if (MeasureFolder(item->path))
+            ++counts.foldersFound;
+        else
+            ++counts.otherItems;
+        offset = item->nextOffset;
+    }
+    m_run.entryCount = m_measuredEntries;
+    return 1;
+}
+
+}  // namespace pv

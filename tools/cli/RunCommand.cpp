@@ -1,0 +1,84 @@
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "core/engine/WorkerThreads.h"
+#include "core/job/BackupSession.h"
+#include "core/job/MarkerFile.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/TerminalRunHost.h"
+
+namespace pv::cli {
+namespace {
+
+struct RunOptions {
+    std::optional<BackupStyle> style;
+    bool newJob = false;
+    bool animate = false;
+};
+
+bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--new-job") {
+            options.newJob = true;
+        } else if (args[i] == "--animate") {
+            options.animate = true;
+        } else if (args[i] == "--style" && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            if (value == "copy")
+                options.style = BackupStyle::Copy;
+            else if (value == "sync")
+                options.style = BackupStyle::Sync;
+            else
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One run of the saved job, as an ordinary press of the button starts it.
+int RunCommand(CliContext& context, const std::vector<std::string>& args) {
+    RunOptions options;
+    if (!ParseRunOptions(args, options)) {
+        std::fprintf(stderr,
+                     "usage: pressvault-cli run [--style copy|sync] [--new-job] [--animate]\n");
+        return 2;
+    }
+    IMachine* machine = context.Machine();
+    if (!machine) return 2;
+
+    TerminalRunHost host;
+    BackupSession session(*machine, host);
+    session.texts = context.Texts();
+    // The style of the last run, unless one is asked for.
+    MarkerFile(session.texts.InstallFolder(), machine->Drives(), host)
+        .AccessMarker("", MARKER_LOAD);
+    if (options.style) host.SelectStyle(*options.style);
+
+    RunState& run = session.run;
+    run.verifyVolume.store(options.newJob ? 0 : 1, std::memory_order_release);
+    run.devicePresent.store(1, std::memory_order_release);
+    run.triggerKind.store(1, std::memory_order_release);
+    // In a terminal the bar goes to 100 as soon as the copy is on the disk.
+    if (!options.animate) session.pause = [](int) {};
+
+    const auto start = std::chrono::steady_clock::now();
+    if (!StartRunThread(session)) {
+        std::fprintf(stderr, "pressvault-cli: cannot start the run\n");
+        return 1;
+    }
+    session.runThread.join();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    JoinWorkers(session);
+
+    PrintRunSummary(run, took.count());
+    return run.copyDone.load(std::memory_order_acquire) == 1 ? 0 : 1;
+}
+
+const CliCommandRegistrar kRun("run", &RunCommand,
+                               "run [--style copy|sync] [--new-job] [--animate]");
+
+}  // namespace
+}  // namespace pv::cli
