@@ -12,7 +12,6 @@ namespace {
 constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 
-constexpr const char* kJobFileName = "path.txt";
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 
 // One run of the saved job, step by step; lives for one RunBackup call.
@@ -75,7 +74,7 @@ int BackupRun::Run(int triggerKind) {
     m_run.filesCopied = 0;
     m_run.bytesCopied = 0;
     const std::string installFolder = m_session.texts.InstallFolder();
-    const auto job = JobFileReader::Open(paths::Join(installFolder, kJobFileName));
+    const auto job = JobFileReader::Open(JobFilePath(installFolder));
     if (!job) {
         ShowWarning(MessageKey::PathLost);
         return 0;
