@@ -54,7 +54,15 @@ class IFileSystem {
     // Links are copied as links, special files are passed over. On failure
     // whatever was there before stays and no temporary is left.
     virtual bool CopyInto(const std::string& source, const std::string& destFolder,
-                          const KeepGoing& keepGoing, CopyStats& stats) = 0;
+                          const KeepGoing& keepGoing) = 0;
+
+    // The same, adding what was written to stats. Copy layers that keep no
+    // figures leave them as they are.
+    virtual bool CopyInto(const std::string& source, const std::string& destFolder,
+                          const KeepGoing& keepGoing, CopyStats& stats) {
+        (void)stats;
+        return CopyInto(source, destFolder, keepGoing);
+    }
 
     // Flushes the filesystem that holds path to its disk.
     virtual bool Flush(const std::string& path) = 0;

@@ -106,6 +106,12 @@ bool LinuxFileSystem::CreateDirectory(const std::string& path) {
 bool LinuxFileSystem::RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 bool LinuxFileSystem::CopyInto(const std::string& source, const std::string& destFolder,
+                               const KeepGoing& keepGoing) {
+    CopyStats ignored;
+    return CopyInto(source, destFolder, keepGoing, ignored);
+}
+
+bool LinuxFileSystem::CopyInto(const std::string& source, const std::string& destFolder,
                                const KeepGoing& keepGoing, CopyStats& stats) {
     if (keepGoing && !keepGoing()) return false;
     std::string sourceFolder, name;

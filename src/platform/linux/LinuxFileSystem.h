@@ -13,6 +13,8 @@ class LinuxFileSystem final : public IFileSystem {
     bool CreateDirectory(const std::string& path) override;
     bool RemoveDirectory(const std::string& path) override;
     bool CopyInto(const std::string& source, const std::string& destFolder,
+                  const KeepGoing& keepGoing) override;
+    bool CopyInto(const std::string& source, const std::string& destFolder,
                   const KeepGoing& keepGoing, CopyStats& stats) override;
     bool Flush(const std::string& path) override;
 };

@@ -112,7 +112,7 @@ public:
     bool List(const std::string&, std::vector<FileEntry>&) override { return false; }
     bool CreateDirectory(const std::string&) override { return false; }
     bool RemoveDirectory(const std::string&) override { return false; }
-    bool CopyInto(const std::string&, const std::string&, const KeepGoing&, CopyStats&) override {
+    bool CopyInto(const std::string&, const std::string&, const KeepGoing&) override {
         return false;
     }
     bool Flush(const std::string&) override { return false; }
