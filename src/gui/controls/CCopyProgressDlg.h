@@ -21,7 +21,7 @@ class CCopyProgressDlg : public QDialog {
 
     // Shows the window with parent's top-level window as owner (with no
     // parent, the main window given at construction) and disables the owner.
-    // Returns 1 when the window was shown, 0 otherwise.
+    // Returns 1; a window already shown stays as it is.
     int CreateModeless(QWidget* parent = nullptr);
 
     // Moves the bar and the percentage; returns the previous position.
@@ -45,7 +45,6 @@ class CCopyProgressDlg : public QDialog {
     int titleId;
     const int rangeLower = 0;
     const int rangeUpper = 100;
-    const int step = 3;
     bool ownerDisabled = false;
     QPointer<QWidget> owner;
 
