@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# pressvault-cli: the job round trip, its refusals and the texts listing.
+# pressvault-cli: the job round trip, its refusals, the texts listing and the
+# drives of a simulated machine.
 set -euo pipefail
 CLI="${PRESSVAULT_BIN_DIR:?}/pressvault-cli"
 [ -x "$CLI" ] || exit 77
@@ -55,4 +56,18 @@ cli texts >"$work/texts"
   fail "first message line"
 grep -qx "MSG_COPY_OVER	Done %s" "$work/texts" || fail "message from the language file"
 grep -qx "MSG_MKDIR_FAIL	" "$work/texts" || fail "empty MSG_MKDIR_FAIL"
+# Drives: one line per present drive, in index order.
+SIM="${PRESSVAULT_BIN_DIR}/pressvault-sim"
+if [ -x "$SIM" ]; then
+  "$SIM" init "$work/m" --system-root "$work/root" >/dev/null
+  "$SIM" add-drive "$work/m" N --type network --serial 1a2b3c4d --label "Team share" >/dev/null
+  "$SIM" add-drive "$work/m" D --type cdrom --root "$work/cd" >/dev/null
+  "$CLI" --simulate "$work/m" drives >"$work/drives"
+  [ "$(cut -f1 "$work/drives" | tr '\n' ' ')" = "2 3 13 " ] || fail "drive indexes: $(cat "$work/drives")"
+  grep -qx "13	$work/m/drives/N/	network	Team share	1A2B3C4D" "$work/drives" ||
+    fail "network drive line: $(cat "$work/drives")"
+  grep -qx "3	$work/cd/	cdrom	[^	]*	[0-9A-F]\{8\}\|3	$work/cd/	cdrom	[^	]*	-" "$work/drives" ||
+    fail "cdrom line: $(cat "$work/drives")"
+fi
+if "$CLI" --simulate "$work/none" drives 2>/dev/null; then fail "missing machine accepted"; fi
 echo "ok"

@@ -5,14 +5,24 @@
 
 namespace pv::cli {
 
-// A text for one tab-separated output line: a line feed is printed as "\n"
-// and a tab as "\t", so that every record stays on its line.
-inline std::string OneLine(std::string_view text) {
+// A text printed as the last field of a line: a line feed shows as "\n".
+inline std::string LastField(std::string_view text) {
     std::string out;
     for (const char c : text) {
         if (c == '\n') {
             out += "\\n";
-        } else if (c == '\t') {
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text printed between tabs: a tab shows as "\t" as well.
+inline std::string InnerField(std::string_view text) {
+    std::string out;
+    for (const char c : LastField(text)) {
+        if (c == '\t') {
             out += "\\t";
         } else {
             out += c;

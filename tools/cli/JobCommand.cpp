@@ -24,7 +24,8 @@ int WriteJob(CliContext& context, const std::vector<std::string>& args) {
     std::optional<std::string> target;
     std::vector<std::string> sources;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--target" && !target && i + 1 < args.size()) {
+        if (args[i] == "--target") {
+            if (target || i + 1 >= args.size()) return Usage();
             target = args[++i];
         } else if (args[i] == "--") {
             sources.insert(sources.end(), args.begin() + i + 1, args.end());
@@ -64,7 +65,7 @@ int ShowJob(CliContext& context) {
         case JobHeaderStatus::CountUnreadable:
             return Fail(path + ": the item count is unreadable");
     }
-    std::printf("target\t%s\n", OneLine(header.target).c_str());
+    std::printf("target\t%s\n", LastField(header.target).c_str());
     uint64_t offset = header.firstItemOffset;
     for (int i = 1; i <= header.count; ++i) {
         const auto item = ReadJobItem(*file, offset, i);
@@ -72,7 +73,7 @@ int ShowJob(CliContext& context) {
             std::fflush(stdout);
             return Fail(path + ": item " + std::to_string(i) + " is unreadable");
         }
-        std::printf("item\t%d\t%s\n", i, OneLine(item->path).c_str());
+        std::printf("item\t%d\t%s\n", i, LastField(item->path).c_str());
         offset = item->nextOffset;
     }
     return 0;

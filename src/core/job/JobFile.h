@@ -43,6 +43,8 @@ std::optional<std::string> JobRefusalReason(const std::string& target,
 class JobFileReader {
   public:
     static std::unique_ptr<JobFileReader> Open(const std::string& path);
+    JobFileReader(const JobFileReader&) = delete;
+    JobFileReader& operator=(const JobFileReader&) = delete;
     ~JobFileReader();
     // Up to size bytes from offset; nothing when the read fails.
     std::optional<std::vector<uint8_t>> ReadAt(uint64_t offset, std::size_t size) const;

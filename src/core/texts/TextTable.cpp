@@ -130,7 +130,7 @@ std::string ResolveInstallFolder(const InstallFolderOptions& options) {
 
 std::string ResolveInstallFolder(const InstallFolderOptions& options,
                                  const InstallFolderSetting& setting) {
-    if (options.overrideFolder) return *options.overrideFolder;
+    if (options.overrideFolder && !options.overrideFolder->empty()) return *options.overrideFolder;
     if (auto folder = FindInstallFolder(setting)) return *folder;
     if (auto cwd = CurrentFolder()) return *cwd;
     return kBuiltInInstallFolder;
