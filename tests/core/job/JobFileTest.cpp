@@ -3,15 +3,16 @@
 #include <filesystem>
 #include <random>
 
-#include "core/ScratchFolder.h"
+#include "core/ByteFiles.h"
 #include "core/job/JobFile.h"
 
 namespace pv {
 namespace {
 
 using test::Latin1AsUtf16;
+using test::NamesIn;
 using test::ReadBytes;
-using test::ScratchFolder;
+using test::TempFolder;
 using test::WriteBytes;
 
 // A job as the file holds it, spelled out by hand.
@@ -52,8 +53,8 @@ ReadBack ReadJob(const std::string& path) {
 }
 
 TEST(JobFile, HeaderMarkerBytesAndTheExample) {
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     ASSERT_EQ(WriteJobFile(path, "/media/e/FilesBackup", {"/home/u/Docs", "/srv/Photos"}),
               WriteJobResult::Written);
     const std::vector<uint8_t> bytes = ReadBytes(path);
@@ -80,8 +81,8 @@ TEST_P(JobFileBytes, WritesTheExactRecords) {
     const auto& c = GetParam();
     std::vector<std::string> sources;
     for (int i = 1; i <= c.sourceCount; ++i) sources.push_back("/home/u/item" + std::to_string(i));
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     ASSERT_EQ(WriteJobFile(path, c.target, sources), WriteJobResult::Written);
     const std::vector<uint8_t> bytes = ReadBytes(path);
     EXPECT_EQ(bytes, Latin1AsUtf16(JobText(c.target, sources, c.countField)));
@@ -97,7 +98,7 @@ TEST_P(JobFileBytes, WritesTheExactRecords) {
     EXPECT_EQ(back.header.status, JobHeaderStatus::Ok);
     EXPECT_EQ(back.header.target, c.target);
     EXPECT_EQ(back.items, sources);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"path.txt"});
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"path.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Job, JobFileBytes,
@@ -109,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Job, JobFileBytes,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JobFile, PathsAreStoredAsUtf16Units) {
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     const std::string source = "/home/u/caf\xC3\xA9 \xF0\x9F\x98\x80";  // 15 units
     ASSERT_EQ(WriteJobFile(path, "/media/\xE6\x97\xA5", {source}), WriteJobResult::Written);
     const std::vector<uint8_t> bytes = ReadBytes(path);
@@ -126,8 +127,8 @@ std::string Units(std::size_t n, const std::string& prefix = "/") {
 }
 
 TEST(JobFile, LongestPathsAreReadBack) {
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     const std::string target = Units(213);
     // 259 units, with a character outside the basic plane counted as two.
     const std::string source = Units(257) + "\xF0\x9F\x98\x80";
@@ -146,15 +147,15 @@ struct RefusedCase {
 class JobFileRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(JobFileRefused, WritesNothingAndKeepsThePreviousJob) {
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     ASSERT_EQ(WriteJobFile(path, "/media/e/Old", {"/home/u/old"}), WriteJobResult::Written);
     const auto before = ReadBytes(path);
     EXPECT_TRUE(JobRefusalReason(GetParam().target, GetParam().sources));
     EXPECT_EQ(WriteJobFile(path, GetParam().target, GetParam().sources),
               WriteJobResult::Unreadable);
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"path.txt"});
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"path.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JobFile, SavingOverALongerJobLeavesNoTraceOfIt) {
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     ASSERT_EQ(
         WriteJobFile(path, "/media/e/LongTargetName", std::vector<std::string>(40, Units(200))),
         WriteJobResult::Written);
@@ -184,19 +185,18 @@ TEST(JobFile, SavingOverALongerJobLeavesNoTraceOfIt) {
 }
 
 TEST(JobFile, FailuresLeaveThePreviousJobAndNoTemporaryFile) {
-    ScratchFolder folder;
-    EXPECT_EQ(WriteJobFile(folder.File("missing/path.txt"), "/t", {"/a"}),
-              WriteJobResult::NotCreated);
+    TempFolder folder;
+    EXPECT_EQ(WriteJobFile(folder / "missing/path.txt", "/t", {"/a"}), WriteJobResult::NotCreated);
     // A folder in the job file's place cannot be replaced by a file.
-    std::filesystem::create_directories(folder.File("path.txt/inside"));
-    EXPECT_EQ(WriteJobFile(folder.File("path.txt"), "/t", {"/a"}), WriteJobResult::WriteFailed);
-    EXPECT_TRUE(std::filesystem::is_directory(folder.File("path.txt/inside")));
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"path.txt"});
+    std::filesystem::create_directories(folder / "path.txt/inside");
+    EXPECT_EQ(WriteJobFile(folder / "path.txt", "/t", {"/a"}), WriteJobResult::WriteFailed);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "path.txt/inside"));
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"path.txt"});
 }
 
 TEST(JobFile, OnlyRegularFilesOpen) {
-    ScratchFolder folder;
-    EXPECT_EQ(JobFileReader::Open(folder.File("path.txt")), nullptr);
+    TempFolder folder;
+    EXPECT_EQ(JobFileReader::Open(folder / "path.txt"), nullptr);
     EXPECT_EQ(JobFileReader::Open(folder.Path()), nullptr);
     EXPECT_EQ(JobFileReader::Open("/dev/null"), nullptr);
 }
@@ -214,9 +214,9 @@ class JobHeaderRead : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(JobHeaderRead, ReadsTargetAndCount) {
     const auto& c = GetParam();
-    ScratchFolder folder;
-    WriteBytes(folder.File("path.txt"), c.bytes);
-    const auto file = JobFileReader::Open(folder.File("path.txt"));
+    TempFolder folder;
+    WriteBytes(folder / "path.txt", c.bytes);
+    const auto file = JobFileReader::Open(folder / "path.txt");
     ASSERT_NE(file, nullptr);
     const JobHeader header = ReadJobHeader(*file);
     EXPECT_EQ(header.status, c.status);
@@ -281,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JobFile, ItemRecordsAreFoundByTheirNumber) {
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     // Item 2 missing from the middle; item 3 without its end marker.
     WriteBytes(path, Latin1AsUtf16("[TARGET_PATH]\n[ 0] #/t\n\n[SOURCE_PATH_ 4]"
                                    "\n[ 1] #/one# [ 1]\n\n[ 3] #/three# [ 3]\n"
@@ -314,9 +314,9 @@ struct ItemCase {
 class JobItemRead : public ::testing::TestWithParam<ItemCase> {};
 
 TEST_P(JobItemRead, TakesOnlyWellFormedRecords) {
-    ScratchFolder folder;
-    WriteBytes(folder.File("path.txt"), GetParam().record);
-    const auto file = JobFileReader::Open(folder.File("path.txt"));
+    TempFolder folder;
+    WriteBytes(folder / "path.txt", GetParam().record);
+    const auto file = JobFileReader::Open(folder / "path.txt");
     const auto item = ReadJobItem(*file, 0, 1);
     EXPECT_EQ(item ? std::optional(item->path) : std::nullopt, GetParam().path);
 }
@@ -341,8 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JobFile, TruncatedAndDamagedFilesFailCleanly) {
     const std::vector<uint8_t> whole =
         Latin1AsUtf16(JobText("/media/e/FilesBackup", {"/home/u/Docs", "/srv/Photos"}, " 2"));
-    ScratchFolder folder;
-    const std::string path = folder.File("path.txt");
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
     // The last byte is the zero half of a line feed, which a zeroed buffer
     // supplies anyway; every shorter cut must fail.
     for (std::size_t size = 0; size + 1 < whole.size(); ++size) {

@@ -2,15 +2,16 @@
 
 #include <map>
 
-#include "core/ScratchFolder.h"
+#include "core/ByteFiles.h"
 #include "core/job/MarkerFile.h"
 
 namespace pv {
 namespace {
 
 using test::Latin1AsUtf16;
+using test::NamesIn;
 using test::ReadBytes;
-using test::ScratchFolder;
+using test::TempFolder;
 using test::WriteBytes;
 
 class FakeDrives : public IDriveSource {
@@ -50,10 +51,10 @@ std::vector<uint8_t> MarkerBytes(const std::string& text) {
 class MarkerFileTest : public ::testing::Test {
   protected:
     MarkerFileTest() { drives.serials = {{2, 0x11112222}, {4, kSerial}}; }
-    std::string File() const { return folder.File("SerailNo.txt"); }
+    std::string File() const { return folder / "SerailNo.txt"; }
     MarkerFile Marker() { return MarkerFile(folder.Path(), drives, style); }
 
-    ScratchFolder folder;
+    TempFolder folder;
     FakeDrives drives;
     FakeStyle style;
 };
@@ -116,11 +117,10 @@ TEST_F(MarkerFileTest, WriteReplacesALongerFileWhole) {
     WriteBytes(File(), std::vector<uint8_t>(300, 'x'));
     ASSERT_EQ(Marker().AccessMarker("/media/e/B", MARKER_WRITE), 1);
     EXPECT_EQ(ReadBytes(File()).size(), 100u);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"SerailNo.txt"});
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"SerailNo.txt"});
     FakeStyle other;
     EXPECT_EQ(
-        MarkerFile(folder.File("missing"), drives, other).AccessMarker("/media/e/B", MARKER_WRITE),
-        0);
+        MarkerFile(folder / "missing", drives, other).AccessMarker("/media/e/B", MARKER_WRITE), 0);
 }
 
 struct LoadCase {
@@ -233,7 +233,7 @@ TEST_F(MarkerFileTest, OtherModesDoNothing) {
     for (const int mode : {0, 1, 2, 6, -1}) {
         EXPECT_EQ(Marker().AccessMarker("/media/e/B", mode), 1);
     }
-    EXPECT_TRUE(folder.Names().empty());
+    EXPECT_TRUE(NamesIn(folder.Path()).empty());
     EXPECT_TRUE(style.selections.empty());
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/ScratchFolder.h"
+#include "core/ByteFiles.h"
 #include "core/texts/ProfileReader.h"
 #include "core/texts/Utf16.h"
 
@@ -111,15 +111,14 @@ TEST(ProfileReader, KeysBeforeAnySectionAndBrokenHeadersAreIgnored) {
 }
 
 TEST(ProfileReader, MissingFileReadsAsEmpty) {
-    test::ScratchFolder folder;
+    test::TempFolder folder;
     EXPECT_EQ(
-        ProfileReader::FromFile(folder.File("absent.txt")).Read("MAIN", "UI_String", kBuffer).count,
+        ProfileReader::FromFile(folder / "absent.txt").Read("MAIN", "UI_String", kBuffer).count,
         0u);
     EXPECT_EQ(ProfileReader::FromFile(folder.Path()).Read("MAIN", "UI_String", kBuffer).count, 0u);
-    test::WriteText(folder.File("Setup.txt"), "[MAIN]\nUI_String=English\n");
-    EXPECT_EQ(
-        ProfileReader::FromFile(folder.File("Setup.txt")).Read("MAIN", "UI_String", kBuffer).text,
-        "English");
+    test::WriteFile(folder / "Setup.txt", "[MAIN]\nUI_String=English\n");
+    EXPECT_EQ(ProfileReader::FromFile(folder / "Setup.txt").Read("MAIN", "UI_String", kBuffer).text,
+              "English");
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <map>
 
-#include "core/ScratchFolder.h"
+#include "core/ByteFiles.h"
 #include "core/texts/TextTable.h"
 
 namespace pv {
 namespace {
 
-using test::ScratchFolder;
-using test::WriteText;
+using test::TempFolder;
+using test::WriteFile;
 
 // Every control-text key with a text of its own, "<key> text".
 std::string FullUiSection(const std::string& section, const std::string& without = "",
@@ -24,7 +24,7 @@ std::string FullUiSection(const std::string& section, const std::string& without
     return text;
 }
 
-TextTable Load(const ScratchFolder& folder) {
+TextTable Load(const TempFolder& folder) {
     TextTable texts;
     texts.LoadTexts(InstallFolderOptions{folder.Path()});
     return texts;
@@ -50,7 +50,7 @@ const char* const kBuiltInWindowTexts[kUiKeyCount] = {
 };
 
 TEST(TextTable, WithoutLanguageFilesHoldsTheBuiltInTexts) {
-    ScratchFolder folder;
+    TempFolder folder;
     const TextTable texts = Load(folder);
     for (int i = 0; i < kMessageKeyCount; ++i)
         EXPECT_EQ(texts.Message(static_cast<MessageKey>(i)), kBuiltInMessages[i]) << i;
@@ -89,9 +89,9 @@ TEST(TextTable, KeysCaptionsAndIconsOfTheMessages) {
 }
 
 TEST(TextTable, AFullUiSectionReplacesEveryControlText) {
-    ScratchFolder folder;
-    WriteText(folder.File("Setup.txt"), "[MAIN]\nUI_String=Deutsch\n");
-    WriteText(folder.File("UI_String(U).txt"), FullUiSection("English") + FullUiSection("Deutsch"));
+    TempFolder folder;
+    WriteFile(folder / "Setup.txt", "[MAIN]\nUI_String=Deutsch\n");
+    WriteFile(folder / "UI_String(U).txt", FullUiSection("English") + FullUiSection("Deutsch"));
     const TextTable texts = Load(folder);
     EXPECT_TRUE(texts.ControlTextsApplied());
     for (int i = 0; i < kUiKeyCount; ++i) {
@@ -103,9 +103,9 @@ TEST(TextTable, AFullUiSectionReplacesEveryControlText) {
 }
 
 TEST(TextTable, AUiSectionWithoutDirNameStopsAtThatKey) {
-    ScratchFolder folder;
-    WriteText(folder.File("Setup.txt"), "[MAIN]\nUI_String=Deutsch\n");
-    WriteText(folder.File("UI_String(U).txt"), FullUiSection("Deutsch", "DIR_NAME"));
+    TempFolder folder;
+    WriteFile(folder / "Setup.txt", "[MAIN]\nUI_String=Deutsch\n");
+    WriteFile(folder / "UI_String(U).txt", FullUiSection("Deutsch", "DIR_NAME"));
     const TextTable texts = Load(folder);
     EXPECT_FALSE(texts.ControlTextsApplied());
     for (int i = 0; i <= static_cast<int>(UiKey::RdSync); ++i)
@@ -118,9 +118,9 @@ TEST(TextTable, AUiSectionWithoutDirNameStopsAtThatKey) {
 }
 
 TEST(TextTable, AnEmptyFirstUiKeyAppliesNothing) {
-    ScratchFolder folder;
-    WriteText(folder.File("Setup.txt"), "[MAIN]\nUI_String=Deutsch\n");
-    WriteText(folder.File("UI_String(U).txt"), FullUiSection("Deutsch", "", "PATH_SETTING"));
+    TempFolder folder;
+    WriteFile(folder / "Setup.txt", "[MAIN]\nUI_String=Deutsch\n");
+    WriteFile(folder / "UI_String(U).txt", FullUiSection("Deutsch", "", "PATH_SETTING"));
     const TextTable texts = Load(folder);
     EXPECT_FALSE(texts.ControlTextsApplied());
     for (int i = 0; i < kUiKeyCount; ++i)
@@ -128,9 +128,9 @@ TEST(TextTable, AnEmptyFirstUiKeyAppliesNothing) {
 }
 
 TEST(TextTable, MessageKeysAreIndependentAndLiteral) {
-    ScratchFolder folder;
-    WriteText(folder.File("Setup.txt"), "[main]\nmsg_string = \"Deutsch\"\n");
-    WriteText(folder.File("Msg_String(U).txt"),
+    TempFolder folder;
+    WriteFile(folder / "Setup.txt", "[main]\nmsg_string = \"Deutsch\"\n");
+    WriteFile(folder / "Msg_String(U).txt",
               "[Deutsch]\nMSG_COPY_OVER=Fertig %s %d%%!\nMSG_DIFF_VOL=\n");
     const TextTable texts = Load(folder);
     EXPECT_EQ(texts.Message(MessageKey::CopyOver), "Fertig %s %d%%!");
@@ -143,16 +143,16 @@ TEST(TextTable, MessageKeysAreIndependentAndLiteral) {
 }
 
 TEST(TextTable, MkdirFailGetsATextOnlyFromALanguageFile) {
-    ScratchFolder folder;
-    WriteText(folder.File("Setup.txt"), "[MAIN]\nMsg_String=English\n");
-    WriteText(folder.File("Msg_String(U).txt"), "[English]\nMSG_MKDIR_FAIL=Cannot make it.\n");
+    TempFolder folder;
+    WriteFile(folder / "Setup.txt", "[MAIN]\nMsg_String=English\n");
+    WriteFile(folder / "Msg_String(U).txt", "[English]\nMSG_MKDIR_FAIL=Cannot make it.\n");
     EXPECT_EQ(Load(folder).Message(MessageKey::MkdirFail), "Cannot make it.");
 }
 
 TEST(TextTable, SectionNamesAreCutToNineteenCharacters) {
-    ScratchFolder folder;
-    WriteText(folder.File("Setup.txt"), "[MAIN]\nMsg_String=ABCDEFGHIJKLMNOPQRSTUVWXYZ\n");
-    WriteText(folder.File("Msg_String(U).txt"),
+    TempFolder folder;
+    WriteFile(folder / "Setup.txt", "[MAIN]\nMsg_String=ABCDEFGHIJKLMNOPQRSTUVWXYZ\n");
+    WriteFile(folder / "Msg_String(U).txt",
               "[ABCDEFGHIJKLMNOPQRSTUVWXYZ]\nMSG_COPY_OVER=whole name\n"
               "[ABCDEFGHIJKLMNOPQRS]\nMSG_COPY_OVER=cut name\n");
     EXPECT_EQ(Load(folder).Message(MessageKey::CopyOver), "cut name");
@@ -161,9 +161,9 @@ TEST(TextTable, SectionNamesAreCutToNineteenCharacters) {
 TEST(TextTable, MissingSetupSectionOrTextFileChangesNothing) {
     for (const std::string setup : {"[OTHER]\nUI_String=Deutsch\n", "[MAIN]\nUI_String=\n",
                                     "[MAIN]\nUI_String=Francais\nMsg_String=Francais\n"}) {
-        ScratchFolder folder;
-        WriteText(folder.File("Setup.txt"), setup);
-        WriteText(folder.File("UI_String(U).txt"), FullUiSection("Deutsch"));
+        TempFolder folder;
+        WriteFile(folder / "Setup.txt", setup);
+        WriteFile(folder / "UI_String(U).txt", FullUiSection("Deutsch"));
         const TextTable texts = Load(folder);
         EXPECT_FALSE(texts.ControlTextsApplied()) << setup;
         EXPECT_EQ(texts.WindowText(UiKey::BtSave), "Save") << setup;
@@ -172,15 +172,15 @@ TEST(TextTable, MissingSetupSectionOrTextFileChangesNothing) {
 }
 
 TEST(TextTable, ReadsUtf16LanguageFiles) {
-    ScratchFolder folder;
+    TempFolder folder;
     // Spelled with explicit sizes: the literals hold NUL bytes.
     const std::string setup(
         "\xFF\xFE[\0M\0A\0I\0N\0]\0\n\0M\0s\0g\0_\0S\0t\0r\0i\0n\0g\0=\0J\0P\0\n\0", 2 + 2 * 23);
-    WriteText(folder.File("Setup.txt"), setup);
+    WriteFile(folder / "Setup.txt", setup);
     const std::string messages(
         "\xFF\xFE[\0J\0P\0]\0\n\0M\0S\0G\0_\0C\0O\0P\0Y\0_\0O\0V\0E\0R\0=\0\x8C\x5B\x86\x4E\n\0",
         2 + 2 * 21);
-    WriteText(folder.File("Msg_String(U).txt"), messages);
+    WriteFile(folder / "Msg_String(U).txt", messages);
     EXPECT_EQ(Load(folder).Message(MessageKey::CopyOver), "\u5B8C\u4E86");
 }
 
@@ -196,10 +196,10 @@ class InstallFolderSettingTest : public ::testing::TestWithParam<SettingCase> {}
 
 TEST_P(InstallFolderSettingTest, FindsTheFolder) {
     const auto& c = GetParam();
-    ScratchFolder root;
+    TempFolder root;
     for (const auto& [dir, text] : c.files) {
-        std::filesystem::create_directories(root.File(dir) + "/Quelt");
-        WriteText(root.File(dir) + "/Quelt/ZUB.conf", text);
+        std::filesystem::create_directories(root / (dir + "/Quelt"));
+        WriteFile(root / (dir + "/Quelt/ZUB.conf"), text);
     }
     std::string dirs = c.xdgDirs;
     for (std::size_t at; (at = dirs.find('@')) != std::string::npos;)
@@ -249,11 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstallFolder, FallsBackToTheWorkingFolder) {
-    ScratchFolder folder;
+    TempFolder folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
     const std::string found =
-        ResolveInstallFolder({}, InstallFolderSetting{std::nullopt, folder.File("nothing")});
+        ResolveInstallFolder({}, InstallFolderSetting{std::nullopt, folder / "nothing"});
     std::filesystem::current_path(previous);
     EXPECT_EQ(std::filesystem::canonical(found), std::filesystem::canonical(folder.Path()));
     EXPECT_EQ(ResolveInstallFolder(InstallFolderOptions{"/given"},
