@@ -43,16 +43,21 @@ class LinuxDriveSource final : public IDriveSource {
     }
 
     std::optional<uint32_t> VolumeSerial(int index) override {
-        std::lock_guard lock(m_mutex);
-        Refresh();
-        const auto found = m_mounts.find(index);
-        if (found == m_mounts.end()) return std::nullopt;
-        const Known& known = found->second;
-        if (known.kind == DriveKind::Network)
-            return NetworkVolumeSerial(known.info.root, known.info.fsType);
-        if (known.info.blockDevice.empty()) return std::nullopt;
+        std::optional<Known> known;
+        {
+            std::lock_guard lock(m_mutex);
+            Refresh();
+            if (const auto found = m_mounts.find(index); found != m_mounts.end())
+                known = found->second;
+        }
+        // Read outside the lock: a network server that does not answer must
+        // not hold up the callers that only want the drive list.
+        if (!known) return std::nullopt;
+        if (known->kind == DriveKind::Network)
+            return NetworkVolumeSerial(known->info.root, known->info.fsType);
+        if (known->info.blockDevice.empty()) return std::nullopt;
         // Read afresh each time: another disk may sit under the same name now.
-        return SerialFromUuid(m_volumes.Uuid(DevicePath(known.info)), known.info.fsType);
+        return SerialFromUuid(m_volumes.Uuid(DevicePath(known->info)), known->info.fsType);
     }
 
   private:

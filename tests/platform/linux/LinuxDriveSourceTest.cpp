@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/linux/LinuxDriveSource.h"
+#include "platform/linux/LinuxParts.h"
 #include "platform/linux/SysfsDiskType.h"
 
 namespace pv::linux_platform {
@@ -85,6 +86,17 @@ TEST(LinuxDriveSource, IndexesStayWhileDrivesStayMounted) {
     EXPECT_TRUE(roots().empty());
     std::filesystem::remove(table);
     EXPECT_TRUE(roots().empty());
+}
+
+TEST(LinuxDriveSource, TheSystemsRootIsDriveTwo) {
+    const DriveList drives = CreateLinuxDriveSource()->Drives();
+    ASSERT_FALSE(drives.empty());
+    EXPECT_EQ(drives[0].index, kSystemDriveIndex);
+    EXPECT_EQ(drives[0].root, "/");
+    for (const DriveInfo& d : drives) {
+        EXPECT_TRUE(d.root.ends_with('/')) << d.root;
+        EXPECT_TRUE(d.index == kSystemDriveIndex || (d.index >= 3 && d.index <= 25)) << d.root;
+    }
 }
 
 TEST(SysfsDiskType, ReadsTheDisksRemovableFlag) {
