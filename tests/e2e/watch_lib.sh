@@ -1,0 +1,81 @@
+# Shared by the watch_*.sh scripts (sourced, not run on its own): a simulated
+# machine with one enclosure, a saved job, and pressvault-cli watch running.
+BIN=${PRESSVAULT_BIN_DIR:?}
+SIM="$BIN/pressvault-sim"
+CLI="$BIN/pressvault-cli"
+[ -x "$SIM" ] && [ -x "$CLI" ] || exit 77
+"$CLI" 2>&1 | grep -q ' watch ' || exit 77
+
+WORK=$(mktemp -d)
+M="$WORK/machine"
+INSTALL="$WORK/install"
+LOG="$WORK/messages.log"
+ERR="$WORK/watch.err"
+WATCH_PID=
+failures=0
+
+cleanup() {
+    [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null && wait "$WATCH_PID" 2>/dev/null
+    if [ "$failures" != 0 ]; then
+        echo "--- watch stderr" >&2
+        cat "$ERR" >&2
+        echo "--- messages" >&2
+        cat "$LOG" >&2 2>/dev/null
+    fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# wait_for SECONDS COMMAND...: true as soon as the command succeeds.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.05
+    done
+}
+
+log_count() { grep -c -F -- "$1" "$LOG" 2>/dev/null || true; }
+log_has() { [ "$(log_count "$1")" -ge "${2:-1}" ]; }
+err_has() { grep -q -F -- "$1" "$ERR"; }
+
+# make_machine FAMILY: drive C with the sources, an enclosure with drive E.
+make_machine() {
+    "$SIM" init "$M" --system-root "$WORK/c" >/dev/null || exit 1
+    "$SIM" add-enclosure "$M" --family "$1" --letters E >/dev/null || exit 1
+    mkdir -p "$INSTALL"
+    E_ROOT=$("$CLI" --simulate "$M" devices | awk -F'\t' '$1 == 4 { print $2 }')
+    [ -n "$E_ROOT" ] || { echo "no drive E" >&2; exit 1; }
+    TARGET="${E_ROOT}FilesBackup"
+}
+
+save_job() {
+    "$CLI" --install-folder "$INSTALL" job write --target "$TARGET" "$@" >/dev/null ||
+        { echo "job write failed" >&2; exit 1; }
+}
+
+start_watch() {
+    PRESSVAULT_MESSAGE_LOG="$LOG" "$CLI" --install-folder "$INSTALL" --simulate "$M" \
+        watch "$@" 2>"$ERR" &
+    WATCH_PID=$!
+    wait_for 10 err_has "backup device present" || fail "watch did not find the enclosure"
+}
+
+stop_watch() {
+    kill -TERM "$WATCH_PID"
+    local rc=0
+    wait "$WATCH_PID" || rc=$?
+    WATCH_PID=
+    [ "$rc" = 0 ] || fail "watch ended with $rc"
+}
+
+# same_tree SOURCE COPY: every file of SOURCE is in COPY with the same bytes.
+same_tree() {
+    diff -r "$1" "$2" >/dev/null
+}

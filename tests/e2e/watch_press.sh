@@ -1,0 +1,38 @@
+#!/bin/bash
+# A press of the enclosure's button while pressvault-cli watch runs backs up
+# the saved job; a press during the warm-up ticks after the run starts
+# nothing; a later press runs again, checking the destination volume.
+set -u
+. "$(dirname "$0")/watch_lib.sh"
+
+make_machine 3
+mkdir -p "$WORK/c/docs/sub" "$WORK/c/photos"
+echo "first file" >"$WORK/c/docs/a.txt"
+head -c 300000 /dev/urandom >"$WORK/c/docs/sub/b.bin"
+head -c 5000 /dev/urandom >"$WORK/c/photos/p.jpg"
+save_job "$WORK/c/docs" "$WORK/c/photos"
+start_watch --new-job
+
+"$SIM" press "$M" E >/dev/null
+wait_for 20 log_has "Copy complete!" || fail "no 'Copy complete!' after the press"
+# Pressed again at once: the warm-up ticks read the press and discard it.
+"$SIM" press "$M" E >/dev/null
+
+same_tree "$WORK/c/docs" "$TARGET/docs" || fail "docs not copied"
+same_tree "$WORK/c/photos" "$TARGET/photos" || fail "photos not copied"
+[ -s "$INSTALL/SerailNo.txt" ] || fail "no marker file"
+grep -q -P '^Information\tCopy complete!$' "$LOG" || fail "message line: $(cat "$LOG")"
+
+sleep 2.5
+[ "$(log_count "Copy complete!")" = 1 ] || fail "the press during warm-up started a run"
+[ "$(wc -l <"$LOG")" = 1 ] || fail "other messages: $(cat "$LOG")"
+
+# After the warm-up the next press runs again; the volume now matches the
+# marker file the first run wrote.
+echo "changed" >>"$WORK/c/docs/a.txt"
+"$SIM" press "$M" E >/dev/null
+wait_for 20 log_has "Copy complete!" 2 || fail "no second run"
+cmp -s "$WORK/c/docs/a.txt" "$TARGET/docs/a.txt" || fail "second run did not copy the change"
+
+stop_watch
+[ "$failures" = 0 ]
