@@ -3,7 +3,7 @@
 # the saved job; a press during the warm-up ticks after the run starts
 # nothing; a later press runs again, checking the destination volume.
 set -u
-. "$(dirname "$0")/watch_lib.sh"
+. "$(dirname "$0")/watch_lib.bash"
 
 make_machine 3
 mkdir -p "$WORK/c/docs/sub" "$WORK/c/photos"
@@ -11,7 +11,13 @@ echo "first file" >"$WORK/c/docs/a.txt"
 head -c 300000 /dev/urandom >"$WORK/c/docs/sub/b.bin"
 head -c 5000 /dev/urandom >"$WORK/c/photos/p.jpg"
 save_job "$WORK/c/docs" "$WORK/c/photos"
+"$SIM" trace "$M" --clear >/dev/null
 start_watch --new-job
+# A press in the first second after start is read by the warm-up ticks and
+# discarded.
+"$SIM" press "$M" E >/dev/null
+wait_detecting "X507GetGPIO"
+"$SIM" status "$M" | grep -q '^enclosure .* press 0 ' || fail "the warm-up did not read the press"
 
 "$SIM" press "$M" E >/dev/null
 wait_for 20 log_has "Copy complete!" || fail "no 'Copy complete!' after the press"
@@ -23,8 +29,10 @@ same_tree "$WORK/c/photos" "$TARGET/photos" || fail "photos not copied"
 [ -s "$INSTALL/SerailNo.txt" ] || fail "no marker file"
 grep -q -P '^Information\tCopy complete!$' "$LOG" || fail "message line: $(cat "$LOG")"
 
-sleep 2.5
-[ "$(log_count "Copy complete!")" = 1 ] || fail "the press during warm-up started a run"
+"$SIM" trace "$M" --clear >/dev/null
+wait_detecting "X507GetGPIO"
+sleep 1
+[ "$(log_count "Copy complete!")" = 1 ] || fail "a press during warm-up started a run"
 [ "$(wc -l <"$LOG")" = 1 ] || fail "other messages: $(cat "$LOG")"
 
 # After the warm-up the next press runs again; the volume now matches the

@@ -5,6 +5,7 @@ SIM="$BIN/pressvault-sim"
 CLI="$BIN/pressvault-cli"
 [ -x "$SIM" ] && [ -x "$CLI" ] || exit 77
 "$CLI" 2>&1 | grep -q ' watch ' || exit 77
+"$CLI" 2>&1 | grep -q ' job ' || exit 77
 
 WORK=$(mktemp -d)
 M="$WORK/machine"
@@ -41,7 +42,11 @@ wait_for() {
     done
 }
 
-log_count() { grep -c -F -- "$1" "$LOG" 2>/dev/null || true; }
+log_count() {
+    local n
+    n=$(grep -c -F -- "$1" "$LOG" 2>/dev/null)
+    echo "${n:-0}"
+}
 log_has() { [ "$(log_count "$1")" -ge "${2:-1}" ]; }
 err_has() { grep -q -F -- "$1" "$ERR"; }
 
@@ -73,6 +78,15 @@ stop_watch() {
     wait "$WATCH_PID" || rc=$?
     WATCH_PID=
     [ "$rc" = 0 ] || fail "watch ended with $rc"
+}
+
+# polls_seen PATTERN N: the trace shows at least N lines of the poll.
+polls_seen() { [ "$("$SIM" trace "$M" | grep -c -F -- "$1")" -ge "$2" ]; }
+
+# wait_detecting PATTERN: the two warm-up ticks have passed since the trace
+# was cleared and the watcher polls in the detecting pass.
+wait_detecting() {
+    wait_for 10 polls_seen "$1" 3 || fail "the watcher does not poll"
 }
 
 # same_tree SOURCE COPY: every file of SOURCE is in COPY with the same bytes.

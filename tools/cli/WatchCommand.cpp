@@ -1,0 +1,145 @@
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+#include "core/devices/ButtonPoller.h"
+#include "core/devices/DeviceChangeHandler.h"
+#include "core/devices/DeviceDiscovery.h"
+#include "core/devices/VendorLibraries.h"
+#include "core/engine/WorkerThreads.h"
+#include "core/job/BackupSession.h"
+#include "core/job/MarkerFile.h"
+#include "tools/cli/CliCommand.h"
+#include "tools/cli/TerminalRunHost.h"
+#include "tools/cli/WatchDeviceHost.h"
+#include "tools/cli/WatchRunHost.h"
+
+namespace pv::cli {
+namespace {
+
+constexpr std::chrono::milliseconds kLongestWait{100};
+
+std::atomic<int> g_stopRequested{0};
+
+extern "C" void OnStopSignal(int) { g_stopRequested.store(1, std::memory_order_release); }
+
+void InstallStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+struct WatchOptions {
+    std::optional<BackupStyle> style;
+    bool newJob = false;
+};
+
+bool ParseWatchOptions(const std::vector<std::string>& args, WatchOptions& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--new-job") {
+            options.newJob = true;
+        } else if (args[i] == "--style" && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            if (value == "copy")
+                options.style = BackupStyle::Copy;
+            else if (value == "sync")
+                options.style = BackupStyle::Sync;
+            else
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The window's event loop without the window: device changes as they come,
+// the polling timer's ticks, and a stop request honoured once no backup runs.
+class Watcher {
+public:
+    Watcher(IMachine& machine, TerminalRunHost& terminal)
+        : m_runHost(terminal, m_deviceHost),
+          m_session(machine, m_runHost),
+          m_libraries(machine.Libraries()),
+          m_discovery(machine.Drives(), machine.Storage(), m_libraries),
+          m_poller(m_session, m_libraries, m_deviceHost,
+                   [this] { return StartRunThread(m_session); }),
+          m_changes(m_session, m_discovery, m_deviceHost) {
+        m_session.poller = &m_poller;
+    }
+
+    BackupSession& Session() { return m_session; }
+
+    int Run(IMachine& machine) {
+        RunState& run = m_session.run;
+        run.pollWarmupTicks.store(2, std::memory_order_release);
+        WatchDeviceHost::Announce(m_changes.StartUp() == 1);
+        std::unique_ptr<IDeviceChangeSource> changes = machine.WatchDeviceChanges();
+
+        for (;;) {
+            const bool stopping = g_stopRequested.load(std::memory_order_acquire) != 0;
+            if (stopping && run.runInProgress.load(std::memory_order_acquire) == 0) break;
+            const auto wait = std::min(m_deviceHost.UntilNextTick(), kLongestWait);
+            if (changes) {
+                for (DeviceEvent event : changes->Wait(static_cast<int>(wait.count())))
+                    m_changes.OnDeviceChange(event);
+            } else {
+                std::this_thread::sleep_for(wait);
+            }
+            // No new run once a stop was asked for; the running one ends first.
+            if (!stopping && m_deviceHost.TakeTick()) m_poller.OnPollTimer();
+        }
+        JoinWorkers(m_session);
+        m_session.poller = nullptr;
+        m_libraries.Release();
+        return 0;
+    }
+
+private:
+    WatchDeviceHost m_deviceHost;
+    WatchRunHost m_runHost;
+    BackupSession m_session;
+    VendorLibraries m_libraries;
+    DeviceDiscovery m_discovery;
+    ButtonPoller m_poller;
+    DeviceChangeHandler m_changes;
+};
+
+// The program's trigger without a window: every press of a backup button
+// runs the saved job.
+int WatchCommand(CliContext& context, const std::vector<std::string>& args) {
+    WatchOptions options;
+    if (!ParseWatchOptions(args, options)) {
+        std::fprintf(stderr, "usage: pressvault-cli watch [--style copy|sync] [--new-job]\n");
+        return 2;
+    }
+    IMachine* machine = context.Machine();
+    if (!machine) return 2;
+
+    TerminalRunHost terminal;
+    Watcher watcher(*machine, terminal);
+    BackupSession& session = watcher.Session();
+    session.texts = context.Texts();
+    MarkerFile(session.texts.InstallFolder(), machine->Drives(), terminal)
+        .AccessMarker("", MARKER_LOAD);
+    if (options.style) terminal.SelectStyle(*options.style);
+    // In a terminal the bar goes to 100 as soon as the copy is on the disk.
+    session.pause = [](int) {};
+    // Right after a Save the destination is not checked; after every
+    // successful run it is (the run sets it again).
+    session.run.verifyVolume.store(options.newJob ? 0 : 1, std::memory_order_release);
+
+    InstallStopSignals();
+    return watcher.Run(*machine);
+}
+
+const CliCommandRegistrar kWatch("watch", &WatchCommand, "watch [--style copy|sync] [--new-job]");
+
+}  // namespace
+}  // namespace pv::cli
