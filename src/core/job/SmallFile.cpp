@@ -26,6 +26,21 @@ std::string TemporaryName(const std::string& path) {
     return folder + "." + name + "." + suffix;
 }
 
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of(paths::kSeparator);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the rename itself last through a power cut; a failure here changes
+// nothing about the file, which is in place already.
+void SyncFolderOf(const std::string& path) {
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -48,6 +63,9 @@ ReplaceResult Replace(const std::string& path, const std::vector<uint8_t>& bytes
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return ReplaceResult::NotCreated;
+    // The new file keeps the access rights of the one it replaces.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
 
     // Flushed before the rename, so a crash leaves the old file or the new
     // one, never a torn one.
@@ -57,6 +75,7 @@ ReplaceResult Replace(const std::string& path, const std::vector<uint8_t>& bytes
         ::unlink(temporary.c_str());
         return ReplaceResult::WriteFailed;
     }
+    SyncFolderOf(path);
     return ReplaceResult::Replaced;
 }
 

@@ -184,6 +184,15 @@ TEST(JobFile, SavingOverALongerJobLeavesNoTraceOfIt) {
     EXPECT_EQ(ReadBytes(path), Latin1AsUtf16(JobText("/t", {"/a"}, " 1")));
 }
 
+TEST(JobFile, TheNewJobKeepsTheAccessRightsOfTheOld) {
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
+    ASSERT_EQ(WriteJobFile(path, "/t", {"/a"}), WriteJobResult::Written);
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    ASSERT_EQ(WriteJobFile(path, "/t", {"/b"}), WriteJobResult::Written);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
+}
+
 TEST(JobFile, FailuresLeaveThePreviousJobAndNoTemporaryFile) {
     TempFolder folder;
     EXPECT_EQ(WriteJobFile(folder / "missing/path.txt", "/t", {"/a"}), WriteJobResult::NotCreated);
