@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,7 +56,9 @@ bool WriteWhole(int fd, const std::string& text) {
 class MachineFolder::Lock {
   public:
     Lock(const MachineFolder& folder, int operation) {
-        m_fd = open(folder.PathOf(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Opened for reading only: closing it must not look like a change of
+        // the folder to its watchers.
+        m_fd = open(folder.PathOf(kLockFile).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
         if (m_fd < 0) return;
         while (flock(m_fd, operation) != 0) {
             if (errno != EINTR) {
@@ -95,21 +96,9 @@ std::optional<MachineState> MachineFolder::Read(std::string& error) const {
 
 std::optional<MachineState> MachineFolder::ReadUnlocked(std::string& error) const {
     const std::string path = PathOf(kMachineFile);
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    const long long mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-    {
-        std::lock_guard guard(m_cacheMutex);
-        if (m_cache.state && m_cache.inode == st.st_ino &&
-            m_cache.size == (unsigned long long)st.st_size && m_cache.mtimeNs == mtimeNs)
-            return m_cache.state;
-    }
     std::string text;
     if (!ReadWhole(path, text)) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
     std::string why;
@@ -118,9 +107,6 @@ std::optional<MachineState> MachineFolder::ReadUnlocked(std::string& error) cons
         error = path + ": " + why;
         return std::nullopt;
     }
-    std::lock_guard guard(m_cacheMutex);
-    m_cache = {static_cast<unsigned long long>(st.st_ino),
-               static_cast<unsigned long long>(st.st_size), mtimeNs, state};
     return state;
 }
 

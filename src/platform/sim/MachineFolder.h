@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +28,6 @@ class MachineFolder {
     std::string DiskFile(int number) const;
 
     // The state; nothing (with the reason) when the file is missing or bad.
-    // Unchanged files are not read again.
     std::optional<MachineState> Read(std::string& error) const;
 
     // Reads the state under the exclusive lock and lets change edit it and
@@ -51,13 +49,6 @@ class MachineFolder {
     bool AppendTraceUnlocked(const std::vector<std::string>& lines);
 
     std::string m_dir;
-    struct Cache {
-        unsigned long long inode = 0, size = 0;
-        long long mtimeNs = -1;
-        std::optional<MachineState> state;
-    };
-    mutable std::mutex m_cacheMutex;
-    mutable Cache m_cache;
 };
 
 }  // namespace pv::sim

@@ -1,3 +1,5 @@
+#include <poll.h>
+
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -182,6 +184,26 @@ TEST_F(SimMachineTest, ConcurrentChangesAreNeitherLostNorSeenHalfWritten) {
     reader.join();
     EXPECT_EQ(unreadable.load(), 0);
     EXPECT_EQ(Control().State()->drives.size(), letters.size() + 1);
+}
+
+}  // namespace
+}  // namespace pv::sim::testing
+
+namespace pv::sim::testing {
+namespace {
+
+// A program that reads its drives on every change must not wake itself up.
+TEST_F(SimMachineTest, ReadingTheMachineIsNoChange) {
+    auto machine = Open();
+    auto watcher = machine->WatchDeviceChanges();
+    for (int i = 0; i < 3; ++i) {
+        machine->Drives().Drives();
+        machine->Drives().VolumeSerial(kSystemDriveIndex);
+        MountedDevices devices;
+        machine->Storage().ReadMountedDevices(devices);
+    }
+    pollfd p{watcher->Fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
 }
 
 }  // namespace
