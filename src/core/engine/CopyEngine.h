@@ -23,6 +23,8 @@ struct JobItemCounts {
 class CopyEngine {
   public:
     explicit CopyEngine(BackupSession& session);
+    CopyEngine(const CopyEngine&) = delete;
+    CopyEngine& operator=(const CopyEngine&) = delete;
 
     const DriveList& Drives() const { return m_drives; }
 

@@ -1,0 +1,286 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/engine/EngineFixture.h"
+#include "support/FailingFileSystem.h"
+
+namespace pv::test {
+namespace {
+
+constexpr int64_t kEarlier = 1'600'000'000'000'000'001;
+constexpr int64_t kLater = 1'600'000'000'000'000'002;  // one nanosecond later
+
+struct StyleCase {
+    const char* name;
+    Planting before;  // sources below c/, backups below e/
+    std::vector<std::pair<std::string, int64_t>> times;
+    const char* item;    // relative to the temporary folder
+    const char* target;  // relative to the temporary folder
+    int result;
+    std::set<std::string> cTree;  // what c/ and e/ hold afterwards
+    std::set<std::string> eTree;
+    std::map<std::string, std::string> contents;
+};
+
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
+
+class StyleTest : public EngineFixture, public ::testing::WithParamInterface<StyleCase> {
+  protected:
+    void Prepare() {
+        Plant(temp.Path(), GetParam().before);
+        for (const auto& [path, ns] : GetParam().times) SetMtimeNs(At(path), ns);
+    }
+    void Check(int result) {
+        const StyleCase& c = GetParam();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(TreeOf(At("c")), c.cTree);
+        EXPECT_EQ(TreeOf(At("e")), c.eTree);
+        for (const auto& [path, content] : c.contents)
+            EXPECT_EQ(ReadFile(At(path)), content) << path;
+    }
+};
+
+class CopyStyle : public StyleTest {};
+
+TEST_P(CopyStyle, CopiesTheItemBelowTheTarget) {
+    Prepare();
+    const int result = Engine().CopyItem(At(GetParam().item), At(GetParam().target));
+    Check(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, CopyStyle,
+    ::testing::Values(
+        StyleCase{
+            "MissingItemIsPassedOver", {{"e/FB/", ""}}, {}, "c/Gone", "e/FB", 1, {}, {"FB"}, {}},
+        StyleCase{
+            "OverwritesSameNamedFilesAndKeepsBackupOnlyFiles",
+            {{"c/Docs/a.txt", "new"}, {"e/FB/Docs/a.txt", "old"}, {"e/FB/Docs/only.txt", "kept"}},
+            {{"c/Docs/a.txt", kEarlier}, {"e/FB/Docs/a.txt", kLater}},
+            "c/Docs",
+            "e/FB",
+            1,
+            {"Docs", "Docs/a.txt"},
+            {"FB", "FB/Docs", "FB/Docs/a.txt", "FB/Docs/only.txt"},
+            {{"e/FB/Docs/a.txt", "new"}, {"e/FB/Docs/only.txt", "kept"}}},
+        StyleCase{"CopiesNestedAndEmptyFolders",
+                  {{"c/Docs/sub/b.txt", "b"}, {"c/Docs/empty/", ""}, {"e/FB/", ""}},
+                  {},
+                  "c/Docs",
+                  "e/FB",
+                  1,
+                  {"Docs", "Docs/sub", "Docs/sub/b.txt", "Docs/empty"},
+                  {"FB", "FB/Docs", "FB/Docs/sub", "FB/Docs/sub/b.txt", "FB/Docs/empty"},
+                  {{"e/FB/Docs/sub/b.txt", "b"}}},
+        StyleCase{"TargetThatIsADriveRootGetsNoDoubledSeparator",
+                  {{"c/Docs/a.txt", "a"}},
+                  {},
+                  "c/Docs",
+                  "e/",
+                  1,
+                  {"Docs", "Docs/a.txt"},
+                  {"Docs", "Docs/a.txt"},
+                  {{"e/Docs/a.txt", "a"}}},
+        StyleCase{"CheckedFileIsCopiedBesideTheFolders",
+                  {{"c/notes.txt", "n"}, {"e/FB/", ""}},
+                  {},
+                  "c/notes.txt",
+                  "e/FB",
+                  1,
+                  {"notes.txt"},
+                  {"FB", "FB/notes.txt"},
+                  {{"e/FB/notes.txt", "n"}}},
+        StyleCase{"FolderNeverMergesIntoAFileOfItsName",
+                  {{"c/Docs/a.txt", "a"}, {"e/FB/Docs", "a file"}},
+                  {},
+                  "c/Docs",
+                  "e/FB",
+                  0,
+                  {"Docs", "Docs/a.txt"},
+                  {"FB", "FB/Docs"},
+                  {{"e/FB/Docs", "a file"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SyncStyle : public StyleTest {};
+
+TEST_P(SyncStyle, BringsBothSidesTogether) {
+    Prepare();
+    const int result = Engine().SyncItem(At(GetParam().item), At(GetParam().target));
+    Check(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, SyncStyle,
+    ::testing::Values(
+        StyleCase{"LaterBackupFileIsCopiedBackOverTheSource",
+                  {{"c/Docs/a.txt", "original"}, {"e/FB/Docs/a.txt", "edited on the disk"}},
+                  {{"c/Docs/a.txt", kEarlier}, {"e/FB/Docs/a.txt", kLater}},
+                  "c/Docs",
+                  "e/FB",
+                  1,
+                  {"Docs", "Docs/a.txt"},
+                  {"FB", "FB/Docs", "FB/Docs/a.txt"},
+                  {{"c/Docs/a.txt", "edited on the disk"}}},
+        StyleCase{"LaterSourceFileReplacesTheBackup",
+                  {{"c/Docs/a.txt", "edited"}, {"e/FB/Docs/a.txt", "old"}},
+                  {{"c/Docs/a.txt", kLater}, {"e/FB/Docs/a.txt", kEarlier}},
+                  "c/Docs",
+                  "e/FB",
+                  1,
+                  {"Docs", "Docs/a.txt"},
+                  {"FB", "FB/Docs", "FB/Docs/a.txt"},
+                  {{"e/FB/Docs/a.txt", "edited"}}},
+        StyleCase{"EqualTimesAreLeftAlone",
+                  {{"c/Docs/a.txt", "one"}, {"e/FB/Docs/a.txt", "other"}},
+                  {{"c/Docs/a.txt", kEarlier}, {"e/FB/Docs/a.txt", kEarlier}},
+                  "c/Docs",
+                  "e/FB",
+                  1,
+                  {"Docs", "Docs/a.txt"},
+                  {"FB", "FB/Docs", "FB/Docs/a.txt"},
+                  {{"c/Docs/a.txt", "one"}, {"e/FB/Docs/a.txt", "other"}}},
+        StyleCase{
+            "FileDeletedFromTheSourceIsRestored",
+            {{"c/Docs/a.txt", "a"}, {"e/FB/Docs/a.txt", "a"}, {"e/FB/Docs/sub/gone.txt", "g"}},
+            {{"c/Docs/a.txt", kEarlier}, {"e/FB/Docs/a.txt", kEarlier}},
+            "c/Docs",
+            "e/FB",
+            1,
+            {"Docs", "Docs/a.txt", "Docs/sub", "Docs/sub/gone.txt"},
+            {"FB", "FB/Docs", "FB/Docs/a.txt", "FB/Docs/sub", "FB/Docs/sub/gone.txt"},
+            {{"c/Docs/sub/gone.txt", "g"}}},
+        StyleCase{"ItemDeletedAsAWholeIsRestoredBelowTheDriveRoot",
+                  {{"e/FB/Docs/a.txt", "a"}},
+                  {},
+                  "c/Docs",
+                  "e/FB",
+                  1,
+                  {"Docs", "Docs/a.txt"},
+                  {"FB", "FB/Docs", "FB/Docs/a.txt"},
+                  {{"c/Docs/a.txt", "a"}}},
+        StyleCase{"ItemDeletedAsAWholeIsRestoredIntoItsParent",
+                  {{"c/Home/", ""}, {"e/FB/Docs/a.txt", "a"}},
+                  {},
+                  "c/Home/Docs",
+                  "e/FB",
+                  1,
+                  {"Home", "Home/Docs", "Home/Docs/a.txt"},
+                  {"FB", "FB/Docs", "FB/Docs/a.txt"},
+                  {{"c/Home/Docs/a.txt", "a"}}},
+        StyleCase{"NewItemIsCopiedWhole",
+                  {{"c/Docs/sub/b.txt", "b"}, {"e/FB/", ""}},
+                  {},
+                  "c/Docs",
+                  "e/FB",
+                  1,
+                  {"Docs", "Docs/sub", "Docs/sub/b.txt"},
+                  {"FB", "FB/Docs", "FB/Docs/sub", "FB/Docs/sub/b.txt"},
+                  {}},
+        StyleCase{"EmptyFoldersAppearOnBothSidesAndStay",
+                  {{"c/Docs/empty/", ""}, {"e/FB/Docs/only-backup/", ""}},
+                  {},
+                  "c/Docs",
+                  "e/FB",
+                  1,
+                  {"Docs", "Docs/empty", "Docs/only-backup"},
+                  {"FB", "FB/Docs", "FB/Docs/empty", "FB/Docs/only-backup"},
+                  {}},
+        StyleCase{"CheckedFileIsSynchronized",
+                  {{"c/notes.txt", "edited"}, {"e/FB/notes.txt", "old"}},
+                  {{"c/notes.txt", kLater}, {"e/FB/notes.txt", kEarlier}},
+                  "c/notes.txt",
+                  "e/FB",
+                  1,
+                  {"notes.txt"},
+                  {"FB", "FB/notes.txt"},
+                  {{"e/FB/notes.txt", "edited"}}},
+        StyleCase{"FileAndFolderOfOneNameAreRefused",
+                  {{"c/Docs/x/inner.txt", "i"}, {"e/FB/Docs/x", "a file"}},
+                  {},
+                  "c/Docs",
+                  "e/FB",
+                  0,
+                  {"Docs", "Docs/x", "Docs/x/inner.txt"},
+                  {"FB", "FB/Docs", "FB/Docs/x"},
+                  {{"e/FB/Docs/x", "a file"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, RestoredAndCopiedFilesKeepTheirTimesSoASecondSyncCopiesNothing) {
+    Plant(temp.Path(),
+          {{"c/Docs/a.txt", "a"}, {"c/Docs/sub/b.txt", "b"}, {"e/FB/Docs/r.txt", "r"}});
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(session.run.filesCopied, 3u);
+    EXPECT_EQ(MtimeNs(At("c/Docs/r.txt")), MtimeNs(At("e/FB/Docs/r.txt")));
+
+    session.run.filesCopied = 0;
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(session.run.filesCopied, 0u);
+}
+
+TEST_F(EngineFixture, RemovedEnclosureFailsTheNextCopyStep) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&](const std::string&) {
+        if (files.Attempts() == 2) session.run.devicePresent.store(0);
+    };
+    machine.files = &files;
+
+    EXPECT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 0);
+    EXPECT_EQ(TreeOf(At("e/FB/Docs")).size(), 1u);
+    EXPECT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 0);
+    EXPECT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 0);
+    EXPECT_TRUE(TemporariesIn(At("e")).empty());
+}
+
+TEST_F(EngineFixture, CopyStyleSlowsTheAnimationWhenTheBarRunsAhead) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
+    session.run.totalBytes = 300;  // the three bytes are 1 % of it
+    session.run.stepDelayMs.store(20);
+    host.SetProgressPos(2);
+
+    ASSERT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 1);
+    // 0 % and 0 % done are behind the bar's 2, 1 % still is.
+    EXPECT_EQ(session.run.stepDelayMs.load(), 23);
+    EXPECT_EQ(session.run.copiedBytes, 3u);
+}
+
+TEST_F(EngineFixture, MeasuresEntriesAndFullSizes) {
+    Plant(temp.Path(),
+          {{"c/Docs/a.txt", "abc"}, {"c/Docs/sub/b.txt", "de"}, {"c/Docs/empty/", ""}});
+    const std::string big = At("c/Docs/sub/image.bin");
+    WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), int64_t{4} << 30), 0);  // 4 GiB, sparse
+
+    EXPECT_EQ(Engine().MeasureFolder(At("c/Docs")), 1);
+    EXPECT_EQ(session.run.totalBytes, (uint64_t{4} << 30) + 5);
+    EXPECT_EQ(Engine().MeasureFolder(At("c/Docs/a.txt")), 0);
+    EXPECT_EQ(Engine().MeasureFolder(At("c/Missing")), 0);
+}
+
+struct FolderPathCase {
+    const char* name;
+    Planting before;
+    const char* path;
+    int result;
+};
+
+class CreateFolderPath : public EngineFixture,
+                         public ::testing::WithParamInterface<FolderPathCase> {};
+
+TEST_P(CreateFolderPath, CreatesMissingParents) {
+    Plant(temp.Path(), GetParam().before);
+    EXPECT_EQ(Engine().CreateFolderPath(At(GetParam().path)), GetParam().result);
+    EXPECT_TRUE(Exists(At(GetParam().path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, CreateFolderPath,
+    ::testing::Values(FolderPathCase{"New", {}, "e/FB", 1},
+                      FolderPathCase{"DeepNew", {}, "e/FB/one/two", 1},
+                      FolderPathCase{"BelowAnExistingOne", {{"e/FB/", ""}}, "e/FB/one", 1},
+                      FolderPathCase{"ExistingDeep", {{"e/FB/one/", ""}}, "e/FB/one", 1},
+                      FolderPathCase{"ExistingBelowTheRoot", {{"e/FB/", ""}}, "e/FB", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pv::test

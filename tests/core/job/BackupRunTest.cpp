@@ -1,0 +1,376 @@
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "core/engine/EngineFixture.h"
+#include "core/engine/WorkerThreads.h"
+#include "core/job/BackupRun.h"
+#include "core/job/JobFile.h"
+#include "core/job/MarkerFile.h"
+#include "support/FailingFileSystem.h"
+#include "support/ScopedUnprivileged.h"
+
+namespace pv::test {
+namespace {
+
+constexpr uint32_t kBackupSerial = 0x1A2B3C4D;
+
+// A whole run on the run and progress threads, as a press of the button
+// starts it: job file and marker file in an install folder, sources on C,
+// backups on E.
+class BackupRunTest : public EngineFixture {
+  protected:
+    BackupRunTest() {
+        MakeFolder(Inst());
+        session.texts.LoadTexts(InstallFolderOptions{Inst()});
+        session.poller = &poller;
+        session.pause = [this](int ms) {
+            std::lock_guard lock(m_pausesMutex);
+            m_pauses.push_back(ms);
+        };
+        session.run.verifyVolume.store(0);
+        session.run.notifyPending.store(1);
+        session.run.notifyDrive.store(4);
+    }
+    ~BackupRunTest() override { JoinWorkers(session); }
+
+    std::string Inst() const { return temp / "inst"; }
+    std::string MarkerPath() const { return Inst() + "/SerailNo.txt"; }
+
+    void SaveJob(const std::string& target, const std::vector<std::string>& sources) {
+        std::vector<std::string> full;
+        for (const std::string& s : sources) full.push_back(At(s));
+        ASSERT_EQ(WriteJobFile(JobFilePath(Inst()), At(target), full), WriteJobResult::Written);
+    }
+    void WriteMarkerFor(const std::string& target) {
+        MarkerFile marker(Inst(), machine.drives, host);
+        ASSERT_EQ(marker.AccessMarker(At(target), MARKER_WRITE), 1);
+    }
+
+    // Runs and waits for both threads; true when the run succeeded.
+    bool Run(int triggerKind = 1) {
+        session.run.triggerKind.store(triggerKind);
+        EXPECT_TRUE(StartRunThread(session));
+        JoinWorkers(session);
+        return session.run.copyDone.load() == 1;
+    }
+
+    void ExpectEndedUnlocked() {
+        EXPECT_TRUE(host.ControlsUnlocked());
+        EXPECT_EQ(session.run.runInProgress.load(), 0);
+        EXPECT_EQ(session.run.notifyPending.load(), 0);
+    }
+    void ExpectFailedSilently() {
+        EXPECT_TRUE(host.Messages().empty());
+        EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+        EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 0);
+        EXPECT_FALSE(Exists(MarkerPath()));
+        ExpectEndedUnlocked();
+    }
+    std::vector<int> Pauses() {
+        std::lock_guard lock(m_pausesMutex);
+        return m_pauses;
+    }
+
+    FakePoller poller;
+
+  private:
+    std::mutex m_pausesMutex;
+    std::vector<int> m_pauses;
+};
+
+class RunChecks;
+
+struct CheckCase {
+    const char* name;
+    std::function<void(RunChecks&)> prepare;
+    int triggerKind;
+    const char* caption;  // nullptr: no message
+    const char* text;
+    bool targetCreated;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class RunChecks : public BackupRunTest, public ::testing::WithParamInterface<CheckCase> {
+  public:
+    using BackupRunTest::SaveJob;
+    using BackupRunTest::WriteMarkerFor;
+    BackupSession& Session() { return session; }
+    FakeRunHost& Host() { return host; }
+    TestMachine& Machine() { return machine; }
+    std::string Install() const { return Inst(); }
+};
+
+TEST_P(RunChecks, RefuseWithTheirMessageAndChangeNothing) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/notes.txt", "n"}});
+    GetParam().prepare(*this);
+    const bool hadMarker = Exists(MarkerPath());
+    const std::string markerBefore = hadMarker ? ReadFile(MarkerPath()) : "";
+
+    EXPECT_FALSE(Run(GetParam().triggerKind));
+
+    const auto messages = host.Messages();
+    if (GetParam().caption) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, GetParam().caption);
+        EXPECT_EQ(messages[0].text, GetParam().text);
+        EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
+    EXPECT_EQ(Exists(At("e/FB")), GetParam().targetCreated);
+    EXPECT_FALSE(Exists(At("e/FB/Docs")));
+    EXPECT_EQ(Exists(MarkerPath()), hadMarker);
+    if (hadMarker) {
+        EXPECT_EQ(ReadFile(MarkerPath()), markerBefore);
+    }
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    EXPECT_TRUE(host.Positions().empty());
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, RunChecks,
+    ::testing::Values(
+        CheckCase{"NoJobFile", [](RunChecks&) {}, 1, "No Path File",
+                  "The source file of path isn't exist, please reset!", false},
+        CheckCase{"NotAJob",
+                  [](RunChecks& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); }, 1,
+                  "No Path File", "The source file of path isn't exist, please reset!", false},
+        CheckCase{"CountUnreadable",
+                  [](RunChecks& t) {
+                      t.SaveJob("e/FB", {"c/Docs"});
+                      // "[SOURCE_PATH_ 1]" becomes "[SOURCE_PATH_ x]".
+                      std::string bytes = ReadFile(JobFilePath(t.Install()));
+                      const std::string one("\x20\x00\x31\x00", 4), bad("\x20\x00x\x00", 4);
+                      const auto at = bytes.find(std::string("_\0", 2) + one);
+                      ASSERT_NE(at, std::string::npos);
+                      bytes.replace(at + 2, 4, bad);
+                      WriteFile(JobFilePath(t.Install()), bytes);
+                  },
+                  1, nullptr, nullptr, true},
+        CheckCase{"KeyLost",
+                  [](RunChecks& t) {
+                      t.SaveJob("e/FB", {"c/Docs"});
+                      t.Session().drives.keyDriveCount = 1;
+                      t.Session().drives.keyDrives[0] = 4;
+                  },
+                  2, "Key Lost", "Please check your Key!", false},
+        CheckCase{"DifferentVolume",
+                  [](RunChecks& t) {
+                      t.SaveJob("e/FB", {"c/Docs"});
+                      t.WriteMarkerFor("e/FB");
+                      t.Machine().drives.SetSerial(4, 0x99998888);
+                      t.Session().run.verifyVolume.store(1);
+                  },
+                  1, "Different Volume", "The volume with last setting is different!", false},
+        CheckCase{"NoMarkerAfterARestart",
+                  [](RunChecks& t) {
+                      t.SaveJob("e/FB", {"c/Docs"});
+                      t.Session().run.verifyVolume.store(1);
+                  },
+                  1, "Different Volume", "The volume with last setting is different!", false},
+        CheckCase{"NoFolderInCopyStyle",
+                  [](RunChecks& t) {
+                      t.SaveJob("e/FB", {"c/notes.txt", "c/Gone"});
+                  },
+                  1, "Copy Fail", "The copy cannot complete! Please check your source folder!",
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRunTest, CopiesEveryItemWritesTheMarkerAndEndsAt100WithTheMessage) {
+    Plant(temp.Path(),
+          {{"c/Docs/a.txt", "a"}, {"c/Docs/sub/b.txt", "bb"}, {"c/Pics/p.jpg", "ppp"}});
+    SaveJob("e/FB", {"c/Docs", "c/Pics"});
+    session.run.verifyVolume.store(0);
+
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(TreeOf(At("e/FB")), (std::set<std::string>{"Docs", "Docs/a.txt", "Docs/sub",
+                                                         "Docs/sub/b.txt", "Pics", "Pics/p.jpg"}));
+    EXPECT_EQ(session.run.filesCopied, 3u);
+    EXPECT_EQ(session.run.bytesCopied, 6u);
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Copy complete!");
+    EXPECT_EQ(messages[0].barAtShow, 100);
+    EXPECT_EQ(host.Positions().back(), 100);
+    EXPECT_EQ(ReadFile(MarkerPath()).size(), 100u);
+    EXPECT_EQ(session.run.verifyVolume.load(), 1);
+    EXPECT_EQ(session.run.pollWarmupTicks.load(), 2);
+    EXPECT_EQ(session.run.entryCount, 0);
+    EXPECT_EQ(session.run.copiedBytes, 0u);
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_STARTED), 2);
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 0);
+    EXPECT_TRUE(host.Saw("reselect off"));
+    EXPECT_TRUE(host.Saw("has children " + At("e/")));
+    ExpectEndedUnlocked();
+
+    // The marker now names this disk: the next run checks it and passes.
+    host.SelectStyle(BackupStyle::Sync);
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(session.run.filesCopied, 0u);
+}
+
+TEST_F(BackupRunTest, CreatesAMissingDestinationBeforeTheFirstItem) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB/New/Deep", {"c/Docs"});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("e/FB/New/Deep/Docs/a.txt")), "a");
+    EXPECT_FALSE(host.Saw("has children " + At("e/")));
+}
+
+TEST_F(BackupRunTest, EmptyFoldersRunWithoutProgressThread) {
+    Plant(temp.Path(), {{"c/Empty/", ""}, {"c/Also/inner/", ""}});
+    SaveJob("e/FB", {"c/Empty", "c/Also"});
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(host.Positions().empty());
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].caption, "Information");
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+    EXPECT_TRUE(Exists(At("e/FB/Also/inner")));
+    EXPECT_FALSE(host.Saw("reselect off"));
+    ExpectEndedUnlocked();
+}
+
+TEST_F(BackupRunTest, SyncStyleRunsAJobOfFilesOnly) {
+    Plant(temp.Path(), {{"c/notes.txt", "n"}});
+    SaveJob("e/FB", {"c/notes.txt"});
+    host.SelectStyle(BackupStyle::Sync);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("e/FB/notes.txt")), "n");
+}
+
+TEST_F(BackupRunTest, FailedFirstItemStopsTheRunBeforeTheOthers) {
+    Plant(temp.Path(), {{"c/One/a.txt", "a"}, {"c/Two/b.txt", "b"}, {"c/Three/c.txt", "c"}});
+    SaveJob("e/FB", {"c/One", "c/Two", "c/Three"});
+    FailingFileSystem files(machine.realFiles, 0);
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(files.Attempts(), 1);
+    EXPECT_FALSE(Exists(At("e/FB/Two")));
+    EXPECT_FALSE(Exists(At("e/FB/Three")));
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_STARTED), 1);
+    ExpectFailedSilently();
+}
+
+TEST_F(BackupRunTest, RemovingTheEnclosureEndsTheRunAtTheNextCopyStep) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
+    SaveJob("e/FB", {"c/Docs"});
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&](const std::string&) {
+        if (files.Attempts() == 2) {
+            session.run.devicePresent.store(0);
+            session.run.NotifyChange();
+        }
+    };
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(files.Attempts(), 2);
+    EXPECT_EQ(TreeOf(At("e/FB/Docs")).size(), 1u);
+    EXPECT_TRUE(TemporariesIn(At("e")).empty());
+    ExpectFailedSilently();
+}
+
+TEST_F(BackupRunTest, FinalAnimationStartsAtMostAtHalfASecond) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&](const std::string&) { session.run.stepDelayMs.store(2000); };
+    machine.files = &files;
+
+    ASSERT_TRUE(Run());
+    const auto pauses = Pauses();
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(pauses.front(), 500);
+}
+
+TEST_F(BackupRunTest, ProbeFolderOnAKeyDriveNeverRemains) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"e/FB/", ""}});
+    SaveJob("e/FB", {"c/Docs"});
+    session.drives.keyDriveCount = 1;
+    session.drives.keyDrives[0] = 4;
+    FailingFileSystem files(machine.realFiles, 100);
+    machine.files = &files;
+
+    ASSERT_TRUE(Run());
+    const std::string probe = At("e/FB/QIVRA_ADD_061220");
+    EXPECT_EQ(files.created.front(), probe);
+    EXPECT_EQ(files.removed, std::vector<std::string>{probe});
+    EXPECT_FALSE(Exists(probe));
+    // The progress thread asked the enclosure for its key on the way.
+    EXPECT_EQ(session.run.destOnKeyDrive.load(), 1);
+    EXPECT_EQ(session.run.destKeyDrive.load(), 4);
+}
+
+TEST_F(BackupRunTest, FolderOfTheProbeNameThatWasThereStays) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"e/FB/QIVRA_ADD_061220/", ""}});
+    SaveJob("e/FB", {"c/Docs"});
+    session.drives.keyDriveCount = 1;
+    session.drives.keyDrives[0] = 4;
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(Exists(At("e/FB/QIVRA_ADD_061220")));
+}
+
+// Faults of the disk or the files: the run fails, the earlier backup of the
+// file that could not be copied stays whole, and no temporary remains.
+enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
+
+class RunFaults : public BackupRunTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
+    const std::string backup = At("e/FB/Docs/b.txt");
+    bool mounted = false;
+    if (GetParam() == Fault::FullDestination) {
+        if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        mounted = true;
+    }
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
+                        {"c/Docs/b.txt", std::string(1 << 20, 'n')},
+                        {"e/FB/Docs/b.txt", "the earlier backup"}});
+    SaveJob("e/FB", {"c/Docs"});
+    for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs", "/inst"})
+        chmod((temp.Path() + folder).c_str(), 0777);
+    if (GetParam() == Fault::UnreadableSource) chmod(At("c/Docs/b.txt").c_str(), 0);
+    if (GetParam() == Fault::ReadOnlyDestination) chmod(At("e/FB/Docs").c_str(), 0555);
+
+    bool succeeded;
+    {
+        ScopedUnprivileged user;  // the run's threads inherit the file permissions
+        succeeded = Run();
+    }
+    const std::string kept = ReadFile(backup);
+    const auto leftovers = TemporariesIn(At("e"));
+    if (mounted) umount2(At("e").c_str(), MNT_DETACH);
+
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(kept, "the earlier backup");
+    EXPECT_TRUE(leftovers.empty());
+    ExpectFailedSilently();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
+                         ::testing::Values(Fault::UnreadableSource, Fault::ReadOnlyDestination,
+                                           Fault::FullDestination),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Fault::UnreadableSource:
+                                     return "UnreadableSource";
+                                 case Fault::ReadOnlyDestination:
+                                     return "ReadOnlyDestination";
+                                 case Fault::FullDestination:
+                                     return "FullDestination";
+                             }
+                             return "";
+                         });
+
+}  // namespace
+}  // namespace pv::test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/IFileSystem.h"
+
+namespace pv::test {
+
+// The real copy layer, except that copies fail once a given number of them
+// have succeeded; onCopy runs before each copy.
+class FailingFileSystem : public IFileSystem {
+  public:
+    FailingFileSystem(IFileSystem& inner, int copiesBeforeFailure)
+        : m_inner(inner), m_left(copiesBeforeFailure) {}
+
+    std::function<void(const std::string& source)> onCopy;
+    int Attempts() const { return m_attempts.load(); }
+    // Folders created, in order (written on the run thread, read after it).
+    std::vector<std::string> created;
+    std::vector<std::string> removed;
+
+    std::optional<FileEntry> Lookup(const std::string& path) override {
+        return m_inner.Lookup(path);
+    }
+    bool List(const std::string& folder, std::vector<FileEntry>& out) override {
+        return m_inner.List(folder, out);
+    }
+    bool CreateDirectory(const std::string& path) override {
+        const bool made = m_inner.CreateDirectory(path);
+        if (made) created.push_back(path);
+        return made;
+    }
+    bool RemoveDirectory(const std::string& path) override {
+        const bool gone = m_inner.RemoveDirectory(path);
+        if (gone) removed.push_back(path);
+        return gone;
+    }
+    bool CopyInto(const std::string& source, const std::string& destFolder,
+                  const KeepGoing& keepGoing) override {
+        CopyStats ignored;
+        return CopyInto(source, destFolder, keepGoing, ignored);
+    }
+    bool CopyInto(const std::string& source, const std::string& destFolder,
+                  const KeepGoing& keepGoing, CopyStats& stats) override {
+        ++m_attempts;
+        if (onCopy) onCopy(source);
+        if (m_left-- <= 0) return false;
+        return m_inner.CopyInto(source, destFolder, keepGoing, stats);
+    }
+    bool Flush(const std::string& path) override { return m_inner.Flush(path); }
+
+  private:
+    IFileSystem& m_inner;
+    std::atomic<int> m_left;
+    std::atomic<int> m_attempts{0};
+};
+
+}  // namespace pv::test
