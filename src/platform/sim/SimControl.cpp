@@ -92,6 +92,16 @@ std::string SimControl::VendorLibrarySource() {
     return linux_platform::ProgramLibraryFolder() + "/sim";
 }
 
+bool SimControl::Change(const Edit& edit) {
+    MachineFolder folder(m_dir);
+    std::string why;
+    const bool done = folder.Update(
+        [&](MachineState& state, std::vector<std::string>&) { return edit(state, folder, why); },
+        why);
+    if (!done || !why.empty()) return Fail(why);
+    return true;
+}
+
 bool SimControl::Fail(std::string why) {
     m_error = std::move(why);
     return false;
@@ -125,30 +135,24 @@ bool SimControl::Init(const InitOptions& options) {
 bool SimControl::AddDrive(char letter, const DriveOptions& options) {
     auto index = DriveIndexOf(std::string(1, letter));
     if (!index) return Fail("a drive letter is A to Z");
-    MachineFolder folder(m_dir);
-    std::string why;
-    const bool done = folder.Update(
-        [&](MachineState& state, std::vector<std::string>&) {
-            if (state.FindDrive(*index)) {
-                why = std::string("drive ") + DriveLetter(*index) + " exists already";
-                return false;
-            }
-            SimDrive d;
-            d.index = *index;
-            d.root = options.root ? fs::absolute(*options.root).lexically_normal().string()
-                                  : DriveFolder(folder, *index);
-            if (d.root.back() != '/') d.root += '/';
-            d.type = options.type;
-            d.label = options.label;
-            d.serial = options.serial ? *options.serial : DefaultSerial(*index);
-            if (!MakeFolder(d.root, why)) return false;
-            state.drives.push_back(d);
-            state.SortDrives();
-            return true;
-        },
-        why);
-    if (!done || !why.empty()) return Fail(why);
-    return true;
+    return Change([&](MachineState& state, const MachineFolder& folder, std::string& why) {
+        if (state.FindDrive(*index)) {
+            why = std::string("drive ") + DriveLetter(*index) + " exists already";
+            return false;
+        }
+        SimDrive d;
+        d.index = *index;
+        d.root = options.root ? fs::absolute(*options.root).lexically_normal().string()
+                              : DriveFolder(folder, *index);
+        if (d.root.back() != '/') d.root += '/';
+        d.type = options.type;
+        d.label = options.label;
+        d.serial = options.serial ? *options.serial : DefaultSerial(*index);
+        if (!MakeFolder(d.root, why)) return false;
+        state.drives.push_back(d);
+        state.SortDrives();
+        return true;
+    });
 }
 
 bool SimControl::AddEnclosure(const EnclosureOptions& o) {
@@ -166,46 +170,39 @@ bool SimControl::AddEnclosure(const EnclosureOptions& o) {
             return Fail(std::string("letter ") + letter + " given twice");
         indexes.push_back(*index);
     }
-    MachineFolder folder(m_dir);
-    std::string why;
-    const bool done = folder.Update(
-        [&](MachineState& state, std::vector<std::string>&) {
-            for (int index : indexes) {
-                if (state.FindDrive(index)) {
-                    why = std::string("drive ") + DriveLetter(index) + " exists already";
-                    return false;
-                }
+    return Change([&](MachineState& state, const MachineFolder& folder, std::string& why) {
+        for (int index : indexes) {
+            if (state.FindDrive(index)) {
+                why = std::string("drive ") + DriveLetter(index) + " exists already";
+                return false;
             }
-            const int disk = state.NextDiskNumber();
-            if (!MakeDiskFile(folder, disk, why)) return false;
-            state.disks.push_back(
-                {disk, DefaultSignature(disk), o.family == 10 ? kBusAta : kBusUsb});
-            SimEnclosure e;
-            e.number = state.NextEnclosureNumber();
-            e.family = o.family;
-            e.disk = disk;
-            e.label = o.label;
-            e.usbSerial = Hex32(0x50560000u + static_cast<uint32_t>(e.number));
-            state.enclosures.push_back(e);
-            uint64_t offset = kFirstPartitionOffset;
-            for (std::size_t i = 0; i < indexes.size(); ++i) {
-                SimDrive d;
-                d.index = indexes[i];
-                d.root = DriveFolder(folder, d.index);
-                d.label = o.label;
-                d.serial = o.serials.empty() ? DefaultSerial(d.index) : o.serials[i];
-                d.disk = disk;
-                d.offset = o.offsets.empty() ? offset : o.offsets[i];
-                offset += kPartitionSpacing;
-                if (!MakeFolder(d.root, why)) return false;
-                state.drives.push_back(d);
-            }
-            state.SortDrives();
-            return true;
-        },
-        why);
-    if (!done || !why.empty()) return Fail(why);
-    return true;
+        }
+        const int disk = state.NextDiskNumber();
+        if (!MakeDiskFile(folder, disk, why)) return false;
+        state.disks.push_back({disk, DefaultSignature(disk), o.family == 10 ? kBusAta : kBusUsb});
+        SimEnclosure e;
+        e.number = state.NextEnclosureNumber();
+        e.family = o.family;
+        e.disk = disk;
+        e.label = o.label;
+        e.usbSerial = Hex32(0x50560000u + static_cast<uint32_t>(e.number));
+        state.enclosures.push_back(e);
+        uint64_t offset = kFirstPartitionOffset;
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            SimDrive d;
+            d.index = indexes[i];
+            d.root = DriveFolder(folder, d.index);
+            d.label = o.label;
+            d.serial = o.serials.empty() ? DefaultSerial(d.index) : o.serials[i];
+            d.disk = disk;
+            d.offset = o.offsets.empty() ? offset : o.offsets[i];
+            offset += kPartitionSpacing;
+            if (!MakeFolder(d.root, why)) return false;
+            state.drives.push_back(d);
+        }
+        state.SortDrives();
+        return true;
+    });
 }
 
 bool SimControl::ChangeEnclosure(char letter, const char* what,
@@ -213,24 +210,18 @@ bool SimControl::ChangeEnclosure(char letter, const char* what,
                                  int value) {
     auto index = DriveIndexOf(std::string(1, letter));
     if (!index) return Fail("a drive letter is A to Z");
-    MachineFolder folder(m_dir);
-    std::string why;
-    const bool done = folder.Update(
-        [&](MachineState& state, std::vector<std::string>&) {
-            SimEnclosure* e = state.EnclosureOfDrive(*index);
-            if (!e) {
-                why = std::string("drive ") + DriveLetter(*index) + " is in no enclosure";
-                return false;
-            }
-            if (!change(*e, value, why)) {
-                why = std::string(what) + ": " + why;
-                return false;
-            }
-            return true;
-        },
-        why);
-    if (!done || !why.empty()) return Fail(why);
-    return true;
+    return Change([&](MachineState& state, const MachineFolder&, std::string& why) {
+        SimEnclosure* e = state.EnclosureOfDrive(*index);
+        if (!e) {
+            why = std::string("drive ") + DriveLetter(*index) + " is in no enclosure";
+            return false;
+        }
+        if (!change(*e, value, why)) {
+            why = std::string(what) + ": " + why;
+            return false;
+        }
+        return true;
+    });
 }
 
 bool SimControl::Press(char letter, int value) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/sim/MachineFolder.h"
 #include "platform/sim/MachineState.h"
 
 namespace pv::sim {
@@ -63,6 +65,11 @@ class SimControl {
     static std::string VendorLibrarySource();
 
   private:
+    // Runs edit under the machine's lock; the state is written back when it
+    // returns true. An edit refuses by setting why.
+    using Edit =
+        std::function<bool(MachineState& state, const MachineFolder& folder, std::string& why)>;
+    bool Change(const Edit& edit);
     bool ChangeEnclosure(char letter, const char* what,
                          bool (*change)(SimEnclosure& e, int value, std::string& why), int value);
     bool Fail(std::string why);

@@ -45,6 +45,17 @@ MachineFolder* LibraryMachine(const void* addressInLibrary) {
     return machine.get();
 }
 
+bool UpdateLibraryMachine(const void* addressInLibrary, const LibraryChange& change) {
+    MachineFolder* machine = LibraryMachine(addressInLibrary);
+    if (!machine) return false;
+    std::string error;
+    return machine->Update(
+        [&](MachineState& state, std::vector<std::string>& trace) {
+            return change(*machine, state, trace);
+        },
+        error);
+}
+
 int DriveIndexOfFd(const MachineState& state, int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return -1;

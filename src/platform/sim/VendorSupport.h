@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/sim/MachineFolder.h"
 
@@ -16,6 +18,12 @@ std::optional<std::string> MachineDirOfLibrary(const void* addressInLibrary);
 
 // The machine for a library, found on first use; nullptr when there is none.
 MachineFolder* LibraryMachine(const void* addressInLibrary);
+
+// Runs change on the library's machine under its lock, as
+// MachineFolder::Update does; false when the library has no machine.
+using LibraryChange = std::function<bool(MachineFolder& machine, MachineState& state,
+                                         std::vector<std::string>& trace)>;
+bool UpdateLibraryMachine(const void* addressInLibrary, const LibraryChange& change);
 
 // The present drive whose folder fd is open on, or -1.
 int DriveIndexOfFd(const MachineState& state, int fd);

@@ -40,12 +40,9 @@ enum class Record { Layout, Status };
 
 int ButtonRecord(const void* self, const char* name, Record kind, const char* id,
                  unsigned char* record, int size) {
-    MachineFolder* machine = LibraryMachine(self);
-    if (!machine) return 0;
     int result = 0;
-    std::string error;
-    machine->Update(
-        [&](MachineState& s, std::vector<std::string>& trace) {
+    UpdateLibraryMachine(
+        self, [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
             SimEnclosure* e = EnclosureOfId(s, id);
             bool taken = false;
             if (e && record && size >= 3) {
@@ -63,20 +60,17 @@ int ButtonRecord(const void* self, const char* name, Record kind, const char* id
             if (result) line.Bytes("record", record, static_cast<std::size_t>(size));
             trace.push_back(line.Text());
             return taken;
-        },
-        error);
+        });
     return result;
 }
 
 }  // namespace
 
 PV_VENDOR_EXPORT int GetDriveList(char* buffer, int size) {
-    MachineFolder* machine = LibraryMachine(reinterpret_cast<const void*>(&GetDriveList));
-    if (!machine) return 0;
     int count = 0;
-    std::string error;
-    machine->Update(
-        [&](MachineState& s, std::vector<std::string>& trace) {
+    UpdateLibraryMachine(
+        reinterpret_cast<const void*>(&GetDriveList),
+        [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
             if (buffer && size > 0) std::memset(buffer, 0, static_cast<std::size_t>(size));
             for (const SimDrive* d : s.PresentDrives()) {
                 if (!buffer || count >= size) break;
@@ -85,37 +79,33 @@ PV_VENDOR_EXPORT int GetDriveList(char* buffer, int size) {
             trace.push_back(
                 TraceLine("GetDriveList").Add("size", size).Add("result", count).Text());
             return false;
-        },
-        error);
+        });
     return count;
 }
 PV_CHECK_SIGNATURE(GetDriveList, GetDriveListFn);
 
 PV_VENDOR_EXPORT int GetUsbIdList(char* ids, int max) {
-    MachineFolder* machine = LibraryMachine(reinterpret_cast<const void*>(&GetUsbIdList));
-    if (!machine) return 0;
     int count = 0;
-    std::string error;
-    machine->Update(
-        [&](MachineState& s, std::vector<std::string>& trace) {
-            std::string listed;
-            for (const SimEnclosure& e : s.enclosures) {
-                if (!ids || count >= max) break;
-                if (e.family != pv::CHIP_152D_2336 || !e.attached) continue;
-                const std::string id = DeviceId(e);
-                char* entry = ids + static_cast<std::ptrdiff_t>(count) * kIdEntrySize;
-                std::memset(entry, 0, kIdEntrySize);
-                std::memcpy(entry, id.data(), id.size());
-                listed += (listed.empty() ? "" : ",") + id;
-                ++count;
-            }
-            TraceLine line("GetUsbIdList");
-            line.Add("max", max).Add("result", count);
-            if (count) line.Add("ids", listed);
-            trace.push_back(line.Text());
-            return false;
-        },
-        error);
+    UpdateLibraryMachine(reinterpret_cast<const void*>(&GetUsbIdList),
+                         [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
+                             std::string listed;
+                             for (const SimEnclosure& e : s.enclosures) {
+                                 if (!ids || count >= max) break;
+                                 if (e.family != pv::CHIP_152D_2336 || !e.attached) continue;
+                                 const std::string id = DeviceId(e);
+                                 char* entry =
+                                     ids + static_cast<std::ptrdiff_t>(count) * kIdEntrySize;
+                                 std::memset(entry, 0, kIdEntrySize);
+                                 std::memcpy(entry, id.data(), id.size());
+                                 listed += (listed.empty() ? "" : ",") + id;
+                                 ++count;
+                             }
+                             TraceLine line("GetUsbIdList");
+                             line.Add("max", max).Add("result", count);
+                             if (count) line.Add("ids", listed);
+                             trace.push_back(line.Text());
+                             return false;
+                         });
     return count;
 }
 PV_CHECK_SIGNATURE(GetUsbIdList, GetUsbIdListFn);

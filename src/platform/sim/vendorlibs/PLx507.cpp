@@ -7,12 +7,10 @@
 using namespace pv::sim;
 
 PV_VENDOR_EXPORT int X507GetGPIO(int letter, unsigned char* state) {
-    MachineFolder* machine = LibraryMachine(reinterpret_cast<const void*>(&X507GetGPIO));
-    if (!machine) return 1;
     int result = 1;
-    std::string error;
-    machine->Update(
-        [&](MachineState& s, std::vector<std::string>& trace) {
+    UpdateLibraryMachine(
+        reinterpret_cast<const void*>(&X507GetGPIO),
+        [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
             const int index = (letter & ~0x20) - 'A';
             const SimDrive* d = index >= 0 && index < 26 ? s.FindDrive(index) : nullptr;
             SimEnclosure* e = d && s.IsDrivePresent(*d) ? s.EnclosureOfDisk(d->disk) : nullptr;
@@ -30,8 +28,7 @@ PV_VENDOR_EXPORT int X507GetGPIO(int letter, unsigned char* state) {
             if (pins >= 0) line.Add("state", pins);
             trace.push_back(line.Text());
             return pressTaken;
-        },
-        error);
+        });
     return result;
 }
 PV_CHECK_SIGNATURE(X507GetGPIO, X507GetGPIOFn);

@@ -31,12 +31,10 @@ int FamilyOf(const std::string& vendorId, const std::string& productId) {
 }  // namespace
 
 PV_VENDOR_EXPORT long EnumDeviceHandle(void* match, int one, int j) {
-    MachineFolder* machine = LibraryMachine(reinterpret_cast<const void*>(&EnumDeviceHandle));
-    if (!machine) return -1;
     long handle = -1;
-    std::string error;
-    machine->Update(
-        [&](MachineState& s, std::vector<std::string>& trace) {
+    UpdateLibraryMachine(
+        reinterpret_cast<const void*>(&EnumDeviceHandle),
+        [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
             const std::string vendorId = match ? TextAt(match, kVendorOffset) : "";
             const std::string productId = match ? TextAt(match, kProductOffset) : "";
             const int family = FamilyOf(vendorId, productId);
@@ -56,19 +54,16 @@ PV_VENDOR_EXPORT long EnumDeviceHandle(void* match, int one, int j) {
                                 .Add("result", handle)
                                 .Text());
             return false;
-        },
-        error);
+        });
     return handle;
 }
 PV_CHECK_SIGNATURE(EnumDeviceHandle, EnumDeviceHandleFn);
 
 PV_VENDOR_EXPORT int Set_Get_GPIO_Index(int a, int b, unsigned char* state, long handle) {
-    MachineFolder* machine = LibraryMachine(reinterpret_cast<const void*>(&Set_Get_GPIO_Index));
-    if (!machine) return -1;
     int result = -1;
-    std::string error;
-    machine->Update(
-        [&](MachineState& s, std::vector<std::string>& trace) {
+    UpdateLibraryMachine(
+        reinterpret_cast<const void*>(&Set_Get_GPIO_Index),
+        [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
             SimEnclosure* e = handle > kHandleBase
                                   ? s.FindEnclosure(static_cast<int>(handle - kHandleBase))
                                   : nullptr;
@@ -83,8 +78,7 @@ PV_VENDOR_EXPORT int Set_Get_GPIO_Index(int a, int b, unsigned char* state, long
             if (result == 0) line.Add("state", taken ? 1 : 0);
             trace.push_back(line.Text());
             return taken;
-        },
-        error);
+        });
     return result;
 }
 PV_CHECK_SIGNATURE(Set_Get_GPIO_Index, Set_Get_GPIO_IndexFn);
