@@ -1,0 +1,114 @@
+// The properties command asks the desktop's file manager over D-Bus. The
+// test runs its own session bus and plays the file manager on it.
+#include <signal.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QUrl>
+#include <cstdio>
+
+#include "TreeFixture.h"
+
+using namespace pv;
+using namespace pv::test;
+
+namespace {
+
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+  public:
+    QList<QStringList> asked;
+
+  public slots:
+    void ShowItemProperties(const QStringList& uris, const QString&) { asked << uris; }
+};
+
+// A private session bus for this process; empty when none could be started.
+struct PrivateBus {
+    QString address;
+    long pid = 0;
+
+    PrivateBus() {
+        FILE* out =
+            popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        if (!out) return;
+        char line[512];
+        if (fgets(line, sizeof line, out)) address = QString::fromUtf8(line).trimmed();
+        if (fgets(line, sizeof line, out)) pid = std::atol(line);
+        pclose(out);
+        if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    ~PrivateBus() {
+        if (pid > 0) kill(static_cast<pid_t>(pid), SIGTERM);
+    }
+};
+
+PrivateBus* bus = nullptr;
+
+}  // namespace
+
+class TreeFileCtrlPropertiesTest : public QObject {
+    Q_OBJECT
+
+  private:
+    struct Setup {
+        TreeFixture fixture;
+        CTreeFileCtrl tree;
+        QString c;
+        Setup() {
+            c = fixture.AddDrive(3, "C");
+            TreeFixture::MakeDirs(c, {"Docs and #1"});
+            fixture.Attach(tree, {3});
+        }
+    };
+
+  private slots:
+    void initTestCase() {
+        if (!bus || bus->address.isEmpty() || !QDBusConnection::sessionBus().isConnected())
+            QSKIP("no dbus-daemon to run a private session bus");
+    }
+
+    void withoutAFileManagerNothingAnswers() {
+        Setup s;
+        QVERIFY(!s.tree.ShowProperties(s.tree.SetSelectedPath(s.c + "Docs and #1", false)));
+    }
+
+    void fileManagerIsAskedWithTheItemsUri() {
+        FakeFileManager manager;
+        QDBusConnection session = QDBusConnection::sessionBus();
+        QVERIFY(session.registerObject("/org/freedesktop/FileManager1", &manager,
+                                       QDBusConnection::ExportAllSlots));
+        QVERIFY(session.registerService("org.freedesktop.FileManager1"));
+        Setup s;
+        QTreeWidgetItem* docs = s.tree.SetSelectedPath(s.c + "Docs and #1", false);
+        QTreeWidgetItem* drive = s.tree.PathToItem(s.c);
+
+        QVERIFY(s.tree.ShowProperties(docs));
+        QVERIFY(s.tree.ShowProperties(drive));
+        QVERIFY(!s.tree.ShowProperties(s.tree.ComputerItem()));
+        s.tree.m_bPropertiesEnabled = false;
+        QVERIFY(!s.tree.ShowProperties(docs));
+
+        QCOMPARE(manager.asked.size(), 2);
+        const QString uri = manager.asked[0].value(0);
+        QVERIFY(uri.startsWith("file:///"));
+        QVERIFY(uri.contains("Docs%20and%20%231"));
+        QCOMPARE(QUrl(uri).toLocalFile(), s.c + "Docs and #1");
+        QCOMPARE(QUrl(manager.asked[1].value(0)).toLocalFile(), s.c);
+
+        session.unregisterService("org.freedesktop.FileManager1");
+        session.unregisterObject("/org/freedesktop/FileManager1");
+    }
+};
+
+int main(int argc, char** argv) {
+    PrivateBus privateBus;  // before anything of Qt looks for the session bus
+    bus = &privateBus;
+    QApplication app(argc, argv);
+    TreeFileCtrlPropertiesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TreeFileCtrlPropertiesTest.moc"
