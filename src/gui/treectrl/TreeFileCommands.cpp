@@ -154,7 +154,13 @@ void CTreeFileCtrl::contextMenuEvent(QContextMenuEvent* event) {
         OnContextMenu(event->globalPos());
         return;
     }
-    OnContextMenu(viewport()->mapToGlobal(visualItemRect(currentItem()).center()));
+    OnContextMenu(SelectionMenuPoint());
+}
+
+// The centre of the selected item's text, where a menu opened from the
+// keyboard appears.
+QPoint CTreeFileCtrl::SelectionMenuPoint() const {
+    return viewport()->mapToGlobal(visualItemRect(currentItem()).center());
 }
 
 // --- keys -------------------------------------------------------------------------------
@@ -165,7 +171,7 @@ bool CTreeFileCtrl::PreTranslateMessage(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool alt = mods & Qt::AltModifier;
     if (key == Qt::Key_F10 && (mods & Qt::ShiftModifier)) {
-        OnContextMenu(viewport()->mapToGlobal(visualItemRect(currentItem()).center()));
+        OnContextMenu(SelectionMenuPoint());
         return true;
     }
     if (IsEnterKey(key)) {

@@ -214,6 +214,7 @@ class CTreeFileCtrl : public QTreeWidget {
     void SelectItem(QTreeWidgetItem* item);
     void SortChildren(QTreeWidgetItem* parent);
     void OnItemExpanded(QTreeWidgetItem* item);
+    QPoint SelectionMenuPoint() const;
 
     IDriveSource* m_pDriveSource = nullptr;
     bool m_bHasCheckBoxes = false;
