@@ -1,7 +1,7 @@
 #!/bin/bash
 # Detaching the enclosure during a long run ends the run with no message and
-# nothing corrupted; SIGTERM waits for the run's end. Attached again, the next
-# press completes the backup.
+# nothing corrupted. Attached again, the next press backs up everything, and a
+# SIGTERM during that run ends the watcher only after the run.
 set -u
 . "$(dirname "$0")/watch_lib.bash"
 
@@ -12,12 +12,15 @@ for d in $(seq 1 100); do
     for f in $(seq 1 200); do echo "folder $d file $f" >"$WORK/c/data/d$d/f$f"; done
 done
 save_job "$WORK/c/data"
+target_files() { find "$TARGET" -type f 2>/dev/null | wc -l; }
+# More files at the destination than before the press.
+copy_started() { [ "$(target_files)" -gt "$before" ]; }
+before=0
 
 "$SIM" trace "$M" --clear >/dev/null
 start_watch --new-job
 wait_detecting "$POLL"
 "$SIM" press "$M" E >/dev/null
-copy_started() { [ -n "$(find "$TARGET" -type f -print -quit 2>/dev/null)" ]; }
 wait_for 20 copy_started || fail "the press started no copy"
 "$SIM" detach "$M" E >/dev/null
 wait_for 10 err_has "no backup device" || fail "the watcher did not see the removal"
@@ -39,8 +42,11 @@ done >"$WORK/bad"
 "$SIM" trace "$M" --clear >/dev/null
 start_watch --new-job
 wait_detecting "$POLL"
+before=$(target_files)
 "$SIM" press "$M" E >/dev/null
-wait_for 60 log_has "Copy complete!" || fail "no 'Copy complete!' after attaching again"
-same_tree "$WORK/c/data" "$TARGET/data" || fail "the second run left the copy incomplete"
+wait_for 20 copy_started || fail "no run after attaching again"
+# SIGTERM in the middle of a run: the watcher ends once the backup is done.
 stop_watch
+log_has "Copy complete!" || fail "the watcher ended before the run did"
+same_tree "$WORK/c/data" "$TARGET/data" || fail "the second run left the copy incomplete"
 [ "$failures" = 0 ]
