@@ -29,6 +29,7 @@ class SimDiskHandle final : public IDiskHandle {
 
     unsigned SendPassThroughOut(uint32_t length, uint32_t timeoutSeconds,
                                 PassThroughRequest& request, const uint8_t* data) override {
+        if (!data && length > 0) return EINVAL;
         return Send(length, timeoutSeconds, request, data ? data : kNoData);
     }
 
@@ -64,7 +65,7 @@ class SimDiskHandle final : public IDiskHandle {
                 line.Add("result", result);
                 if (in && result == 0) {
                     std::copy(answer.data.begin(), answer.data.end(), request.data.begin());
-                    line.Bytes("answer", request.data.data(), length);
+                    line.Bytes("answer", answer.data.data(), answer.data.size());
                 }
                 trace.push_back(line.Text());
                 return answer.stateChanged;
