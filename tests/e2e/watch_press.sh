@@ -43,4 +43,29 @@ wait_for 20 log_has "Copy complete!" 2 || fail "no second run"
 cmp -s "$WORK/c/docs/a.txt" "$TARGET/docs/a.txt" || fail "second run did not copy the change"
 
 stop_watch
+
+# Started again without --new-job the destination is checked against the
+# marker file, which the runs wrote; in Synchronize style a file deleted at
+# the source comes back from the backup.
+rm "$WORK/c/docs/a.txt"
+"$SIM" trace "$M" --clear >/dev/null
+start_watch --style sync
+wait_detecting "X507GetGPIO"
+"$SIM" press "$M" E >/dev/null
+wait_for 20 log_has "Copy complete!" 3 || fail "no run in Synchronize style"
+cmp -s "$TARGET/docs/a.txt" "$WORK/c/docs/a.txt" || fail "Synchronize did not restore a.txt"
+stop_watch
+
+# Another disk in the enclosure's place is refused while the volume is checked.
+"$SIM" init "$WORK/other" --system-root "$WORK/c" >/dev/null
+"$SIM" add-enclosure "$WORK/other" --family 3 --letters E --serial 0BADF00D >/dev/null
+M="$WORK/other"
+TARGET=$("$CLI" --simulate "$M" devices | awk -F'\t' '$1 == 4 { print $2 }')FilesBackup
+save_job "$WORK/c/docs"
+start_watch
+wait_detecting "X507GetGPIO"
+"$SIM" press "$M" E >/dev/null
+wait_for 20 log_has "Different Volume" || fail "another disk was not refused"
+[ ! -e "$TARGET" ] || fail "wrote to another disk"
+stop_watch
 [ "$failures" = 0 ]
