@@ -23,12 +23,18 @@ std::string DeviceId(const SimEnclosure& e) {
     return id.substr(0, kIdEntrySize - 1);
 }
 
+// An entry of the id list: at most one entry long, terminated or not.
+std::string EntryText(const char* id) {
+    return id ? std::string(id, strnlen(id, kIdEntrySize)) : std::string("(null)");
+}
+
 // The attached family 6 enclosure with that device id.
 SimEnclosure* EnclosureOfId(MachineState& s, const char* id) {
     if (!id) return nullptr;
+    const std::string wanted = EntryText(id);
     for (SimEnclosure& e : s.enclosures) {
         if (e.family == pv::CHIP_152D_2336 && e.attached &&
-            strcasecmp(DeviceId(e).c_str(), id) == 0)
+            strcasecmp(DeviceId(e).c_str(), wanted.c_str()) == 0)
             return &e;
     }
     return nullptr;
@@ -56,7 +62,7 @@ int ButtonRecord(const void* self, const char* name, Record kind, const char* id
                 result = 1;
             }
             TraceLine line(name);
-            line.Add("id", id ? id : "(null)").Add("size", size).Add("result", result);
+            line.Add("id", EntryText(id)).Add("size", size).Add("result", result);
             if (result) line.Bytes("record", record, static_cast<std::size_t>(size));
             trace.push_back(line.Text());
             return taken;
