@@ -37,8 +37,8 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-bool WaitForNode(const std::string& path) {
-    for (int i = 0; i < 50; ++i) {
+bool WaitForNode(const std::string& path, int tenthsOfASecond) {
+    for (int i = 0; i < tenthsOfASecond; ++i) {
         if (fs::exists(path)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -67,10 +67,14 @@ class LoopDiskTest : public ::testing::Test {
             "start=" +
             std::to_string(kSecondStartSector) + ", size=131072, type=83\n";
         ASSERT_EQ(Shell("printf '" + table + "' | sfdisk --no-reread " + image), 0);
-        m_loop = Output("losetup -P --find --show " + image);
+        // Another test may take the same free device at the same moment.
+        for (int attempt = 0; attempt < 5 && m_loop.empty(); ++attempt) {
+            m_loop = Output("losetup -P --find --show " + image + " 2>/dev/null");
+            if (m_loop.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         ASSERT_FALSE(m_loop.empty()) << "no free loop device";
-        if (!WaitForNode(m_loop + "p2")) Shell("partx -a " + m_loop);
-        ASSERT_TRUE(WaitForNode(m_loop + "p1") && WaitForNode(m_loop + "p2"));
+        if (!WaitForNode(m_loop + "p2", 10)) Shell("partx -a " + m_loop);
+        ASSERT_TRUE(WaitForNode(m_loop + "p1", 50) && WaitForNode(m_loop + "p2", 50));
         ASSERT_EQ(Shell("mkfs.ext4 -q -F -U " + std::string(kUuidOne) + " -L PVONE " + m_loop + "p1"),
                   0);
         ASSERT_EQ(Shell("mkfs.ext4 -q -F -U " + std::string(kUuidTwo) + " -L PVTWO " + m_loop + "p2"),
