@@ -68,6 +68,17 @@ class TreeFileCtrlPopulateTest : public QObject {
                  QStringList({"Holder", "Real"}));
     }
 
+    void folderHoldingOnlyAnotherDrivesRootHasNoButton() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"media"});
+        fixture.AddDrive(4, "C/media/stick");
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3, 4});
+        QVERIFY(tree.SetSelectedPath(c, true));
+        QVERIFY(!tree.GetHasChildren(tree.PathToItem(c + "media")));
+    }
+
     void driveFilter_data() {
         QTest::addColumn<int>("value");
         QTest::addColumn<bool>("listed");
@@ -81,9 +92,9 @@ class TreeFileCtrlPopulateTest : public QObject {
         QFETCH(int, value);
         QFETCH(bool, listed);
         TreeFixture fixture;
+        const QString later = fixture.AddDrive(7, "G");  // drives are listed by index
         const QString always = fixture.AddDrive(2, "Root");
         const QString probed = fixture.AddDrive(5, "E");
-        const QString later = fixture.AddDrive(7, "G");
         CTreeFileCtrl tree;
         tree.driveFilter[5] = value;
         fixture.Attach(tree, {2, 7});

@@ -89,7 +89,10 @@ bool CTreeFileCtrl::FillOrDrop(QTreeWidgetItem* item) {
 void CTreeFileCtrl::AddDrives(QTreeWidgetItem* parent, bool redrawOff) {
     WaitCursor wait;
     RedrawOff guard(this, redrawOff);
-    for (const DriveInfo& drive : DriveList(ReloadDrives())) {
+    DriveList drives = ReloadDrives();
+    std::stable_sort(drives.begin(), drives.end(),
+                     [](const DriveInfo& a, const DriveInfo& b) { return a.index < b.index; });
+    for (const DriveInfo& drive : drives) {
         if (drive.index < 0 || drive.index >= kDriveSlots - 1) continue;
         const QString root = ToQString(drive.root);
         if (!ShouldShowDrive(root) || driveFilter[drive.index] != 1) continue;
