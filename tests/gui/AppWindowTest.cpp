@@ -4,10 +4,13 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 #include "AppSimMachine.h"
+#include "core/job/MarkerFile.h"
 #include "gui/app/CBackupDlg.h"
 
 using namespace pv;
@@ -20,6 +23,37 @@ class AppWindowTest : public QObject {
     std::unique_ptr<apptest::AppSimMachine> m_sim;
 
     std::unique_ptr<CBackupDlg> MakeWindow() { return m_sim->Window(); }
+
+    // Started with an enclosure: shown, both timers running.
+    std::unique_ptr<CBackupDlg> ShownWindow() {
+        m_sim->AddEnclosure(1, {'E'});
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        return dlg;
+    }
+
+    struct FixedStyle final : IStyleSelector {
+        BackupStyle style;
+        explicit FixedStyle(BackupStyle s) : style(s) {}
+        std::optional<BackupStyle> CheckedStyle() override { return style; }
+        void SelectStyle(BackupStyle s) override { style = s; }
+    };
+
+    void WriteMarker(BackupStyle style) {
+        std::string error;
+        auto machine = sim::OpenSimMachine(m_sim->Control().Dir(), error);
+        FixedStyle selector(style);
+        const std::string dest = m_sim->DriveRoot('E').toStdString() + "FilesBackup";
+        QVERIFY(MarkerFile(m_sim->InstallFolder().toStdString(), machine->Drives(), selector)
+                    .AccessMarker(dest, MARKER_WRITE));
+    }
+
+    bool ControlsEnabled(CBackupDlg& dlg) {
+        for (int id : {IDC_SAVE, IDC_CLEAR, IDC_COPY, IDC_SYNC, IDC_SOURCE_TREE, IDC_DEST_TREE,
+                       IDC_NEW_FOLDER_SOURCE, IDC_NEW_FOLDER_DEST})
+            if (!dlg.Control(id)->isEnabled()) return false;
+        return true;
+    }
 
   private slots:
     void init() { m_sim = std::make_unique<apptest::AppSimMachine>(); }
@@ -36,6 +70,181 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->findChild<QRadioButton*>("copyRadio")->isChecked());
         QVERIFY(!dlg->findChild<QRadioButton*>("syncRadio")->isChecked());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Pressvault"));
+    }
+
+    void startsShownWithEnclosure_data() {
+        QTest::addColumn<int>("marker");  // 0 none, 1 COPY, 2 SYNC
+        QTest::addColumn<bool>("sync");
+        QTest::newRow("no marker file") << 0 << false;
+        QTest::newRow("marker says COPY") << 1 << false;
+        QTest::newRow("marker says SYNC") << 2 << true;
+    }
+    void startsShownWithEnclosure() {
+        QFETCH(int, marker);
+        QFETCH(bool, sync);
+        m_sim->AddEnclosure(1, {'E'});
+        if (marker) WriteMarker(marker == 2 ? BackupStyle::Sync : BackupStyle::Copy);
+        auto dlg = MakeWindow();
+        QVERIFY(dlg->OnInitDialog());
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!dlg->HiddenInTray());
+        QVERIFY(!dlg->TrayIconShown());
+        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+        QCOMPARE(dlg->Session().run.devicePresent.load(), 1);
+        QCOMPARE(dlg->findChild<QRadioButton*>("syncRadio")->isChecked(), sync);
+        QCOMPARE(dlg->findChild<QRadioButton*>("copyRadio")->isChecked(), !sync);
+        QVERIFY(ControlsEnabled(*dlg));
+        // The enclosure's drive is the destination tree's only drive.
+        QTreeWidgetItem* computer = dlg->DestTree()->ComputerItem();
+        dlg->DestTree()->HandleItemExpanding(computer);
+        QCOMPARE(computer->childCount(), 1);
+        QCOMPARE(dlg->DestTree()->ItemToPath(computer->child(0)), m_sim->DriveRoot('E'));
+    }
+
+    void twoWarmUpTicksComeFirst() {
+        auto dlg = ShownWindow();
+        RunState& run = dlg->Session().run;
+        QCOMPARE(run.pollWarmupTicks.load(), 2);
+        m_sim->Control().ClearTrace();
+        dlg->OnTimer(TIMER_BUTTON_POLL);
+        QCOMPARE(run.pollWarmupTicks.load(), 1);
+        dlg->OnTimer(TIMER_BUTTON_POLL);
+        QCOMPARE(run.pollWarmupTicks.load(), 0);
+        const auto warmUp = m_sim->Control().Trace();
+        QVERIFY(warmUp && !warmUp->empty());
+        // From the third tick on the button is asked and the count stays.
+        dlg->OnTimer(TIMER_BUTTON_POLL);
+        QCOMPARE(run.pollWarmupTicks.load(), 0);
+        QVERIFY(m_sim->Control().Trace()->size() > warmUp->size());
+    }
+
+    void minimiseHidesIntoTheTray() {
+        auto dlg = ShownWindow();
+        dlg->showMinimized();
+        QTRY_VERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(dlg->TrayIconShown());
+        QCOMPARE(dlg->TrayIcon()->toolTip(), QStringLiteral("File Backup"));
+        QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
+        QStringList items;
+        for (QAction* a : dlg->TrayMenu()->actions()) items << a->text();
+        QCOMPARE(items, (QStringList{"&Open", "&Exit"}));
+
+        // A double click on the icon opens the window and removes the icon.
+        emit dlg->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(dlg->isVisible());
+        QVERIFY(!dlg->HiddenInTray());
+        QVERIFY(!dlg->TrayIconShown());
+        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        QVERIFY(dlg->TrayIconShown());
+        dlg->TrayMenu()->actions()[1]->trigger();  // "&Exit"
+        QVERIFY(dlg->Ended());
+        QVERIFY(!dlg->TrayIconShown());
+    }
+
+    void duringARunTheWindowStaysAsItIs_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("minimise") << "minimise";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("tray open") << "open";
+        QTest::newRow("tray double click") << "double click";
+        QTest::newRow("tray exit") << "exit";
+    }
+    void duringARunTheWindowStaysAsItIs() {
+        QFETCH(QString, action);
+        auto dlg = ShownWindow();
+        const bool startHidden = action != "minimise" && action != "escape";
+        if (startHidden) dlg->OnSysCommand(SC_MINIMIZE);
+        dlg->Session().run.runInProgress.store(1);
+        if (action == "minimise") {
+            dlg->showMinimized();
+            QTRY_VERIFY(!dlg->isMinimized());
+        } else if (action == "escape") {
+            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        } else if (action == "open") {
+            dlg->TrayMenu()->actions()[0]->trigger();
+        } else if (action == "double click") {
+            emit dlg->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        } else {
+            dlg->TrayMenu()->actions()[1]->trigger();
+        }
+        QCOMPARE(dlg->HiddenInTray(), startHidden);
+        QCOMPARE(dlg->isVisible(), !startHidden);
+        QCOMPARE(dlg->TrayIconShown(), startHidden);
+        QVERIFY(!dlg->Ended());
+        dlg->Session().run.runInProgress.store(0);
+    }
+
+    void workerLocksAndUnlocksTheControls() {
+        auto dlg = ShownWindow();
+        dlg->ProgressBar()->setValue(40);
+        IRunHost& host = dlg->Session().host;
+        bool lockedSeen = false;
+        int positionSeen = -1;
+        // The worker's calls wait for the window's thread, which runs its
+        // event loop meanwhile.
+        std::thread worker([&] {
+            host.EnableControls(false);
+            positionSeen = host.GetProgressPos();
+            host.SetProgressPos(33);
+            lockedSeen = host.GetProgressPos() == 33 && host.CheckedStyle() == BackupStyle::Copy;
+        });
+        QTRY_VERIFY(lockedSeen);
+        worker.join();
+        QCOMPARE(positionSeen, 0);
+        for (int id : {IDC_SAVE, IDC_CLEAR, IDC_COPY, IDC_SYNC, IDC_SOURCE_TREE, IDC_DEST_TREE,
+                       IDC_NEW_FOLDER_SOURCE, IDC_NEW_FOLDER_DEST})
+            QVERIFY2(!dlg->Control(id)->isEnabled(), qPrintable(QString::number(id)));
+        QVERIFY(!dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
+
+        std::thread unlock([&] { host.EnableControls(true); });
+        QTRY_VERIFY(ControlsEnabled(*dlg));
+        unlock.join();
+        QCOMPARE(dlg->ProgressBar()->value(), 0);
+        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+    }
+
+    void workerMessageBlocksUntilAnswered() {
+        auto dlg = ShownWindow();
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            dlg->Session().host.ShowMessage("Information", "Copy complete!",
+                                            MessageIcon::Information);
+            returned = true;
+        });
+        QTRY_VERIFY(returned.load());
+        worker.join();
+        QCOMPARE(m_sim->Messages(), QStringList{"Information\tCopy complete!"});
+    }
+
+    void progressWindowWhileHidden() {
+        auto dlg = ShownWindow();
+        dlg->OnSysCommand(SC_MINIMIZE);
+        IRunHost& host = dlg->Session().host;
+        std::atomic<int> step{0};
+        std::thread worker([&] {
+            host.CreateProgressWindow();
+            step = 1;
+        });
+        QTRY_COMPARE(step.load(), 1);
+        worker.join();
+        QVERIFY(dlg->CopyProgressDlg().isVisible());
+        QVERIFY(!dlg->isEnabled());
+        std::thread end([&] {
+            host.SetProgressWindowPos(45);
+            host.DestroyProgressWindow();
+            step = 2;
+        });
+        QTRY_COMPARE(step.load(), 2);
+        end.join();
+        QVERIFY(!dlg->CopyProgressDlg().isVisible());
+        QVERIFY(dlg->isEnabled());
     }
 
     void fixedSizeAtTheTemplateRectangles() {

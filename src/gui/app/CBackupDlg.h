@@ -104,7 +104,10 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void OnSelChangedDest();
     void OnItemExpandingSource(QTreeWidgetItem* item);
     void OnItemExpandingDest(QTreeWidgetItem* item);
-    void RefreshSelectionStore();
+    // The rebuild of timer 4 warns when an item goes over the limit; Save's
+    // rebuild unchecks such items silently and saves the first 99.
+    enum class OverLimit { Warn, Silent };
+    void RefreshSelectionStore(OverLimit overLimit = OverLimit::Warn);
     void OnNewFolderSource();
     void OnNewFolderDest();
     void OnSaveJob();
@@ -175,7 +178,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void EndDialog();
 
     // commands
-    void CollectCheckedItems(QTreeWidgetItem* item);
+    void CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit);
     enum class CheckBoxMode { Remove, Restore };
     void SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode);
     void AddToSelectionStore(const QString& path);

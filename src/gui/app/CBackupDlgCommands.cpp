@@ -1,6 +1,9 @@
 // What the user does in the window before a backup: the source check boxes
 // and the selection store, the destination, the style, new folders, Save and
 // Clear.
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,26 +97,27 @@ void CBackupDlg::AddToSelectionStore(const QString& path) {
     m_selectionStore.insert(at, path);
 }
 
-void CBackupDlg::RefreshSelectionStore() {
+void CBackupDlg::RefreshSelectionStore(OverLimit overLimit) {
     for (const QString& path : m_selectionStore)
         if (QTreeWidgetItem* item = m_sourceTree->PathToItem(path))
             SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Restore);
     m_selectionStore.clear();
-    if (QTreeWidgetItem* root = m_sourceTree->ComputerItem()) CollectCheckedItems(root->child(0));
+    if (QTreeWidgetItem* root = m_sourceTree->ComputerItem())
+        CollectCheckedItems(root->child(0), overLimit);
 }
 
-void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item) {
+void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit) {
     for (; item; item = NextSibling(item)) {
         if (m_sourceTree->GetItemCheck(item)) {
             AddToSelectionStore(m_sourceTree->ItemToPath(item));
             if (static_cast<int>(m_selectionStore.size()) > itemLimit) {
                 m_sourceTree->m_bUncheckOnce = true;
                 m_sourceTree->SetItemCheck(item, true);
-                ShowMessage(MessageKey::Over100);
+                if (overLimit == OverLimit::Warn) ShowMessage(MessageKey::Over100);
             }
             SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Remove);
         }
-        if (item->child(0)) CollectCheckedItems(item->child(0));
+        if (item->child(0)) CollectCheckedItems(item->child(0), overLimit);
     }
 }
 
@@ -150,7 +154,7 @@ void CBackupDlg::MakeNewFolder(CTreeFileCtrl* tree, const QString& parentPath, b
     const QString newPath =
         QString::fromStdString(paths::Join(parentPath.toStdString(), name.toStdString()));
     if (keyChecks && !KeyCheckPasses(parentPath)) return;
-    if (m_machine->Files().CreateDirectory(newPath.toStdString())) {
+    if (::mkdir(QFile::encodeName(newPath).constData(), 0777) == 0) {
         if (QTreeWidgetItem* item = tree->PathToItem(parentPath)) {
             tree->SetHasChildren(item, 1);
             item->setExpanded(true);
@@ -168,7 +172,7 @@ void CBackupDlg::OnNewFolderSource() { MakeNewFolder(m_sourceTree, selectedSourc
 
 void CBackupDlg::OnSaveJob() {
     const std::string jobPath = paths::Join(m_session.texts.InstallFolder(), "path.txt");
-    RefreshSelectionStore();
+    RefreshSelectionStore(OverLimit::Silent);
     const int n = std::min(static_cast<int>(m_selectionStore.size()), itemLimit);
     if (n <= 0) {
         ShowMessage(MessageKey::NoSelect);

@@ -61,6 +61,10 @@ CBackupDlg::~CBackupDlg() {
     if (m_session.runThread.joinable()) m_session.runThread.join();
     if (m_session.progressThread.joinable()) m_session.progressThread.join();
     if (m_trayIconShown) m_tray->hide();
+    // The trees go with the widget base, after this window's members; what
+    // they signal while they empty themselves must not reach the handlers.
+    m_sourceTree->disconnect(this);
+    m_destTree->disconnect(this);
 }
 
 void CBackupDlg::PlaceControl(QWidget* widget, int id, int x, int y, int w, int h) {

@@ -40,7 +40,13 @@ void CBackupDlg::changeEvent(QEvent* event) {
             Qt::QueuedConnection);
         return;
     }
-    if (!hiddenInTray) OnSysCommand(SC_MINIMIZE);
+    // After the state change has run its course, which may show the window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hiddenInTray && !m_ended) OnSysCommand(SC_MINIMIZE);
+        },
+        Qt::QueuedConnection);
 }
 
 void CBackupDlg::OnSysCommand(int command) {

@@ -1,0 +1,272 @@
+// Choosing what to back up: the source check boxes and the selection store,
+// Save and Clear, and new folders.
+#include <QLabel>
+#include <QtTest>
+
+#include "AppSimMachine.h"
+#include "core/job/JobFile.h"
+#include "gui/app/CBackupDlg.h"
+
+using namespace pv;
+using namespace pv::app;
+
+namespace {
+
+struct SavedJob {
+    bool ok = false;
+    QString target;
+    QStringList items;
+};
+
+SavedJob ReadJob(const QString& file) {
+    SavedJob job;
+    auto reader = JobFileReader::Open(file.toStdString());
+    if (!reader) return job;
+    const JobHeader header = ReadJobHeader(*reader);
+    if (header.status != JobHeaderStatus::Ok) return job;
+    job.target = QString::fromStdString(header.target);
+    uint64_t offset = header.firstItemOffset;
+    for (int i = 1; i <= header.count; ++i) {
+        const auto item = ReadJobItem(*reader, offset, i);
+        if (!item) return job;
+        job.items << QString::fromStdString(item->path);
+        offset = item->nextOffset;
+    }
+    job.ok = true;
+    return job;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class AppSelectionTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<apptest::AppSimMachine> m_sim;
+    std::unique_ptr<CBackupDlg> m_dlg;
+
+    QString Source(const QString& relative) const {
+        return relative.isEmpty() ? m_sim->SystemRoot() : m_sim->SystemRoot() + relative;
+    }
+
+    // Opens the tree down to the folder and returns its item.
+    QTreeWidgetItem* SourceItem(const QString& relative) {
+        CTreeFileCtrl* tree = m_dlg->SourceTree();
+        tree->SetSelectedPath(Source(relative), true);
+        return tree->PathToItem(Source(relative));
+    }
+
+    void Check(const QString& relative, bool on = true) {
+        QTreeWidgetItem* item = SourceItem(relative);
+        QVERIFY2(item, qPrintable(relative));
+        m_dlg->SourceTree()->SetItemCheck(item, on);
+    }
+
+    QStringList Store() const {
+        QStringList out;
+        for (const QString& p : m_dlg->SelectionStore()) out << p;
+        return out;
+    }
+
+    void SelectDest(const QString& path) {
+        QVERIFY(m_dlg->DestTree()->SetSelectedPath(path, false));
+    }
+
+    // Answers the New Directory dialog once it is open.
+    void AnswerNewFolder(const QString& name, bool ok) {
+        QTimer::singleShot(0, [name, ok] {
+            auto* dlg = qobject_cast<CNewFolderDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            dlg->nameEdit.setText(name);
+            if (ok)
+                dlg->okButton.click();
+            else
+                dlg->reject();
+        });
+    }
+
+  private slots:
+    void init() {
+        m_sim = std::make_unique<apptest::AppSimMachine>();
+        m_sim->MakeFolders({"alpha/inner", "Beta", "gamma", "Docs/Letters"});
+        m_sim->AddEnclosure(1, {'E'});
+        QDir().mkpath(m_sim->DriveRoot('E') + "Existing");
+        m_dlg = m_sim->Window();
+        m_dlg->OnInitDialog();
+    }
+    void cleanup() {
+        m_dlg.reset();
+        m_sim.reset();
+    }
+
+    void storeIsSortedWithoutRegardToCase() {
+        Check("gamma");
+        Check("Beta");
+        Check("alpha");
+        m_dlg->OnTimer(TIMER_SELECTION);
+        QCOMPARE(Store(), (QStringList{Source("alpha"), Source("Beta"), Source("gamma")}));
+        QVERIFY(m_sim->Messages().isEmpty());
+    }
+
+    void checkingAFolderAboveACheckedOneKeepsOnlyTheUpper() {
+        Check("alpha/inner");
+        m_dlg->OnTimer(TIMER_SELECTION);
+        QCOMPARE(Store(), QStringList{Source("alpha/inner")});
+        Check("alpha");
+        m_dlg->OnTimer(TIMER_SELECTION);
+        QCOMPARE(Store(), QStringList{Source("alpha")});
+        QTreeWidgetItem* inner = m_dlg->SourceTree()->PathToItem(Source("alpha/inner"));
+        QVERIFY(!inner->data(0, Qt::CheckStateRole).isValid());  // no box below a checked folder
+
+        // Unchecking the folder brings the boxes below it back, unchecked.
+        Check("alpha", false);
+        m_dlg->OnTimer(TIMER_SELECTION);
+        QVERIFY(Store().isEmpty());
+        QCOMPARE(inner->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+
+    void topLevelNeverShowsBoxes() {
+        SourceItem("Docs");
+        QTest::qWait(0);  // the queued removal of the top-level boxes
+        QTreeWidgetItem* computer = m_dlg->SourceTree()->ComputerItem();
+        QTRY_VERIFY(!computer->data(0, Qt::CheckStateRole).isValid());
+        for (int i = 0; i < computer->childCount(); ++i)
+            QVERIFY(!computer->child(i)->data(0, Qt::CheckStateRole).isValid());
+    }
+
+    void hundredthCheckIsRefused() {
+        QStringList names;
+        for (int i = 0; i < 100; ++i) names << QStringLiteral("many/f%1").arg(i, 3, 10, QChar('0'));
+        m_sim->MakeFolders(names);
+        for (const QString& n : names) Check(n);
+        m_dlg->OnTimer(TIMER_SELECTION);
+        QCOMPARE(m_sim->Messages(),
+                 QStringList{"Too Much Items\tThe chosen items must less than 100"});
+        QVERIFY(!m_dlg->SourceTree()->GetItemCheck(SourceItem("many/f099")));
+        QVERIFY(m_dlg->SourceTree()->GetItemCheck(SourceItem("many/f098")));
+        m_dlg->OnTimer(TIMER_SELECTION);
+        QCOMPARE(Store().size(), 99);
+        QCOMPARE(m_sim->Messages().size(), 1);  // no second warning at the next rebuild
+    }
+
+    void saveWithNothingCheckedLeavesTheJob() {
+        QFile job(m_sim->JobFile());
+        QVERIFY(job.open(QIODevice::WriteOnly));
+        job.write("previous job");
+        job.close();
+        m_dlg->OnSaveJob();
+        QCOMPARE(m_sim->Messages(),
+                 QStringList{"No Select item\tPlease selsect at least one source item."});
+        QCOMPARE(FileBytes(m_sim->JobFile()), QByteArray("previous job"));
+        QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 1);
+    }
+
+    void saveOneItemToTheChosenFolder() {
+        Check("Docs");
+        SelectDest(m_sim->DriveRoot('E') + "Existing");
+        m_dlg->OnSaveJob();
+        QVERIFY(m_sim->Messages().isEmpty());
+        const SavedJob job = ReadJob(m_sim->JobFile());
+        QVERIFY(job.ok);
+        QCOMPARE(job.target, m_sim->DriveRoot('E') + "Existing");
+        QCOMPARE(job.items, QStringList{Source("Docs")});
+        QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 0);
+    }
+
+    void saveWithoutDestinationUsesTheDefault() {
+        Check("Docs");
+        m_dlg->OnSaveJob();
+        const QString fallback = m_sim->DriveRoot('E') + "FilesBackup";
+        QCOMPARE(m_sim->Messages(), QStringList{"No choice destined folder\tAll the files will "
+                                                "copy to \"" +
+                                                fallback + "\""});
+        QCOMPARE(ReadJob(m_sim->JobFile()).target, fallback);
+    }
+
+    void saveKeepsTheFirst99Silently() {
+        QStringList names;
+        for (int i = 0; i < 120; ++i) names << QStringLiteral("many/f%1").arg(i, 3, 10, QChar('0'));
+        m_sim->MakeFolders(names);
+        for (const QString& n : names) Check(n);
+        SelectDest(m_sim->DriveRoot('E'));
+        m_dlg->OnSaveJob();
+        QVERIFY(m_sim->Messages().isEmpty());
+        const SavedJob job = ReadJob(m_sim->JobFile());
+        QVERIFY(job.ok);
+        QCOMPARE(job.items.size(), 99);
+        QCOMPARE(job.items.first(), Source("many/f000"));
+        QCOMPARE(job.items.last(), Source("many/f098"));
+    }
+
+    void clearTakesBackTheSourceChoiceOnly() {
+        Check("Docs");
+        SelectDest(m_sim->DriveRoot('E'));
+        m_dlg->OnSaveJob();
+        const QByteArray saved = FileBytes(m_sim->JobFile());
+        QVERIFY(!saved.isEmpty());
+        m_dlg->SourceTree()->setCurrentItem(SourceItem("Beta"));
+        QCOMPARE(m_dlg->findChild<QLabel*>("sourceCaption")->text(), Source("Beta"));
+
+        m_dlg->OnClearSelection();
+        QVERIFY(Store().isEmpty());
+        QVERIFY(m_dlg->SelectedSourcePath().isEmpty());
+        QVERIFY(m_dlg->findChild<QLabel*>("sourceCaption")->text().isEmpty());
+        QCOMPARE(m_dlg->SourceTree()->ComputerItem()->childCount(), 0);
+        QCOMPARE(FileBytes(m_sim->JobFile()), saved);
+        QCOMPARE(m_dlg->SelectedDestPath(), m_sim->DriveRoot('E'));
+        // Opened again, nothing is checked and the top level has no boxes.
+        QTreeWidgetItem* docs = SourceItem("Docs");
+        QVERIFY(!m_dlg->SourceTree()->GetItemCheck(docs));
+    }
+
+    void newFolderInTheDestination_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("new name") << "Photos" << true << QStringList() << true;
+        QTest::newRow("existing name")
+            << "Existing" << true
+            << QStringList{"Error Naming File\tThe folder name has already exists!"} << false;
+        QTest::newRow("cancelled") << "Photos" << false << QStringList() << false;
+        QTest::newRow("empty name") << "" << true << QStringList() << false;
+    }
+    void newFolderInTheDestination() {
+        QFETCH(QString, name);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, created);
+        const QString root = m_sim->DriveRoot('E');
+        SelectDest(root);
+        QCOMPARE(m_dlg->SelectedDestPath(), root);
+        AnswerNewFolder(name, ok);
+        m_dlg->OnNewFolderDest();
+        QCOMPARE(m_sim->Messages(), messages);
+        QCOMPARE(QDir(root + "Photos").exists(), created);
+        if (created) {
+            QTreeWidgetItem* drive = m_dlg->DestTree()->PathToItem(root);
+            QVERIFY(m_dlg->DestTree()->GetHasChildren(drive));
+        }
+    }
+
+    void newFolderNeedsASelectedFolder() {
+        // Nothing selected: no dialog opens (a dialog would wait here).
+        m_dlg->OnNewFolderSource();
+        QVERIFY(m_sim->Messages().isEmpty());
+    }
+
+    void newFolderInTheSource() {
+        m_dlg->SourceTree()->setCurrentItem(SourceItem("Docs"));
+        AnswerNewFolder("Fresh", true);
+        m_dlg->OnNewFolderSource();
+        QVERIFY(QDir(Source("Docs/Fresh")).exists());
+    }
+};
+
+QTEST_MAIN(AppSelectionTest)
+#include "AppSelectionTest.moc"
