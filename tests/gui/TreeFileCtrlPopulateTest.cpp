@@ -203,6 +203,24 @@ class TreeFileCtrlPopulateTest : public QObject {
         QCOMPARE(docs->childCount(), withSibling ? 1 : 0);
     }
 
+    void folderThatCannotBeReadListsNothing() {
+        if (geteuid() == 0) QSKIP("root reads every folder");
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Locked/Inside"});
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        QVERIFY(tree.SetSelectedPath(c, true));
+        QTreeWidgetItem* locked = tree.PathToItem(c + "Locked");
+        QVERIFY(tree.GetHasChildren(locked));
+        QVERIFY(QFile::setPermissions(c + "Locked", QFileDevice::WriteOwner));
+        locked->setExpanded(true);
+        QFile::setPermissions(c + "Locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+        QCOMPARE(locked->childCount(), 0);
+        QVERIFY(!tree.GetHasChildren(locked));
+    }
+
     void openingTwiceDoesNotListAgain() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");
