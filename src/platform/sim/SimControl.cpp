@@ -55,11 +55,16 @@ bool CopyVendorLibraries(const MachineFolder& folder, std::string& why) {
     if (!MakeFolder(folder.LibFolder(), why)) return false;
     for (const char* name :
          {vendor::kPLx507, vendor::kJMESata, vendor::kJMUsbDll, vendor::kSp216}) {
+        // Copied under another name and renamed into place: a library that
+        // is loaded somewhere must never change under its user.
+        const fs::path target = fs::path(folder.LibFolder()) / name;
+        const fs::path temporary = target.string() + ".new";
         std::error_code ec;
-        fs::copy_file(fs::path(source) / name, fs::path(folder.LibFolder()) / name,
-                      fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(fs::path(source) / name, temporary, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(temporary, target, ec);
         if (ec) {
             why = "cannot copy " + source + "/" + name + ": " + ec.message();
+            fs::remove(temporary, ec);
             return false;
         }
     }
@@ -111,6 +116,10 @@ bool SimControl::Init(const InitOptions& options) {
     std::string why;
     if (!MakeFolder(m_dir, why)) return Fail(why);
     MachineFolder folder(m_dir);
+    // Checked before anything is copied: a running program may have this
+    // machine's libraries loaded.
+    if (fs::exists(folder.PathOf(MachineFolder::kMachineFile)))
+        return Fail(m_dir + " holds a machine already");
     const std::string systemRoot =
         options.systemRoot ? *options.systemRoot : folder.PathOf("system");
     if (!MakeFolder(systemRoot, why) || !MakeFolder(folder.PathOf("drives"), why) ||
