@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+#include "core/engine/WorkerThreads.h"
 #include "core/job/MarkerFile.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/controls/CCButton.h"
@@ -58,8 +59,7 @@ CBackupDlg::~CBackupDlg() {
     m_runHost.BeginShutdown();
     m_session.run.devicePresent.store(0, std::memory_order_release);
     m_session.run.NotifyChange();
-    if (m_session.runThread.joinable()) m_session.runThread.join();
-    if (m_session.progressThread.joinable()) m_session.progressThread.join();
+    JoinWorkers(m_session);
     if (m_trayIconShown) m_tray->hide();
     // The trees go with the widget base, after this window's members; what
     // they signal while they empty themselves must not reach the handlers.

@@ -1,12 +1,13 @@
 #include "gui/app/DeviceLogic.h"
 
+#include "core/engine/WorkerThreads.h"
+
 namespace pv::app {
 
 DeviceLogic::DeviceLogic(BackupSession& session, IDeviceHost& host)
     : m_libraries(session.machine.Libraries()),
       m_discovery(session.machine.Drives(), session.machine.Storage(), m_libraries),
-      // FIXME: starts no run until the worker threads land.
-      m_poller(session, m_libraries, host, [] { return false; }),
+      m_poller(session, m_libraries, host, [&session] { return StartRunThread(session); }),
       m_changes(session, m_discovery, host) {}
 
 }  // namespace pv::app
