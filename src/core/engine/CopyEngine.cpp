@@ -1,5 +1,6 @@
 #include "core/engine/CopyEngine.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -125,8 +126,11 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target) {
 
 int CopyEngine::SyncFile(const std::string& src, const std::string& dst) {
     if (!DevicePresent()) return 0;
-    const auto source = m_files.Lookup(src);
-    const auto backup = m_files.Lookup(dst);
+    return SyncFileEntries(src, m_files.Lookup(src), dst, m_files.Lookup(dst));
+}
+
+int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<FileEntry>& source,
+                                const std::string& dst, const std::optional<FileEntry>& backup) {
     if ((source && source->kind == EntryKind::Folder) ||
         (backup && backup->kind == EntryKind::Folder))
         return 0;  // a file never replaces a folder
@@ -153,26 +157,39 @@ int CopyEngine::SyncFile(const std::string& src, const std::string& dst) {
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return 0;
 
-    // Source to destination.
+    // Both sides are listed once; the source-to-destination pass only adds
+    // names the source has, so the backup's listing still tells what only
+    // the backup holds afterwards.
     std::vector<FileEntry> sourceEntries;
+    std::vector<FileEntry> backupEntries;
     m_files.List(src, sourceEntries);
-    if (!sourceEntries.empty()) m_files.CreateDirectory(dst);
+    const bool backupListed = m_files.List(dst, backupEntries);
+    std::unordered_map<std::string, const FileEntry*> onBackup;
+    for (const FileEntry& entry : backupEntries) onBackup.emplace(entry.name, &entry);
+
+    // Source to destination.
+    if (!sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
     for (const FileEntry& entry : sourceEntries) {
+        if (!DevicePresent()) return 0;
         const std::string path = paths::Join(src, entry.name);
         const std::string sub = paths::Join(dst, entry.name);
-        const int result =
-            entry.kind == EntryKind::Folder ? SyncFolder(path, sub) : SyncFile(path, sub);
+        int result;
+        if (entry.kind == EntryKind::Folder) {
+            result = SyncFolder(path, sub);
+        } else {
+            const auto found = onBackup.find(entry.name);
+            const std::optional<FileEntry> backup =
+                found == onBackup.end() ? std::nullopt : std::optional<FileEntry>(*found->second);
+            result = SyncFileEntries(path, entry, sub, backup);
+        }
         if (!result) return 0;
     }
     if (!DevicePresent()) return 0;
 
     // An empty source folder gets an empty backup folder.
-    std::vector<FileEntry> backupEntries;
-    const bool backupListed = m_files.List(dst, backupEntries);
     if (sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
 
-    // Destination to source: what only the backup has is restored. Entries
-    // on both sides were handled above.
+    // Destination to source: what only the backup has is restored.
     std::unordered_set<std::string> onSource;
     for (const FileEntry& entry : sourceEntries) onSource.insert(entry.name);
     for (const FileEntry& entry : backupEntries) {

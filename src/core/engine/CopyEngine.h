@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/job/BackupSession.h"
@@ -59,6 +60,9 @@ class CopyEngine {
     // put files outside the chosen folders.
     bool FolderOrMissing(const std::string& path);
     void SlowDownIfAhead(uint64_t fileSize);
+    // SyncFile on what was looked up or listed for both paths.
+    int SyncFileEntries(const std::string& src, const std::optional<FileEntry>& source,
+                        const std::string& dst, const std::optional<FileEntry>& backup);
 
     BackupSession& m_session;
     RunState& m_run;

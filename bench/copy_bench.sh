@@ -1,0 +1,105 @@
+#!/bin/bash
+# Backup speed against the usual tools, as ratios measured in one run.
+#
+#   bench/copy_bench.sh [BIN_DIR]     (BIN_DIR defaults to build/bin)
+#
+# Builds a data set in a temporary folder (PRESSVAULT_BENCH_DIR, default
+# /tmp), removed at the end: large files totalling 1 GiB and 20 000 files of
+# 4 KiB in 200 folders. Every copy goes into a fresh destination on the same
+# filesystem and includes flushing it to the disk (pressvault-cli run flushes
+# before "Copy complete!"; the others are followed by `sync -f`). Each figure
+# is the median of three runs with warm caches.
+set -euo pipefail
+BIN=${1:-${PRESSVAULT_BIN_DIR:-build/bin}}
+CLI="$BIN/pressvault-cli"
+SIM="$BIN/pressvault-sim"
+STEPS="$BIN/CopyStepsBench"
+for tool in "$CLI" "$SIM" "$STEPS" rsync; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+LARGE_FILES=${PRESSVAULT_BENCH_LARGE_FILES:-4}
+LARGE_MIB=${PRESSVAULT_BENCH_LARGE_MIB:-256}
+SMALL_FOLDERS=200
+SMALL_PER_FOLDER=100
+ROUNDS=3
+
+WORK=$(mktemp -d "${PRESSVAULT_BENCH_DIR:-/tmp}/pressvault-bench-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+M="$WORK/machine"
+"$SIM" init "$M" >/dev/null
+"$SIM" add-drive "$M" E >/dev/null
+C=$(awk '/^\[drive C\]/ { c = 1 } c && /^root = / { print $3; exit }' "$M/machine.txt")
+E=$(awk '/^\[drive E\]/ { e = 1 } e && /^root = / { print $3; exit }' "$M/machine.txt")
+INST="$WORK/inst"
+mkdir -p "$INST"
+
+echo "building the data set in $WORK ..." >&2
+mkdir -p "$C/large" "$C/small"
+for i in $(seq 1 "$LARGE_FILES"); do
+    head -c $((LARGE_MIB << 20)) /dev/urandom >"$C/large/file$i.bin"
+done
+python3 - "$C/small" "$SMALL_FOLDERS" "$SMALL_PER_FOLDER" <<'PY'
+import os, sys
+root, folders, per = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+block = os.urandom(4096)
+for f in range(folders):
+    d = os.path.join(root, "folder%03d" % f)
+    os.mkdir(d)
+    for i in range(per):
+        with open(os.path.join(d, "file%03d.dat" % i), "wb") as out:
+            out.write(block)
+PY
+sync -f "$C"
+
+now() { date +%s.%N; }
+median() { sort -g | sed -n "$(((ROUNDS + 1) / 2))p"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+warm() { find "$1" -type f -exec cat {} + >/dev/null; }
+
+# time_cmd SETUP COMMAND: median seconds of COMMAND, SETUP run before each.
+time_cmd() {
+    local setup=$1 command=$2
+    for _ in $(seq "$ROUNDS"); do
+        eval "$setup"
+        sync -f "$WORK"
+        local start end
+        start=$(now)
+        eval "$command"
+        end=$(now)
+        awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
+    done | median
+}
+
+pv_job() {
+    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${E}FilesBackup" "$C/$1" >/dev/null
+}
+pv_run() {
+    "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style "$1" 2>/dev/null
+}
+fresh() { rm -rf "${E}FilesBackup" "$WORK/ref"; mkdir -p "$WORK/ref"; }
+
+report() { printf '%-34s %8.3f s   %8.3f s   %6s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
+
+printf '%-34s %10s   %10s   %6s\n' "" "pressvault" "reference" "ratio"
+for set in large small; do
+    warm "$C/$set"
+    pv_job "$set"
+    pv=$(time_cmd fresh "pv_run copy")
+    cp_t=$(time_cmd fresh "cp -a '$C/$set' '$WORK/ref/' && sync -f '$WORK/ref'")
+    rs_t=$(time_cmd fresh "rsync -a '$C/$set' '$WORK/ref/' && sync -f '$WORK/ref'")
+    report "$set: Copy vs cp -a" "$pv" "$cp_t"
+    report "$set: Copy vs rsync -a" "$pv" "$rs_t"
+    # No change: both sides already equal.
+    fresh
+    pv_run sync
+    rsync -a "$C/$set" "$WORK/ref/"
+    pv=$(time_cmd : "pv_run sync")
+    rs_t=$(time_cmd : "rsync -a '$C/$set' '$WORK/ref/' && sync -f '$WORK/ref'")
+    report "$set: no-change Sync vs rsync -a" "$pv" "$rs_t"
+done
+
+echo
+echo "cost per file of each step (small files, microseconds):"
+rm -rf "$WORK/steps"
+mkdir -p "$WORK/steps"
+"$STEPS" "$C/small" "$WORK/steps" | awk -F'\t' '{ printf "  %-24s %8s\n", $1, $2 }'
