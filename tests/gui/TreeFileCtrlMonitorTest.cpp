@@ -160,7 +160,10 @@ class TreeFileCtrlMonitorTest : public QObject {
         for (const DriveInfo& d : fixture.source.drives)
             QVERIFY(tree->SetSelectedPath(QString::fromStdString(d.root) + "Sub", false));
         QCOMPARE(tree->m_monitors.size(), size_t(5));
+        int signalled = 0;
+        QObject::connect(tree.get(), &QTreeWidget::currentItemChanged, [&] { ++signalled; });
         tree.reset();  // must return: every watcher stops promptly
+        QCOMPARE(signalled, 0);  // emptying itself on the way out tells nobody
         TreeFixture::MakeDirs(QString::fromStdString(fixture.source.drives[0].root), {"Late"});
         QCoreApplication::processEvents();  // a late report has nowhere to go
     }

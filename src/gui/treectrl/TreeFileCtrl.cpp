@@ -27,8 +27,10 @@ CTreeFileCtrl::CTreeFileCtrl(QWidget* parent) : QTreeWidget(parent) {
 }
 
 CTreeFileCtrl::~CTreeFileCtrl() {
-    // Every watcher ends before the items it reports on are deleted.
+    // Every watcher ends before the items it reports on are deleted, and a
+    // tree that empties itself on its way out tells nobody about it.
     KillNotificationThreads();
+    blockSignals(true);
     ResetTree();
 }
 
