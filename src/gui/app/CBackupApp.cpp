@@ -51,12 +51,10 @@ CommandLine CommandLine::Parse(const QStringList& args) {
 }
 
 int CBackupApp::InitInstance(int argc, char** argv) {
-    QApplication app(argc, argv);
-    // The window hides into the notification area and message boxes come and
-    // go while it is hidden: only the main window's end ends the program.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    const CommandLine cl = CommandLine::Parse(QApplication::arguments());
+    // Read before the desktop is reached, so that --help works without one.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const CommandLine cl = CommandLine::Parse(args);
     if (cl.help) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -65,6 +63,11 @@ int CBackupApp::InitInstance(int argc, char** argv) {
         std::fprintf(stderr, "pressvault: %s\n%s", qPrintable(cl.error), kUsage);
         return 2;
     }
+
+    QApplication app(argc, argv);
+    // The window hides into the notification area and message boxes come and
+    // go while it is hidden: only the main window's end ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     InstanceLock lock;
     InstanceChannel channel(lock.SocketPath());
@@ -119,6 +122,9 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     if (cl.demo) {
         enclosure = std::make_unique<SimEnclosureWindow>(DemoMachine::Folder(),
                                                          DemoMachine::kEnclosureLetter);
+        // Beside the main window, where it does not cover the trees.
+        enclosure->adjustSize();
+        enclosure->move(dlg.frameGeometry().right() + 16, dlg.frameGeometry().top());
         enclosure->show();
     }
     if (!dlg.Ended()) app.exec();

@@ -167,6 +167,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // start-up
     void CreateControls();
     void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h);
+    void FitText(QWidget* widget);
     QLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x, int y,
                       int w, int h);
     CColorLabel* AddCaption(int id, const char* name, bool bordered, int x, int y, int w, int h);

@@ -15,6 +15,7 @@
 #include "gui/app/CBackupDlg.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
+#include "gui/controls/Pictures.h"
 #include "gui/controls/ResourceStrings.h"
 
 namespace pv::app {
@@ -36,7 +37,7 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
       m_devices(m_session, m_deviceHost),
       m_newFolderDlg(this),
       m_copyProgressDlg(0, this) {
-    windowIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    windowIcon = Pictures::ApplicationIcon();
     setWindowTitle(QStringLiteral("Pressvault"));
     setWindowIcon(windowIcon);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -81,6 +82,19 @@ CTreeFileCtrl* CBackupDlg::Tree(int id) const {
     return id == IDC_SOURCE_TREE ? m_sourceTree : id == IDC_DEST_TREE ? m_destTree : nullptr;
 }
 
+void CBackupDlg::FitText(QWidget* widget) {
+    // The rectangles were made for Tahoma; with a wider desktop font a text
+    // grows to the right (or both ways when centred) rather than being cut.
+    const int need = widget->sizeHint().width();
+    QRect r = widget->geometry();
+    if (need <= r.width()) return;
+    const auto* label = qobject_cast<QLabel*>(widget);
+    if (label && label->alignment() & Qt::AlignHCenter)
+        r.moveLeft(r.left() - (need - r.width()) / 2);
+    r.setWidth(need);
+    widget->setGeometry(r);
+}
+
 QLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
                               int x, int y, int w, int h) {
     // Static texts are transparent: the background picture shows through.
@@ -88,6 +102,7 @@ QLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Al
     label->setObjectName(QString::fromUtf8(name));
     label->setAlignment(align | Qt::AlignVCenter);
     PlaceControl(label, id, x, y, w, h);
+    FitText(label);
     return label;
 }
 
@@ -126,6 +141,8 @@ void CBackupDlg::CreateControls() {
     m_syncRadio = new QRadioButton(QStringLiteral("Synchronize"), this);
     m_syncRadio->setObjectName(QStringLiteral("syncRadio"));
     PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10);
+    FitText(m_copyRadio);
+    FitText(m_syncRadio);
     AddStatic(IDC_SOURCE_HEADING, "Source", "sourceHeading", Qt::AlignHCenter, 61, 30, 44, 8);
     AddStatic(IDC_DEST_HEADING, "Destination", "destHeading", Qt::AlignHCenter, 206, 30, 61, 8);
 
@@ -162,7 +179,7 @@ void CBackupDlg::CreateControls() {
     // The background picture's holder: hidden, it only lends its size.
     m_backgroundLabel = new CColorLabel(this);
     m_backgroundLabel->setObjectName(QStringLiteral("backgroundPicture"));
-    m_backgroundImage = QImage(QStringLiteral(":/res/background.png"));
+    m_backgroundImage = Pictures::Background();
     if (!m_backgroundImage.isNull()) m_backgroundLabel->resize(m_backgroundImage.size());
     m_backgroundLabel->move(m_units.X(0), m_units.Y(1));
     m_backgroundLabel->hide();
@@ -248,7 +265,7 @@ bool CBackupDlg::OnInitDialog() {
     PostHideTopChecks();
     WatchDeviceChanges();
 
-    const QIcon newFolder = style()->standardIcon(QStyle::SP_FileDialogNewFolder);
+    const QIcon newFolder = Pictures::NewFolderIcon();
     m_newFolderDest->setIcon(newFolder);
     m_newFolderSource->setIcon(newFolder);
 
