@@ -62,7 +62,7 @@ bool ParseWatchOptions(const std::vector<std::string>& args, WatchOptions& optio
 // The window's event loop without the window: device changes as they come,
 // the polling timer's ticks, and a stop request honoured once no backup runs.
 class Watcher {
-public:
+  public:
     Watcher(IMachine& machine, TerminalRunHost& terminal)
         : m_runHost(terminal, m_deviceHost),
           m_session(machine, m_runHost),
@@ -101,7 +101,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     WatchDeviceHost m_deviceHost;
     WatchRunHost m_runHost;
     BackupSession m_session;

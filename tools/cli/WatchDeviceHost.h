@@ -11,7 +11,7 @@ namespace pv::cli {
 // loop asks it when the next tick is due. The run's threads stop and restart
 // the timer through EnableControls, so every call may come from any thread.
 class WatchDeviceHost : public IDeviceHost {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kPeriod{500};
 
@@ -29,7 +29,7 @@ public:
     // True once per period while the timer runs.
     bool TakeTick();
 
-private:
+  private:
     std::mutex m_mutex;
     bool m_running = false;
     Clock::time_point m_next{};

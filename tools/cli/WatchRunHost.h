@@ -8,8 +8,9 @@ namespace pv::cli {
 // The terminal's run host, plus what EnableControls does to the window's
 // polling timer: stopped while a run works, restarted when it ends.
 class WatchRunHost : public IRunHost {
-public:
-    WatchRunHost(IRunHost& terminal, WatchDeviceHost& timer) : m_terminal(terminal), m_timer(timer) {}
+  public:
+    WatchRunHost(IRunHost& terminal, WatchDeviceHost& timer)
+        : m_terminal(terminal), m_timer(timer) {}
 
     void EnableControls(bool enable) override {
         m_terminal.EnableControls(enable);
@@ -38,7 +39,7 @@ public:
     }
     void SelectDestPath(const std::string& path) override { m_terminal.SelectDestPath(path); }
 
-private:
+  private:
     IRunHost& m_terminal;
     WatchDeviceHost& m_timer;
 };

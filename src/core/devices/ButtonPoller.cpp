@@ -148,9 +148,15 @@ int ButtonPoller::PollPlx507(int family, int driveIndex, int mode) {
     if (mode == POLL_WARM_UP) return 1;
     if (mode != POLL_TRIGGER || n == 0 || status != 0) return 0;
     switch (state) {
-        case 3: case 7: case 11: case 15:
+        case 3:
+        case 7:
+        case 11:
+        case 15:
             return StartRun(1, -1);
-        case 19: case 23: case 27: case 31:
+        case 19:
+        case 23:
+        case 27:
+        case 31:
             return 1;  // idle
         default:
             return 0;

@@ -14,7 +14,7 @@ namespace pv {
 // families that report a key. Every handle a poll opens is closed before it
 // returns.
 class ButtonPoller : public IButtonPoller {
-public:
+  public:
     // Starts the run thread; false when it cannot be started. The program
     // passes StartRunThread; tests pass a recorder.
     using RunStarter = std::function<bool()>;
@@ -37,16 +37,16 @@ public:
     // else the detecting pass.
     int OnPollTimer();
 
-private:
+  private:
     int StartRun(int triggerKind, int keyDrive);
 
-    int PollStatusFamily(int driveIndex, int mode);   // families 1 and 2
+    int PollStatusFamily(int driveIndex, int mode);  // families 1 and 2
     int PollPlx507(int family, int driveIndex, int mode);
-    int PollBufferFamily(int driveIndex, int mode);   // family 5
-    int PollJmUsb(int mode);                          // family 6
-    int PollStatusOrVendor(int driveIndex, int mode); // family 7
-    int PollSp216(int family, int mode);              // families 8 and 9
-    int PollEsata(int driveIndex, int mode);          // family 10
+    int PollBufferFamily(int driveIndex, int mode);    // family 5
+    int PollJmUsb(int mode);                           // family 6
+    int PollStatusOrVendor(int driveIndex, int mode);  // family 7
+    int PollSp216(int family, int mode);               // families 8 and 9
+    int PollEsata(int driveIndex, int mode);           // family 10
 
     void ShowKeyLost();
 

@@ -12,7 +12,7 @@ namespace pv {
 // timer, the controls and tray icon (through the host), and the physical
 // drive numbers. The trees' drive items are the window's part.
 class DeviceChangeHandler {
-public:
+  public:
     DeviceChangeHandler(BackupSession& session, DeviceDiscovery& discovery, IDeviceHost& host)
         : m_session(session), m_discovery(discovery), m_host(host) {}
 
@@ -23,7 +23,7 @@ public:
     // Arrival or removal; any other event is ignored and gives false.
     bool OnDeviceChange(DeviceEvent event);
 
-private:
+  private:
     void EnterDevicePresent();
     void EnterNoDevice();
     void UpdatePhysicalDrives();

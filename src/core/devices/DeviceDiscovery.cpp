@@ -55,9 +55,9 @@ int DeviceDiscovery::UsbPass(DriveTable& table) {
         char letters[kLetterBufferSize] = {};
         // An enumeration that claims more letters than the buffer holds is
         // read only as far as the buffer goes.
-        const int n = std::clamp(
-            m_storage.X507EnumDevice(ChipIdentifier(f), 1, letters, kLetterBufferSize), 0,
-            kLetterBufferSize);
+        const int n =
+            std::clamp(m_storage.X507EnumDevice(ChipIdentifier(f), 1, letters, kLetterBufferSize),
+                       0, kLetterBufferSize);
         for (int p = 0; p < n; ++p) {
             if (letters[p] < 'A' || letters[p] > 'Z') continue;
             const int L = letters[p] - 'A';

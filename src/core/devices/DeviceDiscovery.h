@@ -14,7 +14,7 @@ inline constexpr const char* kDefaultDestinationFolder = "FilesBackup";
 // the grouping of drives on one disk, the key drives, both trees' filters and
 // the default destination.
 class DeviceDiscovery {
-public:
+  public:
     DeviceDiscovery(IDriveSource& drives, IStorage& storage, VendorLibraries& libraries)
         : m_drives(drives), m_storage(storage), m_libraries(libraries) {}
 
@@ -22,7 +22,7 @@ public:
     // physicalDrive.
     int DiscoverDevices(DriveTable& table);
 
-private:
+  private:
     void Clear(DriveTable& table);
     int UsbPass(DriveTable& table);
     int EsataPass(DriveTable& table, uint32_t present);

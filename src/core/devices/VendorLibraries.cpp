@@ -23,7 +23,8 @@ const VendorLibraries::JmEsata* VendorLibraries::JMESata() {
     if (!m_jmEsataReady) {
         if (!m_jmEsataLib) m_jmEsataLib = Open(vendor::kJMESata);
         if (!m_jmEsataLib) return nullptr;
-        m_jmEsata.identifyFirmware = Entry<JMIdentifyFirmwareFn>(m_jmEsataLib, "JMIdentifyFirmware");
+        m_jmEsata.identifyFirmware =
+            Entry<JMIdentifyFirmwareFn>(m_jmEsataLib, "JMIdentifyFirmware");
         m_jmEsata.buttonControl = Entry<JMButtonControlFn>(m_jmEsataLib, "JMButtonControl");
         m_jmEsataReady = true;
     }
@@ -40,8 +41,8 @@ const VendorLibraries::JmUsb* VendorLibraries::JMUsbDll() {
         m_jmUsb.getDriveList = Entry<GetDriveListFn>(m_jmUsbLib, "GetDriveList");
         m_jmUsb.getUsbIdList = Entry<GetUsbIdListFn>(m_jmUsbLib, "GetUsbIdList");
         m_jmUsb.atacbExecuteEx = Entry<ATACBExecuteExFn>(m_jmUsbLib, "ATACBExecuteEx");
-        m_jmUsbReady = m_jmUsb.getButtonLayout && m_jmUsb.getButtonStatus &&
-                       m_jmUsb.getDriveList && m_jmUsb.getUsbIdList;
+        m_jmUsbReady = m_jmUsb.getButtonLayout && m_jmUsb.getButtonStatus && m_jmUsb.getDriveList &&
+                       m_jmUsb.getUsbIdList;
     }
     return m_jmUsbReady ? &m_jmUsb : nullptr;
 }
@@ -54,8 +55,7 @@ const VendorLibraries::Sp216* VendorLibraries::sp216() {
         m_sp216.enumDeviceHandle = Entry<EnumDeviceHandleFn>(m_sp216Lib, "EnumDeviceHandle");
         m_sp216.setGetGpioIndex = Entry<Set_Get_GPIO_IndexFn>(m_sp216Lib, "Set_Get_GPIO_Index");
         m_sp216.closeDevice = Entry<CloseDeviceFn>(m_sp216Lib, "CloseDevice");
-        m_sp216Ready =
-            m_sp216.enumDeviceHandle && m_sp216.setGetGpioIndex && m_sp216.closeDevice;
+        m_sp216Ready = m_sp216.enumDeviceHandle && m_sp216.setGetGpioIndex && m_sp216.closeDevice;
     }
     return m_sp216Ready ? &m_sp216 : nullptr;
 }

@@ -11,7 +11,7 @@ namespace pv {
 // shared by discovery and every poll. A library that cannot be loaded, or that
 // lacks an entry point its caller needs, is tried again on the next use.
 class VendorLibraries {
-public:
+  public:
     explicit VendorLibraries(ILibraryLoader& loader) : m_loader(loader) {}
     ~VendorLibraries() { Release(); }
 
@@ -50,7 +50,7 @@ public:
     // library freed, JMUsbDll is freed; PLx507 and JMESata stay loaded.
     void Release();
 
-private:
+  private:
     void* Open(const char* fileName);
     template <class Fn>
     Fn Entry(void* library, const char* name) {

@@ -1,11 +1,10 @@
-#include "core/devices/ButtonPoller.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "FakeDevices.h"
+#include "core/devices/ButtonPoller.h"
 #include "core/devices/ChipFamily.h"
 
 namespace pv::test {
@@ -44,7 +43,7 @@ struct Rig {
     ButtonPoller poller{session, libraries, deviceHost, [this] {
                             const RunState& run = session.run;
                             TraceLine(RunLine(run.triggerKind.load(), run.notifyPending.load(),
-                                          run.notifyDrive.load()));
+                                              run.notifyDrive.load()));
                             return threadStarts;
                         }};
 
@@ -112,6 +111,8 @@ std::string Sub(const std::string& statusLine, const char* sub) {
     return s;
 }
 
+// One case per line, as a table.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     StatusFamilies, PollDeviceTest,
     testing::Values(
@@ -322,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0, {"load libJMESata.so failed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// clang-format on
+
 TEST(PollDeviceTest, UnknownFamilyDoesNothing) {
     Rig rig;
     rig.WarmLibraries();
@@ -332,7 +335,7 @@ TEST(PollDeviceTest, UnknownFamilyDoesNothing) {
 
 // Polls of all backup drives, tick by tick.
 class PollAllDevicesTest : public testing::Test {
-protected:
+  protected:
     Rig rig;
     void SetUp() override {
         rig.machine.AddDisk(0x5555, {{kF, kKeyDriveOffset}}, 2);

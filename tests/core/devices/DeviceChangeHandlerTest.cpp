@@ -1,9 +1,8 @@
-#include "core/devices/DeviceChangeHandler.h"
-
 #include <gtest/gtest.h>
 
 #include "FakeDevices.h"
 #include "core/devices/ChipFamily.h"
+#include "core/devices/DeviceChangeHandler.h"
 
 namespace pv::test {
 namespace {
@@ -11,7 +10,7 @@ namespace {
 constexpr int kC = 2, kE = 4, kF = 5, kG = 6, kH = 7;
 
 class DeviceChangeHandlerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetFakes();
         machine.AddDisk(0xC0FFEE01, {{kC, 1048576}}, 0, kBusNvme);
@@ -53,9 +52,9 @@ TEST_F(DeviceChangeHandlerTest, StartUpWithAnEnclosureNumbersItsDrivesAndStartsP
     AttachBackupDisk();
     EXPECT_EQ(handler.StartUp(), 1);
     EXPECT_EQ(Present(), 1);
-    EXPECT_EQ(StateTrace(), (std::vector<std::string>{"GetPhysicalDriveNumber E",
-                                                      "GetPhysicalDriveNumber F",
-                                                      "StartPollTimer"}));
+    EXPECT_EQ(StateTrace(),
+              (std::vector<std::string>{"GetPhysicalDriveNumber E", "GetPhysicalDriveNumber F",
+                                        "StartPollTimer"}));
     EXPECT_EQ(session.drives.physicalDrive[kE], 1);
     EXPECT_EQ(session.drives.physicalDrive[kF], 1);
 }
@@ -74,9 +73,9 @@ TEST_F(DeviceChangeHandlerTest, FirstEnclosureArrivingSwitchesToDevicePresent) {
 
     EXPECT_TRUE(handler.OnDeviceChange(DeviceEvent::Arrival));
     EXPECT_EQ(Present(), 1);
-    EXPECT_EQ(StateTrace(), (std::vector<std::string>{"StartPollTimer", "SetDeviceState present",
-                                                      "GetPhysicalDriveNumber E",
-                                                      "GetPhysicalDriveNumber F"}));
+    EXPECT_EQ(StateTrace(),
+              (std::vector<std::string>{"StartPollTimer", "SetDeviceState present",
+                                        "GetPhysicalDriveNumber E", "GetPhysicalDriveNumber F"}));
     EXPECT_EQ(session.drives.destFilter[kE], 1);
     EXPECT_EQ(session.drives.sourceFilter[kE], 0);
     EXPECT_EQ(session.drives.physicalDrive[kF], 1);
@@ -132,8 +131,8 @@ TEST_F(DeviceChangeHandlerTest, OnlyTheTwoTransitionsSwitchTheState) {
     AttachBackupDisk();
     EXPECT_TRUE(handler.OnDeviceChange(DeviceEvent::RemoveComplete));
     EXPECT_EQ(Present(), 0);
-    EXPECT_EQ(StateTrace(), (std::vector<std::string>{"GetPhysicalDriveNumber E",
-                                                      "GetPhysicalDriveNumber F"}));
+    EXPECT_EQ(StateTrace(),
+              (std::vector<std::string>{"GetPhysicalDriveNumber E", "GetPhysicalDriveNumber F"}));
     EXPECT_EQ(session.drives.isBackupDrive[kE], 1);
 }
 
@@ -152,8 +151,8 @@ TEST_F(DeviceChangeHandlerTest, BackupDriveWithoutSignatureKeepsItsNumber) {
     machine.storage.enclosureLetters[ChipIdentifier(CHIP_0402_5627)] = "E";
     ASSERT_EQ(handler.StartUp(), 1);
     ASSERT_EQ(session.drives.physicalDrive[kE], 3);
-    for (DeviceEvent event : {DeviceEvent::Arrival, DeviceEvent::RemoveComplete,
-                              DeviceEvent::Arrival}) {
+    for (DeviceEvent event :
+         {DeviceEvent::Arrival, DeviceEvent::RemoveComplete, DeviceEvent::Arrival}) {
         handler.OnDeviceChange(event);
         EXPECT_EQ(session.drives.physicalDrive[kE], 3);
     }

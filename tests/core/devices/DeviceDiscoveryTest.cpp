@@ -1,5 +1,3 @@
-#include "core/devices/DeviceDiscovery.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 
 #include "FakeDevices.h"
 #include "core/devices/ChipFamily.h"
+#include "core/devices/DeviceDiscovery.h"
 
 namespace pv::test {
 namespace {
@@ -223,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 class DiscoveryTraceTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetFakes(); }
     int Discover() {
         DeviceDiscovery discovery(machine.drives, machine.storage, libraries);

@@ -40,7 +40,7 @@ namespace {
 std::string Letter(int index) { return std::string(1, DriveLetter(index)); }
 
 class FakeDiskHandle : public IDiskHandle {
-public:
+  public:
     FakeDiskHandle(int number, FakeDisk& disk) : m_number(number), m_disk(disk) {
         TraceLine("open disk " + std::to_string(number));
     }
@@ -60,7 +60,7 @@ public:
         return Answer(request);
     }
 
-private:
+  private:
     unsigned Answer(PassThroughRequest& request) {
         if (m_disk.answers.empty()) return 5;  // the device rejects it
         DiskAnswer answer = m_disk.answers.front();
@@ -74,15 +74,13 @@ private:
 };
 
 class FakeVolume : public IVolumeHandle {
-public:
-    explicit FakeVolume(int index) : m_index(index) {
-        TraceLine("open volume " + Letter(index));
-    }
+  public:
+    explicit FakeVolume(int index) : m_index(index) { TraceLine("open volume " + Letter(index)); }
     ~FakeVolume() override { TraceLine("close volume " + Letter(m_index)); }
     int Fd() const override { return 200 + m_index; }
     int Index() const { return m_index; }
 
-private:
+  private:
     int m_index;
 };
 

@@ -60,7 +60,7 @@ struct VendorState {
 VendorState& Vendor();
 
 class FakeDriveSource : public IDriveSource {
-public:
+  public:
     DriveList drives;
     DriveList Drives() override { return drives; }
     std::optional<uint32_t> VolumeSerial(int) override { return std::nullopt; }
@@ -69,7 +69,7 @@ public:
 };
 
 class FakeStorage : public IStorage {
-public:
+  public:
     MountedDevices mounted;
     std::map<std::string, std::string> enclosureLetters;  // identifier -> letters
     std::map<int, int> busType;                           // drive index -> bus
@@ -87,7 +87,7 @@ public:
 
 // Libraries by file name; each entry point is a plain C function of the fake.
 class FakeLoader : public ILibraryLoader {
-public:
+  public:
     FakeLoader();
     std::map<std::string, std::map<std::string, void*>> available;
     std::map<std::string, int> loads;  // how often each library was loaded
@@ -102,12 +102,12 @@ public:
         available[fileName].erase(symbol);
     }
 
-private:
+  private:
     std::map<std::string, bool> m_loaded;
 };
 
 class NoFileSystem : public IFileSystem {
-public:
+  public:
     std::optional<FileEntry> Lookup(const std::string&) override { return std::nullopt; }
     bool List(const std::string&, std::vector<FileEntry>&) override { return false; }
     bool CreateDirectory(const std::string&) override { return false; }
@@ -119,7 +119,7 @@ public:
 };
 
 class FakeMachine : public IMachine {
-public:
+  public:
     FakeDriveSource drives;
     FakeStorage storage;
     FakeLoader loader;
@@ -144,7 +144,7 @@ struct ShownMessage {
 };
 
 class RecordingRunHost : public IRunHost {
-public:
+  public:
     std::vector<ShownMessage> messages;
     void ShowMessage(const std::string& caption, const std::string& text,
                      MessageIcon icon) override {
@@ -168,7 +168,7 @@ public:
 // Timer and state calls go to the trace, so their order around the vendor
 // calls shows.
 class TracingDeviceHost : public IDeviceHost {
-public:
+  public:
     void StopPollTimer() override { TraceLine("StopPollTimer"); }
     void StartPollTimer() override { TraceLine("StartPollTimer"); }
     void SetDeviceState(bool present) override {
