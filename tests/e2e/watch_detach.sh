@@ -9,7 +9,7 @@ make_machine 5
 POLL="3C 01 00 02 00 0C"
 for d in $(seq 1 100); do
     mkdir -p "$WORK/c/data/d$d"
-    for f in $(seq 1 200); do echo "folder $d file $f" >"$WORK/c/data/d$d/f$f"; done
+    for f in $(seq 1 100); do echo "folder $d file $f" >"$WORK/c/data/d$d/f$f"; done
 done
 save_job "$WORK/c/data"
 target_files() { find "$TARGET" -type f 2>/dev/null | wc -l; }
@@ -28,7 +28,7 @@ stop_watch
 
 copied=$(cd "$TARGET" && find . -type f | wc -l)
 echo "copied $copied files before the removal" >&2
-[ "$copied" -lt 20000 ] || fail "the run did not stop ($copied files copied)"
+[ "$copied" -lt 10000 ] || fail "the run did not stop ($copied files copied)"
 [ ! -s "$LOG" ] || fail "messages after the removal: $(cat "$LOG")"
 [ ! -e "$INSTALL/SerailNo.txt" ] || fail "marker file written by a broken run"
 # Every file at the destination is a whole copy of its source; nothing else
