@@ -77,6 +77,29 @@ key_case() {
     stop_watch
 }
 
+# Started without an enclosure, the watcher waits; the first one attached is
+# polled, and its press runs.
+arrival_case() {
+    M="$WORK/arrival"
+    INSTALL="$WORK/arrival.install"
+    LOG="$WORK/arrival.log"
+    ERR="$WORK/arrival.err"
+    make_machine 4
+    save_job "$WORK/c/docs"
+    "$SIM" detach "$M" E >/dev/null
+    PRESSVAULT_MESSAGE_LOG="$LOG" "$CLI" --install-folder "$INSTALL" --simulate "$M" \
+        watch --new-job 2>"$ERR" &
+    WATCH_PID=$!
+    wait_for 10 err_has "no backup device" || fail "watch did not start without a device"
+    "$SIM" trace "$M" --clear >/dev/null
+    "$SIM" attach "$M" E >/dev/null
+    wait_for 10 err_has "backup device present" || fail "the arrival was not seen"
+    wait_detecting "X507GetGPIO"
+    "$SIM" press "$M" E >/dev/null
+    wait_for 20 log_has "Copy complete!" || fail "no run after the arrival"
+    stop_watch
+}
+
 # run_case NAME COMMAND...: in the background, in a subshell of its own.
 pids=()
 names=()
@@ -98,6 +121,7 @@ run_case() {
 for family in 1 2 3 4 5 6 7 8 9 10; do run_case "family$family" family_case "$family"; done
 run_case rejecting rejecting_case
 run_case key key_case
+run_case arrival arrival_case
 for i in "${!pids[@]}"; do
     if ! wait "${pids[$i]}"; then
         failures=$((failures + 1))

@@ -79,8 +79,9 @@ class Watcher {
     int Run(IMachine& machine) {
         RunState& run = m_session.run;
         run.pollWarmupTicks.store(2, std::memory_order_release);
-        WatchDeviceHost::Announce(m_changes.StartUp() == 1);
+        // Watching starts before discovery, so that no change in between is lost.
         std::unique_ptr<IDeviceChangeSource> changes = machine.WatchDeviceChanges();
+        WatchDeviceHost::Announce(m_changes.StartUp() == 1);
 
         for (;;) {
             const bool stopping = g_stopRequested.load(std::memory_order_acquire) != 0;
