@@ -1,0 +1,121 @@
+// The demo as a new user meets it: the simulated machine made under the data
+// folder, its "Simulated enclosure" window, and a backup of checked folders
+// at a press of the simulated button.
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui/app/CBackupDlg.h"
+#include "gui/app/DemoMachine.h"
+#include "gui/app/SimEnclosureWindow.h"
+#include "platform/sim/SimControl.h"
+#include "platform/sim/SimMachine.h"
+
+using namespace pv;
+using namespace pv::app;
+
+class AppDemoTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir m_dir;
+    QString m_home;
+
+    static QString ReadAll(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::optional<sim::SimEnclosure> Enclosure() {
+        auto state = sim::SimControl(DemoMachine::Folder().toStdString()).State();
+        if (!state || state->enclosures.empty()) return std::nullopt;
+        return state->enclosures.front();
+    }
+
+  private slots:
+    void initTestCase() {
+        m_home = m_dir.path() + "/home";
+        QDir().mkpath(m_home + "/Documents/Notes");
+        QFile note(m_home + "/Documents/Notes/todo.txt");
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write("water the plants\n");
+        note.close();
+        qputenv("HOME", m_home.toUtf8());
+        qputenv("XDG_DATA_HOME", (m_dir.path() + "/data").toUtf8());
+        qputenv("PRESSVAULT_MESSAGE_LOG", (m_dir.path() + "/messages.log").toUtf8());
+    }
+
+    void machineIsMadeOnceWithHomeAsDriveC() {
+        QString error;
+        QVERIFY2(DemoMachine::Ensure(error), qPrintable(error));
+        QCOMPARE(DemoMachine::Folder(), m_dir.path() + "/data/pressvault/demo");
+        auto state = sim::SimControl(DemoMachine::Folder().toStdString()).State();
+        QVERIFY(state);
+        const sim::SimDrive* c = state->FindDrive(2);
+        QVERIFY(c);
+        QCOMPARE(QString::fromStdString(c->root), m_home + "/");
+        QCOMPARE(state->enclosures.size(), size_t(1));
+        QCOMPARE(state->enclosures[0].family, 1);
+        QVERIFY(state->FindDrive(4));  // E
+        // A second start keeps the machine as the user left it.
+        QVERIFY(sim::SimControl(DemoMachine::Folder().toStdString()).SetKey('E', false));
+        QVERIFY(DemoMachine::Ensure(error));
+        QVERIFY(!Enclosure()->keyPresent);
+        QVERIFY(sim::SimControl(DemoMachine::Folder().toStdString()).SetKey('E', true));
+    }
+
+    void enclosureWindowDoesWhatTheSimCommandsDo() {
+        SimEnclosureWindow window(DemoMachine::Folder(), 'E');
+        QCOMPARE(window.windowTitle(), QStringLiteral("Simulated enclosure"));
+        auto* key = window.findChild<QPushButton*>("keyButton");
+        auto* cable = window.findChild<QPushButton*>("cableButton");
+        auto* press = window.findChild<QPushButton*>("pressButton");
+        QCOMPARE(key->text(), QStringLiteral("Take the key out"));
+        key->click();
+        QVERIFY(!Enclosure()->keyPresent);
+        QCOMPARE(key->text(), QStringLiteral("Put the key in"));
+        key->click();
+        QVERIFY(Enclosure()->keyPresent);
+        cable->click();
+        QVERIFY(!Enclosure()->attached);
+        QVERIFY(!press->isEnabled());
+        cable->click();
+        QVERIFY(Enclosure()->attached);
+        press->click();
+        QCOMPARE(Enclosure()->press, 1);  // latched until the program's next poll takes it
+    }
+
+    void pressBacksUpTheCheckedFolders() {
+        std::string error;
+        auto machine = sim::OpenSimMachine(DemoMachine::Folder().toStdString(), error);
+        QVERIFY2(machine, error.c_str());
+        AppOptions options;
+        options.installFolder.overrideFolder = DemoMachine::InstallFolder().toStdString();
+        CBackupDlg dlg(std::move(machine), options);
+        dlg.OnInitDialog();
+        QVERIFY(dlg.isVisible());
+        SimEnclosureWindow enclosure(DemoMachine::Folder(), 'E');
+
+        // The user checks Documents and saves to the default destination.
+        CTreeFileCtrl* source = dlg.SourceTree();
+        source->SetSelectedPath(m_home + "/Documents", false);
+        source->SetItemCheck(source->PathToItem(m_home + "/Documents"), true);
+        dlg.findChild<QPushButton*>("saveButton")->click();
+        const QString dest = QString::fromStdString(dlg.Session().drives.defaultDestination);
+        QVERIFY(ReadAll(m_dir.path() + "/messages.log").contains("No choice destined folder"));
+
+        // Presses during the warm-up ticks are taken and ignored.
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.Session().run.pollWarmupTicks.load(), 0, 5000);
+        enclosure.findChild<QPushButton*>("pressButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ReadAll(m_dir.path() + "/messages.log").contains("Information\tCopy complete!"), 30000);
+        QCOMPARE(ReadAll(dest + "/Documents/Notes/todo.txt"), QStringLiteral("water the plants\n"));
+        QVERIFY(QFile::exists(DemoMachine::InstallFolder() + "/SerailNo.txt"));
+        QTRY_COMPARE(dlg.Session().run.runInProgress.load(), 0);
+        QVERIFY(dlg.Control(IDC_SAVE)->isEnabled());
+    }
+};
+
+QTEST_MAIN(AppDemoTest)
+#include "AppDemoTest.moc"
