@@ -1,7 +1,8 @@
 #!/bin/bash
 # A press of the enclosure's button while pressvault-cli watch runs backs up
-# the saved job; a press during the warm-up ticks after the run starts
-# nothing; a later press runs again, checking the destination volume.
+# the saved job; a press read by the warm-up ticks after start or after the
+# run starts nothing; a later press runs again, checking the destination
+# volume; the style option; another disk refused.
 set -u
 . "$(dirname "$0")/watch_lib.bash"
 
@@ -10,6 +11,9 @@ mkdir -p "$WORK/c/docs/sub" "$WORK/c/photos"
 echo "first file" >"$WORK/c/docs/a.txt"
 head -c 300000 /dev/urandom >"$WORK/c/docs/sub/b.bin"
 head -c 5000 /dev/urandom >"$WORK/c/photos/p.jpg"
+# Enough files that the run lasts a moment.
+mkdir -p "$WORK/c/docs/many"
+for f in $(seq 1 1500); do echo "$f" >"$WORK/c/docs/many/$f.txt"; done
 save_job "$WORK/c/docs" "$WORK/c/photos"
 "$SIM" trace "$M" --clear >/dev/null
 start_watch --new-job
@@ -20,9 +24,12 @@ wait_detecting "X507GetGPIO"
 "$SIM" status "$M" | grep -q '^enclosure .* press 0 ' || fail "the warm-up did not read the press"
 
 "$SIM" press "$M" E >/dev/null
-wait_for 20 log_has "Copy complete!" || fail "no 'Copy complete!' after the press"
-# Pressed again at once: the warm-up ticks read the press and discard it.
+copy_started() { [ -d "$TARGET/docs" ]; }
+wait_for 20 copy_started || fail "the press started no copy"
+# Pressed again while the run works: the polls are stopped, and the warm-up
+# ticks after the run read the press and discard it.
 "$SIM" press "$M" E >/dev/null
+wait_for 20 log_has "Copy complete!" || fail "no 'Copy complete!' after the press"
 
 same_tree "$WORK/c/docs" "$TARGET/docs" || fail "docs not copied"
 same_tree "$WORK/c/photos" "$TARGET/photos" || fail "photos not copied"
