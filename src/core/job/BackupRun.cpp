@@ -45,8 +45,8 @@ class BackupRun {
 };
 
 void BackupRun::ShowMessage(MessageKey key) {
-    const MessageSpec& spec = MessageInfo(key);
-    m_host.ShowMessage(spec.caption, m_session.texts.Message(key), spec.icon);
+    const MessageSpec& info = MessageInfo(key);
+    m_host.ShowMessage(info.caption, m_session.texts.Message(key), info.icon);
 }
 
 void BackupRun::ShowWarning(MessageKey key) {
@@ -60,8 +60,8 @@ int BackupRun::KeyDriveOfTarget(const std::string& target) const {
     return drive ? m_session.drives.KeyDriveOf(drive->index) : -1;
 }
 
-// Writing a folder wakes an enclosure whose key guards the disk. Only a
-// folder this run created is removed again.
+// A folder created and removed at once on a key drive before the run. Only a
+// folder this run created is removed again, never one that was there.
 void BackupRun::Probe(const std::string& target) {
     IFileSystem& files = m_session.machine.Files();
     const std::string probe = paths::Join(target, kProbeFolderName);

@@ -248,9 +248,9 @@ bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
         close(listing);
         return false;
     }
-    // The names are read first: writing into the destination while the
-    // source is being read is fine, but a folder copied into itself would
-    // otherwise never end.
+    // The names are read before any is copied: a listing that runs while
+    // entries appear in the folder it reads (a destination inside the
+    // source) may or may not see them.
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
