@@ -213,6 +213,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     DeviceLogic m_devices;
 
     std::vector<QString> m_selectionStore;
+    int m_refusedChecks = 0;  // over-limit items of the rebuild in progress
     QTimer m_selectionTimer;
     QTimer m_pollTimer;
     QTimer m_deviceWatchTimer;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <utility>
 
 #include "core/devices/ChipFamily.h"
 #include "gui/app/CBackupDlg.h"
@@ -102,8 +103,13 @@ void CBackupDlg::RefreshSelectionStore(OverLimit overLimit) {
         if (QTreeWidgetItem* item = m_sourceTree->PathToItem(path))
             SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Restore);
     m_selectionStore.clear();
+    m_refusedChecks = 0;
     if (QTreeWidgetItem* root = m_sourceTree->ComputerItem())
         CollectCheckedItems(root->child(0), overLimit);
+    // The warnings wait until the walk is over: while a message box is open
+    // the tree may refill itself, which would pull items from under the walk.
+    for (int refused = std::exchange(m_refusedChecks, 0); refused > 0; --refused)
+        ShowMessage(MessageKey::Over100);
 }
 
 void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit) {
@@ -113,7 +119,7 @@ void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit)
             if (static_cast<int>(m_selectionStore.size()) > itemLimit) {
                 m_sourceTree->m_bUncheckOnce = true;
                 m_sourceTree->SetItemCheck(item, true);
-                if (overLimit == OverLimit::Warn) ShowMessage(MessageKey::Over100);
+                if (overLimit == OverLimit::Warn) ++m_refusedChecks;
             }
             SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Remove);
         }

@@ -35,6 +35,16 @@ auto GuiRunHost::Blocking(F&& work, decltype(work()) fallback) -> decltype(work(
 }
 
 template <class F>
+void GuiRunHost::Waiting(F&& work) {
+    Blocking(
+        [&] {
+            work();
+            return 0;
+        },
+        0);
+}
+
+template <class F>
 void GuiRunHost::Queued(F&& work) {
     if (OnWindowThread()) {
         work();
@@ -50,13 +60,10 @@ void GuiRunHost::BeginShutdown() {
 
 void GuiRunHost::ShowMessage(const std::string& caption, const std::string& text,
                              MessageIcon icon) {
-    Blocking(
-        [&] {
-            MessageBoxes::Show(&m_dlg, QString::fromStdString(caption),
-                               QString::fromStdString(text), icon);
-            return 0;
-        },
-        0);
+    Waiting([&] {
+        MessageBoxes::Show(&m_dlg, QString::fromStdString(caption), QString::fromStdString(text),
+                           icon);
+    });
 }
 
 int GuiRunHost::GetProgressPos() {
@@ -68,12 +75,7 @@ void GuiRunHost::SetProgressPos(int pos) {
 }
 
 void GuiRunHost::EnableControls(bool enable) {
-    Blocking(
-        [&] {
-            m_dlg.EnableControls(enable);
-            return 0;
-        },
-        0);
+    Waiting([&] { m_dlg.EnableControls(enable); });
 }
 
 bool GuiRunHost::IsHiddenInTray() {
@@ -81,12 +83,7 @@ bool GuiRunHost::IsHiddenInTray() {
 }
 
 void GuiRunHost::CreateProgressWindow() {
-    Blocking(
-        [&] {
-            m_dlg.CopyProgressDlg().CreateModeless();
-            return 0;
-        },
-        0);
+    Waiting([&] { m_dlg.CopyProgressDlg().CreateModeless(); });
 }
 
 void GuiRunHost::SetProgressWindowPos(int pos) {
@@ -94,12 +91,7 @@ void GuiRunHost::SetProgressWindowPos(int pos) {
 }
 
 void GuiRunHost::DestroyProgressWindow() {
-    Blocking(
-        [&] {
-            m_dlg.CopyProgressDlg().DestroyWindow();
-            return 0;
-        },
-        0);
+    Waiting([&] { m_dlg.CopyProgressDlg().DestroyWindow(); });
 }
 
 void GuiRunHost::SetReselectAfterChange(bool on) {

@@ -42,6 +42,9 @@ class GuiRunHost final : public IRunHost {
   private:
     template <class F>
     auto Blocking(F&& work, decltype(work()) fallback) -> decltype(work());
+    // Blocking, for calls that answer nothing.
+    template <class F>
+    void Waiting(F&& work);
     template <class F>
     void Queued(F&& work);
     bool OnWindowThread() const;
