@@ -104,9 +104,9 @@ int ButtonPoller::StartRun(int triggerKind, int keyDrive) {
 }
 
 void ButtonPoller::ShowKeyLost() {
-    const MessageSpec& spec = MessageInfo(MessageKey::KeyLost);
-    m_session.host.ShowMessage(spec.caption, m_session.texts.Message(MessageKey::KeyLost),
-                               spec.icon);
+    const MessageSpec& info = MessageInfo(MessageKey::KeyLost);
+    m_session.host.ShowMessage(info.caption, m_session.texts.Message(MessageKey::KeyLost),
+                               info.icon);
 }
 
 int ButtonPoller::PollStatusFamily(int driveIndex, int mode) {
