@@ -1,47 +1,20 @@
 #include <chrono>
 #include <cstdio>
-#include <optional>
 
 #include "core/engine/WorkerThreads.h"
 #include "core/job/BackupSession.h"
 #include "core/job/MarkerFile.h"
 #include "tools/cli/CliCommand.h"
+#include "tools/cli/RunOptions.h"
 #include "tools/cli/TerminalRunHost.h"
 
 namespace pv::cli {
 namespace {
 
-struct RunOptions {
-    std::optional<BackupStyle> style;
-    bool newJob = false;
-    bool animate = false;
-};
-
-bool ParseRunOptions(const std::vector<std::string>& args, RunOptions& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--new-job") {
-            options.newJob = true;
-        } else if (args[i] == "--animate") {
-            options.animate = true;
-        } else if (args[i] == "--style" && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (value == "copy")
-                options.style = BackupStyle::Copy;
-            else if (value == "sync")
-                options.style = BackupStyle::Sync;
-            else
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // One run of the saved job, as an ordinary press of the button starts it.
 int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     RunOptions options;
-    if (!ParseRunOptions(args, options)) {
+    if (!ParseRunOptions(args, AnimateOption::Allowed, options)) {
         std::fprintf(stderr,
                      "usage: pressvault-cli run [--style copy|sync] [--new-job] [--animate]\n");
         return 2;

@@ -14,6 +14,7 @@
 #include "core/job/BackupSession.h"
 #include "core/job/MarkerFile.h"
 #include "tools/cli/CliCommand.h"
+#include "tools/cli/RunOptions.h"
 #include "tools/cli/TerminalRunHost.h"
 #include "tools/cli/WatchDeviceHost.h"
 #include "tools/cli/WatchRunHost.h"
@@ -33,30 +34,6 @@ void InstallStopSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-struct WatchOptions {
-    std::optional<BackupStyle> style;
-    bool newJob = false;
-};
-
-bool ParseWatchOptions(const std::vector<std::string>& args, WatchOptions& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--new-job") {
-            options.newJob = true;
-        } else if (args[i] == "--style" && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (value == "copy")
-                options.style = BackupStyle::Copy;
-            else if (value == "sync")
-                options.style = BackupStyle::Sync;
-            else
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The window's event loop without the window: device changes as they come,
@@ -115,8 +92,8 @@ class Watcher {
 // The program's trigger without a window: every press of a backup button
 // runs the saved job.
 int WatchCommand(CliContext& context, const std::vector<std::string>& args) {
-    WatchOptions options;
-    if (!ParseWatchOptions(args, options)) {
+    RunOptions options;
+    if (!ParseRunOptions(args, AnimateOption::Refused, options)) {
         std::fprintf(stderr, "usage: pressvault-cli watch [--style copy|sync] [--new-job]\n");
         return 2;
     }
