@@ -102,6 +102,51 @@ class AppWindowTest : public QObject {
         QCOMPARE(dlg->DestTree()->ItemToPath(computer->child(0)), m_sim->DriveRoot('E'));
     }
 
+    void controlTextsFromTheLanguageFile_data() {
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("all thirteen keys") << true;
+        QTest::newRow("DIR_NAME missing") << false;
+    }
+    void controlTextsFromTheLanguageFile() {
+        QFETCH(bool, complete);
+        auto write = [&](const QString& name, const QByteArray& text) {
+            QFile f(m_sim->InstallFolder() + '/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write("Setup.txt", "[MAIN]\nUI_String=FR\n");
+        QByteArray ui =
+            "[FR]\nPATH_SETTING=Chemins\nBACKUP_STYLE=Style\nDESTINATION=Cible\n"
+            "SOURCE=Origine\nBT_SAVE=Garder\nBT_CLEAR=Vider\nRD_COPY=Copier\n"
+            "RD_SYNC=Synchroniser\nCOPY_PRGS=\"Progression : \"\nBT_OK=D'accord\n"
+            "BT_CANCEL=Annuler\nABOUT=A propos\n";
+        if (complete) ui += "DIR_NAME=Nom du dossier :\n";
+        write("UI_String(U).txt", ui);
+        auto dlg = ShownWindow();
+        auto text = [&](const char* name) {
+            QWidget* w = dlg->findChild<QWidget*>(name);
+            if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+            return qobject_cast<QAbstractButton*>(w)->text();
+        };
+        const QStringList expected =
+            complete ? QStringList{"Chemins", "Style",  "Origine",      "Cible",         "Garder",
+                                   "Vider",   "Copier", "Synchroniser", "Progression : "}
+                     : QStringList{"Path Setting", "Backup Style", "Source",
+                                   "Destination",  "Save",         "Clear",
+                                   "Copy",         "Synchronize",  "Total copy progress: "};
+        QCOMPARE(
+            (QStringList{text("pathSettingLabel"), text("backupStyleLabel"), text("sourceHeading"),
+                         text("destHeading"), text("saveButton"), text("clearButton"),
+                         text("copyRadio"), text("syncRadio"), text("progressLabel")}),
+            expected);
+        // The chain stops at a missing key: the texts read before it reach the
+        // dialogs, the one missing is empty, those after it stay built in.
+        QCOMPARE(dlg->CopyProgressDlg().statusText, QStringLiteral("Progression : "));
+        QCOMPARE(dlg->NewFolderDlg().labelText,
+                 complete ? QStringLiteral("Nom du dossier :") : QString());
+        QCOMPARE(dlg->NewFolderDlg().okText, complete ? QStringLiteral("D'accord") : "OK");
+    }
+
     void twoWarmUpTicksComeFirst() {
         auto dlg = ShownWindow();
         RunState& run = dlg->Session().run;

@@ -284,6 +284,7 @@ void CBackupDlg::ApplyControlTexts() {
         const QString text = QString::fromStdString(texts.WindowText(key));
         if (auto* l = qobject_cast<QLabel*>(Control(id))) l->setText(text);
         if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(text);
+        if (!qobject_cast<CCButton*>(Control(id))) FitText(Control(id));
     };
     set(IDC_PATH_SETTING, UiKey::PathSetting);
     set(IDC_BACKUP_STYLE, UiKey::BackupStyle);

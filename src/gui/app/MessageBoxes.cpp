@@ -24,22 +24,16 @@ bool MessageBoxes::AppendToLog(const QString& file, const QString& caption, cons
     return ok;
 }
 
-void MessageBoxes::Show(QWidget* owner, const QString& caption, const QString& text, Icon icon) {
+void MessageBoxes::Show(QWidget* owner, const QString& caption, const QString& text,
+                        MessageIcon icon) {
     if (const QString log = LogFile(); !log.isEmpty()) {
         AppendToLog(log, caption, text);
         return;
     }
-    QMessageBox box(icon == Icon::Exclamation   ? QMessageBox::Warning
-                    : icon == Icon::Information ? QMessageBox::Information
-                                                : QMessageBox::NoIcon,
-                    caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(
+        icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::Warning, caption,
+        text, QMessageBox::Ok, owner);
     box.exec();
-}
-
-void MessageBoxes::Show(QWidget* owner, const QString& caption, const QString& text,
-                        MessageIcon icon) {
-    Show(owner, caption, text,
-         icon == MessageIcon::Information ? Icon::Information : Icon::Exclamation);
 }
 
 }  // namespace pv::app

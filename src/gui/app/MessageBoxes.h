@@ -14,9 +14,6 @@ namespace pv::app {
 // and scripts can drive the program.
 class MessageBoxes {
   public:
-    enum class Icon { None, Exclamation, Information };
-
-    static void Show(QWidget* owner, const QString& caption, const QString& text, Icon icon);
     static void Show(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon);
 
     // The log file named by PRESSVAULT_MESSAGE_LOG, or empty.
