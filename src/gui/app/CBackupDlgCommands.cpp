@@ -30,9 +30,9 @@ QTreeWidgetItem* NextSibling(QTreeWidgetItem* item) {
 }  // namespace
 
 void CBackupDlg::ShowMessage(MessageKey key, const QString& suffix) {
-    const MessageSpec& spec = MessageInfo(key);
-    MessageBoxes::Show(this, QString::fromUtf8(spec.caption),
-                       QString::fromStdString(m_session.texts.Message(key)) + suffix, spec.icon);
+    const MessageSpec& info = MessageInfo(key);
+    MessageBoxes::Show(this, QString::fromUtf8(info.caption),
+                       QString::fromStdString(m_session.texts.Message(key)) + suffix, info.icon);
 }
 
 std::optional<BackupStyle> CBackupDlg::CheckedStyle() {
