@@ -68,6 +68,8 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     // The window hides into the notification area and message boxes come and
     // go while it is hidden: only the main window's end ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ties the windows to the menu entry and its icon on the desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pressvault"));
 
     InstanceLock lock;
     InstanceChannel channel(lock.SocketPath());
