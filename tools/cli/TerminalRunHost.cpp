@@ -1,29 +1,15 @@
 #include "tools/cli/TerminalRunHost.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "core/engine/MessageLog.h"
 
 namespace pv::cli {
 namespace {
 
 constexpr int kBarWidth = 40;
-
-std::string MessageLogPath() {
-    const char* path = std::getenv("PRESSVAULT_MESSAGE_LOG");
-    return path ? path : "";
-}
-
-void AppendLine(const std::string& path, const std::string& line) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    // One write per line, so lines of two writers never mix.
-    const std::string withEnd = line + "\n";
-    (void)!write(fd, withEnd.data(), withEnd.size());
-    close(fd);
-}
 
 }  // namespace
 
@@ -38,25 +24,14 @@ void TerminalRunHost::SelectStyle(BackupStyle style) {
     m_style.store(static_cast<int>(style), std::memory_order_release);
 }
 
-std::string TerminalRunHost::MessageLine(const std::string& caption, const std::string& text) {
-    std::string line = caption + "\t";
-    for (char c : text) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c != '\r')
-            line += c;
-    }
-    return line;
-}
-
 void TerminalRunHost::ShowMessage(const std::string& caption, const std::string& text,
                                   MessageIcon) {
-    const std::string line = MessageLine(caption, text);
+    const std::string line = MessageLogLine(caption, text);
     std::lock_guard lock(m_mutex);
     EndBarLine();
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    if (!m_messageLog.empty()) AppendLine(m_messageLog, line);
+    if (!m_messageLog.empty()) AppendMessageLog(m_messageLog, caption, text);
 }
 
 void TerminalRunHost::SetProgressPos(int pos) {

@@ -35,10 +35,6 @@ class TerminalRunHost final : public IRunHost {
     void SetDestDriveHasChildren(const std::string&) override {}
     void SelectDestPath(const std::string&) override {}
 
-    // The line a message takes on stderr and in the log: line feeds in the
-    // text are written as "\n", so that each message is one line.
-    static std::string MessageLine(const std::string& caption, const std::string& text);
-
   private:
     void EndBarLine();  // with m_mutex held
 

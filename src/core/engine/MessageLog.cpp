@@ -1,0 +1,36 @@
+#include "core/engine/MessageLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace pv {
+
+std::string MessageLogPath() {
+    const char* path = std::getenv("PRESSVAULT_MESSAGE_LOG");
+    return path ? path : "";
+}
+
+std::string MessageLogLine(const std::string& caption, const std::string& text) {
+    std::string line = caption + "\t";
+    for (char c : text) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c != '\r')
+            line += c;
+    }
+    return line;
+}
+
+bool AppendMessageLog(const std::string& path, const std::string& caption,
+                      const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string line = MessageLogLine(caption, text) + "\n";
+    const bool ok = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    close(fd);
+    return ok;
+}
+
+}  // namespace pv
