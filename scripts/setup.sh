@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libblkid-dev
-  xvfb xauth rsync fdisk util-linux e2fsprogs dosfstools
+  xvfb xauth imagemagick dbus-daemon rsync fdisk util-linux e2fsprogs dosfstools
   clang
 )
 
