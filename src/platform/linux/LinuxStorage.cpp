@@ -7,7 +7,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/SgIoRequest.h"
@@ -97,12 +101,19 @@ class LinuxStorage final : public IStorage {
 
     int ReadMountedDevices(MountedDevices& out) override {
         out = MountedDevices{};
+        std::map<std::pair<unsigned, unsigned>, SysfsDisk> disks;
+        std::array<std::optional<std::pair<unsigned, unsigned>>, kDriveSlots> diskOf{};
         for (const DriveInfo& d : m_drives.Drives()) {
             if (d.type != DriveType::Fixed || d.index < 0 || d.index >= kDriveSlots) continue;
             auto device = DeviceOf(d);
             if (!device) continue;
-            out.diskSignature[d.index] = DiskSignature(device->disk);
+            diskOf[d.index] = {device->disk.major, device->disk.minor};
+            disks.emplace(*diskOf[d.index], device->disk);
             out.partitionOffset[d.index] = device->isPartition ? device->startSector * 512 : 0;
+        }
+        const auto signatures = DiskSignatures(disks);
+        for (int i = 0; i < kDriveSlots; ++i) {
+            if (diskOf[i]) out.diskSignature[i] = signatures.at(*diskOf[i]);
         }
         return 1;
     }
@@ -176,6 +187,20 @@ class LinuxStorage final : public IStorage {
             if (d.index == driveIndex) return DeviceOf(d);
         }
         return std::nullopt;
+    }
+
+    // Drives share a disk when their signatures match, so two disks must never
+    // share one. Bytes 440-443 repeat on cloned disks and hold boot code, the
+    // same on every disk, where a filesystem fills the whole disk; disks whose
+    // sectors agree there are told apart by their ids from sysfs.
+    std::map<std::pair<unsigned, unsigned>, uint32_t> DiskSignatures(
+        const std::map<std::pair<unsigned, unsigned>, SysfsDisk>& disks) const {
+        std::map<std::pair<unsigned, unsigned>, uint32_t> signatures;
+        std::map<uint32_t, int> uses;
+        for (const auto& [number, disk] : disks) ++uses[signatures[number] = DiskSignature(disk)];
+        for (const auto& [number, disk] : disks)
+            if (uses[signatures[number]] > 1) signatures[number] = m_sysfs.StableDiskId(disk);
+        return signatures;
     }
 
     uint32_t DiskSignature(const SysfsDisk& disk) const {

@@ -192,6 +192,23 @@ TEST_F(LinuxStorageFixture, MountedDevicesGroupPartitionsOfOneDisk) {
     EXPECT_EQ(devices.partitionOffset[8], 0u);
 }
 
+TEST_F(LinuxStorageFixture, DisksWithTheSameSectorBytesAreNotGrouped) {
+    // The whole-disk filesystem on sdc carries the same bytes where a
+    // partition table keeps its signature (a clone, or boot code).
+    std::ofstream sdc(m_deviceRoot + "/dev/sdc", std::ios::binary);
+    std::string sector(512, '\0');
+    sector.replace(440, 4, "\xEF\xBE\xAD\xDE", 4);
+    sdc << sector;
+    sdc.close();
+    MountedDevices devices;
+    m_storage->ReadMountedDevices(devices);
+    EXPECT_EQ(devices.diskSignature[4], devices.diskSignature[5]);
+    EXPECT_NE(devices.diskSignature[4], 0u);
+    EXPECT_NE(devices.diskSignature[7], 0u);
+    EXPECT_NE(devices.diskSignature[7], devices.diskSignature[4]);
+    EXPECT_EQ(devices.diskSignature[4], SysfsBlock(kSysfs).StableDiskId(Disk("sdb")));
+}
+
 TEST_F(LinuxStorageFixture, OneDriveNumberPerDisk) {
     const int e = m_storage->GetPhysicalDriveNumber(4);
     EXPECT_EQ(e, EncodeDiskNumber(8, 16));
