@@ -224,6 +224,23 @@ class AppWindowTest : public QObject {
         dlg->Session().run.runInProgress.store(0);
     }
 
+    // The tick that sees the press already counts as the run: a minimise or
+    // "&Exit" handled before the run thread has taken its first step must
+    // not hide or end the program under the run.
+    void aRunWorksFromTheTickThatStartsIt() {
+        auto dlg = ShownWindow();
+        RunState& run = dlg->Session().run;
+        dlg->OnTimer(TIMER_BUTTON_POLL);
+        dlg->OnTimer(TIMER_BUTTON_POLL);
+        QVERIFY(m_sim->Control().Press('E'));
+        dlg->OnTimer(TIMER_BUTTON_POLL);
+        dlg->OnSysCommand(SC_MINIMIZE);
+        QVERIFY(!dlg->HiddenInTray());
+        QVERIFY(dlg->isVisible());
+        QTRY_COMPARE(run.liveWorkers.load(), 0);
+        QCOMPARE(run.runInProgress.load(), 0);
+    }
+
     void workerLocksAndUnlocksTheControls() {
         auto dlg = ShownWindow();
         dlg->ProgressBar()->setValue(40);
@@ -332,6 +349,18 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->HiddenInTray());
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(dlg->Ended());
+    }
+
+    void minimiseAfterASecondStartHidesAgain() {
+        auto dlg = MakeWindow();
+        QVERIFY(dlg->OnInitDialog());
+        QTRY_VERIFY(dlg->HiddenInTray());
+        dlg->ShowFromSecondStart();
+        QVERIFY(dlg->isVisible());
+        dlg->showMinimized();
+        QTRY_VERIFY(!dlg->isVisible());
+        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->Ended());
     }
 
     void windowMenuHoldsAbout() {

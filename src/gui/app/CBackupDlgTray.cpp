@@ -41,10 +41,11 @@ void CBackupDlg::changeEvent(QEvent* event) {
         return;
     }
     // After the state change has run its course, which may show the window.
+    // A window shown by a second start counts as hidden but must hide again.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!hiddenInTray && !m_ended) OnSysCommand(SC_MINIMIZE);
+            if (isVisible() && !m_ended) OnSysCommand(SC_MINIMIZE);
         },
         Qt::QueuedConnection);
 }
