@@ -176,6 +176,10 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
         int result;
         if (entry.kind == EntryKind::Folder) {
             result = SyncFolder(path, sub);
+        } else if (!backupListed) {
+            // A backup folder that cannot be read may still hold the file;
+            // taking it for missing would put an earlier source over it.
+            result = SyncFileEntries(path, entry, sub, m_files.Lookup(sub));
         } else {
             const auto found = onBackup.find(entry.name);
             const std::optional<FileEntry> backup =

@@ -3,6 +3,7 @@
 
 #include "core/engine/EngineFixture.h"
 #include "support/FailingFileSystem.h"
+#include "support/ScopedUnprivileged.h"
 
 namespace pv::test {
 namespace {
@@ -224,6 +225,27 @@ TEST_F(EngineFixture, RestoredAndCopiedFilesKeepTheirTimesSoASecondSyncCopiesNot
     session.run.filesCopied = 0;
     ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
     EXPECT_EQ(session.run.filesCopied, 0u);
+}
+
+// A backup folder that may be searched and written but not read still holds
+// its files: an earlier source file never replaces a later backup there.
+TEST_F(EngineFixture, SyncComparesWithTheFilesOfABackupFolderThatCannotBeListed) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "original"}, {"e/FB/Docs/a.txt", "edited on the disk"}});
+    SetMtimeNs(At("c/Docs/a.txt"), kEarlier);
+    SetMtimeNs(At("e/FB/Docs/a.txt"), kLater);
+    for (const char* folder : {"c", "c/Docs", "e", "e/FB"}) chmod(At(folder).c_str(), 0777);
+    chmod(temp.Path().c_str(), 0755);
+    chmod(At("e/FB/Docs").c_str(), 0333);
+    int result;
+    {
+        ScopedUnprivileged user;
+        result = Engine().SyncItem(At("c/Docs"), At("e/FB"));
+    }
+    chmod(At("e/FB/Docs").c_str(), 0755);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "edited on the disk");
+    EXPECT_EQ(ReadFile(At("c/Docs/a.txt")), "edited on the disk");
 }
 
 TEST_F(EngineFixture, RemovedEnclosureFailsTheNextCopyStep) {
