@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -192,14 +193,22 @@ class LinuxStorage final : public IStorage {
     // Drives share a disk when their signatures match, so two disks must never
     // share one. Bytes 440-443 repeat on cloned disks and hold boot code, the
     // same on every disk, where a filesystem fills the whole disk; disks whose
-    // sectors agree there are told apart by their ids from sysfs.
+    // sectors agree there are told apart by their ids from sysfs, and where
+    // those agree too (enclosures of one make reporting one serial), by their
+    // place in the device tree.
     std::map<std::pair<unsigned, unsigned>, uint32_t> DiskSignatures(
         const std::map<std::pair<unsigned, unsigned>, SysfsDisk>& disks) const {
         std::map<std::pair<unsigned, unsigned>, uint32_t> signatures;
-        std::map<uint32_t, int> uses;
-        for (const auto& [number, disk] : disks) ++uses[signatures[number] = DiskSignature(disk)];
-        for (const auto& [number, disk] : disks)
-            if (uses[signatures[number]] > 1) signatures[number] = m_sysfs.StableDiskId(disk);
+        for (const auto& [number, disk] : disks) signatures[number] = DiskSignature(disk);
+        const std::function<uint32_t(const SysfsDisk&)> apart[] = {
+            [this](const SysfsDisk& disk) { return m_sysfs.StableDiskId(disk); },
+            [](const SysfsDisk& disk) { return NonZeroHash32(disk.path); }};
+        for (const auto& tellApart : apart) {
+            std::map<uint32_t, int> uses;
+            for (const auto& entry : signatures) ++uses[entry.second];
+            for (const auto& [number, disk] : disks)
+                if (uses[signatures[number]] > 1) signatures[number] = tellApart(disk);
+        }
         return signatures;
     }
 

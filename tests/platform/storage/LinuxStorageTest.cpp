@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "platform/linux/LinuxStorage.h"
 #include "platform/linux/SysfsBlock.h"
@@ -207,6 +208,42 @@ TEST_F(LinuxStorageFixture, DisksWithTheSameSectorBytesAreNotGrouped) {
     EXPECT_NE(devices.diskSignature[7], 0u);
     EXPECT_NE(devices.diskSignature[7], devices.diskSignature[4]);
     EXPECT_EQ(devices.diskSignature[4], SysfsBlock(kSysfs).StableDiskId(Disk("sdb")));
+}
+
+// Two enclosures of one make whose bridges report the same serial, on two
+// ports of a sysfs tree of the test's own; their disks cannot be read.
+TEST(LinuxStorageTwins, EnclosuresWithTheSameSerialAreTwoDisks) {
+    char pattern[] = "/tmp/pv-sys-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string sys = pattern;
+    auto write = [](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text << "\n";
+    };
+    for (auto [port, disk, minor] : {std::tuple{"2-1", "sdb", 16}, {"2-2", "sdc", 32}}) {
+        const fs::path bridge = fs::path(sys) / "devices/usb2" / port;
+        write(bridge / "idVendor", "152d");
+        write(bridge / "idProduct", "2338");
+        write(bridge / "serial", "000000000001");
+        const fs::path block = bridge / (std::string(port) + ":1.0/host6/block") / disk;
+        write(block / "dev", "8:" + std::to_string(minor));
+        write(block / (std::string(disk) + "1") / "dev", "8:" + std::to_string(minor + 1));
+        write(block / (std::string(disk) + "1") / "partition", "1");
+        write(block / (std::string(disk) + "1") / "start", "63");
+        fs::create_directories(fs::path(sys) / "class/block");
+        fs::create_directory_symlink(block / (std::string(disk) + "1"),
+                                     fs::path(sys) / "class/block" / (std::string(disk) + "1"));
+    }
+    FakeDrives drives;
+    drives.drives = {{4, "/media/e/", DriveType::Fixed, "", "ext4", "/dev/sdb1"},
+                     {5, "/media/f/", DriveType::Fixed, "", "ext4", "/dev/sdc1"}};
+    auto storage = CreateLinuxStorage(drives, {sys, sys + "/none"});
+    MountedDevices devices;
+    storage->ReadMountedDevices(devices);
+    EXPECT_NE(devices.diskSignature[4], 0u);
+    EXPECT_NE(devices.diskSignature[5], 0u);
+    EXPECT_NE(devices.diskSignature[4], devices.diskSignature[5]);
+    fs::remove_all(sys);
 }
 
 TEST_F(LinuxStorageFixture, OneDriveNumberPerDisk) {
