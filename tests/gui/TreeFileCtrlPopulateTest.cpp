@@ -1,5 +1,6 @@
 // Filling the folder tree: drives by filter, sub-folders in order, expand
 // buttons, media tests and folders that vanish.
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "TreeFixture.h"
@@ -77,6 +78,37 @@ class TreeFileCtrlPopulateTest : public QObject {
         fixture.Attach(tree, {3, 4});
         QVERIFY(tree.SetSelectedPath(c, true));
         QVERIFY(!tree.GetHasChildren(tree.PathToItem(c + "media")));
+    }
+
+    // A second mount of a disk, or a bind mount, is no drive of its own; its
+    // folders are another filesystem's and never listed under this drive.
+    void mountPointThatIsNoDriveIsNotListed() {
+        if (geteuid() != 0) QSKIP("mounting a tmpfs needs root");
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Plain", "Mounted", "Holder/Inner"});
+        const QByteArray mounted = (c + "Mounted").toUtf8();
+        const QByteArray inner = (c + "Holder/Inner").toUtf8();
+        if (mount("tmpfs", mounted.constData(), "tmpfs", 0, "size=64k") != 0 ||
+            mount("tmpfs", inner.constData(), "tmpfs", 0, "size=64k") != 0) {
+            umount2(mounted.constData(), MNT_DETACH);
+            QSKIP("cannot mount a tmpfs here");
+        }
+        struct Unmount {
+            QByteArray a, b;
+            ~Unmount() {
+                umount2(b.constData(), MNT_DETACH);
+                umount2(a.constData(), MNT_DETACH);
+            }
+        } unmount{mounted, inner};
+        TreeFixture::MakeDirs(c + "Mounted", {"OtherDisk"});
+
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        QVERIFY(tree.SetSelectedPath(c, true));
+        QCOMPARE(TreeFixture::ChildNames(tree, tree.PathToItem(c)),
+                 QStringList({"Holder", "Plain"}));
+        QVERIFY(!tree.GetHasChildren(tree.PathToItem(c + "Holder")));
     }
 
     void driveFilter_data() {

@@ -118,7 +118,7 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
     la::ListFolder(folder, [&](const la::FolderEntry& entry) {
         if (!ShouldShowFolder(entry)) return true;
         std::string full = paths::Join(folder, entry.name);
-        if (IsOtherDriveRoot(full)) return true;
+        if (IsOtherFilesystem(entry, full)) return true;
         auto record = std::make_unique<CFileItemInfo>();
         record->path = ToQString(full);
         record->name = ToQString(entry.name);
@@ -214,7 +214,8 @@ bool CTreeFileCtrl::PathHasChildren(const QString& path) const {
     const std::string folder = path.toStdString();
     bool found = false;
     la::ListFolder(folder, [&](const la::FolderEntry& entry) {
-        found = (ShouldShowFolder(entry) && !IsOtherDriveRoot(paths::Join(folder, entry.name))) ||
+        found = (ShouldShowFolder(entry) &&
+                 !IsOtherFilesystem(entry, paths::Join(folder, entry.name))) ||
                 (ShouldShowFile(entry) && MatchesFileMask(entry.name));
         return !found;
     });
@@ -245,6 +246,14 @@ bool CTreeFileCtrl::IsOtherDriveRoot(const std::string& folder) const {
     const std::string root = paths::WithTrailingSeparator(folder);
     return std::any_of(m_drives.begin(), m_drives.end(),
                        [&](const DriveInfo& d) { return d.root == root; });
+}
+
+bool CTreeFileCtrl::IsOtherFilesystem(const la::FolderEntry& entry,
+                                      const std::string& path) const {
+    // A mount that is no drive of its own (a second mount or a bind mount of
+    // a drive, a pseudo filesystem) must not show another disk's folders as
+    // folders of this drive.
+    return entry.mountPoint || IsOtherDriveRoot(path);
 }
 
 bool CTreeFileCtrl::IsRemovableDrive(const QString& path) const {

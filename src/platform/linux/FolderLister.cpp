@@ -44,6 +44,17 @@ FolderEntryKind KindOf(DIR* dir, const dirent& entry) {
 
 bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
+// Asked without following links, without triggering an automount and without
+// waiting on a network server.
+bool IsMountPoint(DIR* dir, const char* name) {
+    struct statx sx {};
+    if (statx(dirfd(dir), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, 0,
+              &sx) != 0)
+        return false;
+    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+           (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 }  // namespace
 
 bool ListFolder(const std::string& folder, const FolderVisitor& visit) {
@@ -55,7 +66,10 @@ bool ListFolder(const std::string& folder, const FolderVisitor& visit) {
         if (IsDotOrDotDot(entry.name)) continue;
         entry.kind = KindOf(dir.get(), *raw);
         if (IsHiddenName(entry.name)) entry.attributes |= kAttributeHidden;
-        if (entry.kind == FolderEntryKind::Folder) entry.attributes |= kAttributeDirectory;
+        if (entry.kind == FolderEntryKind::Folder) {
+            entry.attributes |= kAttributeDirectory;
+            entry.mountPoint = IsMountPoint(dir.get(), raw->d_name);
+        }
         if (!visit(entry)) break;
     }
     return true;

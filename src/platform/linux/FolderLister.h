@@ -14,6 +14,9 @@ struct FolderEntry {
     std::string_view name;
     FolderEntryKind kind = FolderEntryKind::Other;
     uint32_t attributes = 0;  // kAttributeHidden, kAttributeDirectory
+    // A folder on which another filesystem is mounted: its contents belong
+    // to that filesystem, not to the folder being listed.
+    bool mountPoint = false;
 };
 
 // Returns false to end the listing early.

@@ -1,3 +1,4 @@
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <map>
@@ -33,6 +34,23 @@ TEST(FolderLister, ReportsKindsAndHiddenNamesWithoutFollowingLinks) {
     EXPECT_EQ(seen[".profile"].attributes, kAttributeHidden);
     EXPECT_EQ(seen["link"].kind, FolderEntryKind::Link);
     EXPECT_EQ(seen["link"].attributes, 0u);
+}
+
+TEST(FolderLister, MarksFoldersThatAnotherFilesystemIsMountedOn) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    FolderTestDir dir;
+    std::filesystem::create_directory(dir / "Plain");
+    std::filesystem::create_directory(dir / "Mounted");
+    if (mount("tmpfs", (dir / "Mounted").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::map<std::string, bool> mountPoint;
+    const bool listed = ListFolder(dir.path(), [&](const FolderEntry& e) {
+        mountPoint[std::string(e.name)] = e.mountPoint;
+        return true;
+    });
+    umount2((dir / "Mounted").c_str(), MNT_DETACH);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(mountPoint, (std::map<std::string, bool>{{"Mounted", true}, {"Plain", false}}));
 }
 
 TEST(FolderLister, StopsWhenTheVisitorSaysSo) {
