@@ -176,15 +176,21 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
         int result;
         if (entry.kind == EntryKind::Folder) {
             result = SyncFolder(path, sub);
-        } else if (!backupListed) {
-            // A backup folder that cannot be read may still hold the file;
-            // taking it for missing would put an earlier source over it.
-            result = SyncFileEntries(path, entry, sub, m_files.Lookup(sub));
         } else {
             const auto found = onBackup.find(entry.name);
-            const std::optional<FileEntry> backup =
-                found == onBackup.end() ? std::nullopt : std::optional<FileEntry>(*found->second);
-            result = SyncFileEntries(path, entry, sub, backup);
+            if (!backupListed ||
+                (found != onBackup.end() && found->second->mtimeNs != entry.mtimeNs)) {
+                // Both sides are looked at again right before one replaces
+                // the other: either may have changed since the listing (a
+                // file saved while the run works), and a backup folder that
+                // cannot be read may still hold the file.
+                result = SyncFile(path, sub);
+            } else {
+                const std::optional<FileEntry> backup =
+                    found == onBackup.end() ? std::nullopt
+                                            : std::optional<FileEntry>(*found->second);
+                result = SyncFileEntries(path, entry, sub, backup);
+            }
         }
         if (!result) return 0;
     }

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/engine/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ScopedUnprivileged.h"
@@ -246,6 +248,42 @@ TEST_F(EngineFixture, SyncComparesWithTheFilesOfABackupFolderThatCannotBeListed)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "edited on the disk");
     EXPECT_EQ(ReadFile(At("c/Docs/a.txt")), "edited on the disk");
+}
+
+// Lists in name order, so that a test knows which file is handled first.
+class NameOrderFileSystem : public FailingFileSystem {
+  public:
+    using FailingFileSystem::FailingFileSystem;
+    bool List(const std::string& folder, std::vector<FileEntry>& out) override {
+        const bool listed = FailingFileSystem::List(folder, out);
+        std::sort(out.begin(), out.end(),
+                  [](const FileEntry& x, const FileEntry& y) { return x.name < y.name; });
+        return listed;
+    }
+};
+
+// A file saved while the run works on the files before it is the latest
+// version: the backup never replaces it.
+TEST_F(EngineFixture, SyncNeverReplacesASourceFileSavedDuringTheRun) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a new"},
+                        {"e/FB/Docs/a.txt", "a old"},
+                        {"c/Docs/b.txt", "b original"},
+                        {"e/FB/Docs/b.txt", "b edited on the disk"}});
+    SetMtimeNs(At("c/Docs/a.txt"), kLater);
+    SetMtimeNs(At("e/FB/Docs/a.txt"), kEarlier);
+    SetMtimeNs(At("c/Docs/b.txt"), kEarlier);
+    SetMtimeNs(At("e/FB/Docs/b.txt"), kLater);
+    NameOrderFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&](const std::string& source) {
+        if (source != At("c/Docs/a.txt")) return;
+        WriteFile(At("c/Docs/b.txt"), "b saved just now");
+        SetMtimeNs(At("c/Docs/b.txt"), kLater + 1000);
+    };
+    machine.files = &files;
+
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(ReadFile(At("c/Docs/b.txt")), "b saved just now");
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/b.txt")), "b saved just now");
 }
 
 TEST_F(EngineFixture, RemovedEnclosureFailsTheNextCopyStep) {
