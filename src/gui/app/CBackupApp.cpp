@@ -130,6 +130,7 @@ int CBackupApp::InitInstance(int argc, char** argv) {
         enclosure->show();
     }
     if (!dlg.Ended()) app.exec();
+    channel.Close();
     lock.Release();
     return 0;
 }

@@ -24,7 +24,9 @@ bool SocketFileIsOurs(const QString& path) {
 InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
     : QObject(parent), m_socketPath(std::move(socketPath)) {}
 
-InstanceChannel::~InstanceChannel() {
+InstanceChannel::~InstanceChannel() { Close(); }
+
+void InstanceChannel::Close() {
     if (m_server) m_server->close();
 }
 

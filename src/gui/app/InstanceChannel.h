@@ -21,6 +21,10 @@ class InstanceChannel : public QObject {
     // lock, so nothing else can be listening there).
     bool Listen();
 
+    // Stops listening and removes the socket file; done before the lock is
+    // released, so a copy started right after never loses its own socket.
+    void Close();
+
     // Second copy: sends the request; false when nobody trustworthy answered.
     bool AskToShow(int timeoutMs = 2000) const;
 
