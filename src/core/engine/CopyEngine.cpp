@@ -58,6 +58,7 @@ int CopyEngine::ShellCopy(const std::string& source, const std::string& destFold
 
 int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     if (!DevicePresent()) return 0;
+    m_target = paths::WithoutTrailingSeparator(target);
     if (paths::IsDriveRoot(item, m_drives)) return 1;  // a drive root is no item
     const auto found = m_files.Lookup(item);
     if (!found) return 1;  // an item that no longer exists is passed over
@@ -83,6 +84,7 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!m_files.List(src, entries)) return 1;  // nothing to copy
     for (const FileEntry& entry : entries) {
         const std::string path = paths::Join(src, entry.name);
+        if (entry.kind == EntryKind::Folder && IsTarget(path)) continue;
         if (entry.kind == EntryKind::Folder) {
             const std::string sub = paths::Join(dst, entry.name);
             m_files.CreateDirectory(sub);
@@ -108,6 +110,7 @@ void CopyEngine::SlowDownIfAhead(uint64_t fileSize) {
 
 int CopyEngine::SyncItem(const std::string& item, const std::string& target) {
     if (!DevicePresent()) return 0;
+    m_target = paths::WithoutTrailingSeparator(target);
     if (paths::IsDriveRoot(item, m_drives)) return 1;
     const std::string name(paths::LastName(paths::WithoutTrailingSeparator(item)));
     const std::string parent = paths::ParentFolder(item, m_drives);
@@ -174,7 +177,9 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
         const std::string path = paths::Join(src, entry.name);
         const std::string sub = paths::Join(dst, entry.name);
         int result;
-        if (entry.kind == EntryKind::Folder) {
+        if (entry.kind == EntryKind::Folder && IsTarget(path)) {
+            result = 1;
+        } else if (entry.kind == EntryKind::Folder) {
             result = SyncFolder(path, sub);
         } else {
             const auto found = onBackup.find(entry.name);

@@ -60,6 +60,9 @@ class CopyEngine {
     // put files outside the chosen folders.
     bool FolderOrMissing(const std::string& path);
     void SlowDownIfAhead(uint64_t fileSize);
+    // The backup folder met inside a source folder is passed over, so that
+    // a backup is never copied into itself.
+    bool IsTarget(const std::string& path) const { return path == m_target; }
     // SyncFile on what was looked up or listed for both paths.
     int SyncFileEntries(const std::string& src, const std::optional<FileEntry>& source,
                         const std::string& dst, const std::optional<FileEntry>& backup);
@@ -70,6 +73,7 @@ class CopyEngine {
     DriveList m_drives;
     KeepGoing m_keepGoing;
     int m_measuredEntries = 0;
+    std::string m_target;
 };
 
 }  // namespace pv

@@ -102,7 +102,10 @@ bool FileCopier::CopyEntry(int srcDir, const std::string& name, int dstDir) {
     if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISREG(st.st_mode)) return CopyRegular(srcDir, name, dstDir);
     if (S_ISLNK(st.st_mode)) return CopyLink(srcDir, name, st, dstDir);
-    if (S_ISDIR(st.st_mode)) return CopyFolder(srcDir, name, st, dstDir);
+    if (S_ISDIR(st.st_mode)) {
+        if (st.st_dev == m_passOverDev && st.st_ino == m_passOverIno) return true;
+        return CopyFolder(srcDir, name, st, dstDir);
+    }
     return true;  // sockets, fifos and device nodes are not backed up
 }
 

@@ -43,6 +43,14 @@ class FileCopier {
     // existing folder. Special files are passed over.
     bool CopyEntry(int srcDir, const std::string& name, int dstDir);
 
+    // A source folder that is this folder (the destination of the whole
+    // copy) is passed over, so that a copy into a folder inside its source
+    // does not copy itself again and again.
+    void PassOverFolder(const struct stat& folder) {
+        m_passOverDev = folder.st_dev;
+        m_passOverIno = folder.st_ino;
+    }
+
   private:
     bool CopyRegular(int srcDir, const std::string& name, int dstDir);
     bool CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir);
@@ -54,6 +62,8 @@ class FileCopier {
 
     const KeepGoing& m_keepGoing;
     CopyStats& m_stats;
+    dev_t m_passOverDev = 0;
+    ino_t m_passOverIno = 0;
 };
 
 }  // namespace pv::linux_platform::copy

@@ -121,6 +121,8 @@ bool LinuxFileSystem::CopyInto(const std::string& source, const std::string& des
     Fd dstDir = OpenFolderForWriting(destFolder);
     if (!dstDir) return false;
     copy::FileCopier copier(keepGoing, stats);
+    struct stat destination;
+    if (fstat(dstDir.Get(), &destination) == 0) copier.PassOverFolder(destination);
     return copier.CopyEntry(srcDir.Get(), name, dstDir.Get());
 }
 

@@ -286,6 +286,28 @@ TEST_F(EngineFixture, SyncNeverReplacesASourceFileSavedDuringTheRun) {
     EXPECT_EQ(ReadFile(At("e/FB/Docs/b.txt")), "b saved just now");
 }
 
+// A backup folder inside a checked folder is passed over, never copied into
+// itself again and again.
+class TargetInsideTheItem : public EngineFixture,
+                            public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(TargetInsideTheItem, IsPassedOver) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/Docs/FB/", ""}});
+    for (int run = 0; run < 2; ++run) {  // a new backup, then one into it
+        const int result = GetParam() == BackupStyle::Copy
+                               ? Engine().CopyItem(At("c/Docs"), At("c/Docs/FB"))
+                               : Engine().SyncItem(At("c/Docs"), At("c/Docs/FB"));
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(TreeOf(At("c/Docs/FB")), (std::set<std::string>{"Docs", "Docs/a.txt"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, TargetInsideTheItem,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
+                         });
+
 TEST_F(EngineFixture, RemovedEnclosureFailsTheNextCopyStep) {
     Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
     FailingFileSystem files(machine.realFiles, 100);
