@@ -167,6 +167,8 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     std::vector<FileEntry> backupEntries;
     m_files.List(src, sourceEntries);
     const bool backupListed = m_files.List(dst, backupEntries);
+    // A backup folder that is there but cannot be read may still hold files.
+    const bool backupUnlisted = !backupListed && m_files.Lookup(dst).has_value();
     std::unordered_map<std::string, const FileEntry*> onBackup;
     for (const FileEntry& entry : backupEntries) onBackup.emplace(entry.name, &entry);
 
@@ -183,12 +185,11 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
             result = SyncFolder(path, sub);
         } else {
             const auto found = onBackup.find(entry.name);
-            if (!backupListed ||
+            if (backupUnlisted ||
                 (found != onBackup.end() && found->second->mtimeNs != entry.mtimeNs)) {
                 // Both sides are looked at again right before one replaces
                 // the other: either may have changed since the listing (a
-                // file saved while the run works), and a backup folder that
-                // cannot be read may still hold the file.
+                // file saved while the run works).
                 result = SyncFile(path, sub);
             } else {
                 const std::optional<FileEntry> backup =
