@@ -87,6 +87,40 @@ class TreeFileCtrlMonitorTest : public QObject {
         QCOMPARE(tree.CollectCheckedPaths(tree.ComputerItem()), QStringList{c + "Keep/Sub"});
     }
 
+    // Linux folders may differ in case only; the mark stays on the one that
+    // was checked, whichever of the two the listing gives first.
+    void checkMarkKeepsTheCaseOfItsName_data() {
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("lower case checked") << "docs"
+                                            << "Docs";
+        QTest::newRow("upper case checked") << "Docs"
+                                            << "docs";
+    }
+
+    void checkMarkKeepsTheCaseOfItsName() {
+        QFETCH(QString, checked);
+        QFETCH(QString, other);
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Docs", "docs"});
+        CTreeFileCtrl tree;
+        tree.SetHasCheckBoxes(true);
+        fixture.Attach(tree, {3});
+        tree.m_bPreserveChecks = true;
+        tree.m_bReselectAfterChange = true;
+        QTreeWidgetItem* item = tree.SetSelectedPath(c + checked, false);
+        QVERIFY(item);
+        QCOMPARE(tree.ItemToPath(item), c + checked);
+        QVERIFY(tree.SetItemCheck(item, true));
+        TreeFixture::MakeDirs(c, {"New"});
+        QTRY_VERIFY(tree.PathToItem(c + "New"));
+        QVERIFY(tree.GetItemCheck(tree.PathToItem(c + checked)));
+        QCOMPARE(tree.ItemToPath(tree.PathToItem(c + other)), c + other);
+        QVERIFY(!tree.GetItemCheck(tree.PathToItem(c + other)));
+        QCOMPARE(tree.GetSelectedPath(), c + checked);
+    }
+
     void watchersPerOpenedDrive() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");
@@ -162,7 +196,7 @@ class TreeFileCtrlMonitorTest : public QObject {
         QCOMPARE(tree->m_monitors.size(), size_t(5));
         int signalled = 0;
         QObject::connect(tree.get(), &QTreeWidget::currentItemChanged, [&] { ++signalled; });
-        tree.reset();  // must return: every watcher stops promptly
+        tree.reset();            // must return: every watcher stops promptly
         QCOMPARE(signalled, 0);  // emptying itself on the way out tells nobody
         TreeFixture::MakeDirs(QString::fromStdString(fixture.source.drives[0].root), {"Late"});
         QCoreApplication::processEvents();  // a late report has nowhere to go

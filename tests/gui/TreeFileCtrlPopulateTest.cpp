@@ -247,8 +247,8 @@ class TreeFileCtrlPopulateTest : public QObject {
         QVERIFY(tree.GetHasChildren(locked));
         QVERIFY(QFile::setPermissions(c + "Locked", QFileDevice::WriteOwner));
         locked->setExpanded(true);
-        QFile::setPermissions(c + "Locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            c + "Locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(locked->childCount(), 0);
         QVERIFY(!tree.GetHasChildren(locked));
     }

@@ -49,25 +49,36 @@ QString CTreeFileCtrl::ItemToPath(QTreeWidgetItem* item) const {
 QTreeWidgetItem* CTreeFileCtrl::FindChildByName(QTreeWidgetItem* parent,
                                                 const QString& name) const {
     if (!parent) parent = invisibleRootItem();
+    // Names match without regard to case, but two folders may differ in case
+    // only: the one spelled exactly so wins.
+    QTreeWidgetItem* found = nullptr;
     for (int i = 0, n = parent->childCount(); i < n; ++i) {
         QTreeWidgetItem* child = parent->child(i);
         const CFileItemInfo* info = ItemInfo(child);
-        if (info && info->name.compare(name, Qt::CaseInsensitive) == 0) return child;
+        if (!info || info->name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (info->name == name) return child;
+        if (!found) found = child;
     }
-    return nullptr;
+    return found;
 }
 
 // The drive child whose root begins path, the longest one when drive roots
-// nest ("/" and "/media/e/"). A drive matches only with its trailing '/'.
+// nest ("/" and "/media/e/"), and of two that differ in case only the one
+// spelled exactly so. A drive matches only with its trailing '/'.
 QTreeWidgetItem* CTreeFileCtrl::FindDriveChild(QTreeWidgetItem* parent, const QString& path) const {
     QTreeWidgetItem* best = nullptr;
     qsizetype bestLength = 0;
+    bool bestExact = false;
     for (int i = 0, n = parent->childCount(); i < n; ++i) {
         const CFileItemInfo* info = ItemInfo(parent->child(i));
         if (!info || !IsDrive(info->name)) continue;
-        if (path.startsWith(info->name, Qt::CaseInsensitive) && info->name.size() > bestLength) {
+        if (!path.startsWith(info->name, Qt::CaseInsensitive)) continue;
+        const bool exact = path.startsWith(info->name);
+        if (info->name.size() > bestLength ||
+            (info->name.size() == bestLength && exact && !bestExact)) {
             best = parent->child(i);
             bestLength = info->name.size();
+            bestExact = exact;
         }
     }
     return best;

@@ -206,8 +206,7 @@ class CTreeFileCtrl : public QTreeWidget {
     const DriveList& ReloadDrives() const;
     bool IsOtherDriveRoot(const std::string& folder) const;
     // The listed folder at path holds another drive or another filesystem.
-    bool IsOtherFilesystem(const linux_platform::FolderEntry& entry,
-                           const std::string& path) const;
+    bool IsOtherFilesystem(const linux_platform::FolderEntry& entry, const std::string& path) const;
     bool MatchesFileMask(std::string_view name) const;
     QTreeWidgetItem* FindDriveChild(QTreeWidgetItem* parent, const QString& path) const;
     QTreeWidgetItem* DriveItemOf(QTreeWidgetItem* item) const;

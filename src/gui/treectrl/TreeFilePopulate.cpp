@@ -248,8 +248,7 @@ bool CTreeFileCtrl::IsOtherDriveRoot(const std::string& folder) const {
                        [&](const DriveInfo& d) { return d.root == root; });
 }
 
-bool CTreeFileCtrl::IsOtherFilesystem(const la::FolderEntry& entry,
-                                      const std::string& path) const {
+bool CTreeFileCtrl::IsOtherFilesystem(const la::FolderEntry& entry, const std::string& path) const {
     // A mount that is no drive of its own (a second mount or a bind mount of
     // a drive, a pseudo filesystem) must not show another disk's folders as
     // folders of this drive.
