@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -58,8 +59,15 @@ bool IsMountPoint(DIR* dir, const char* name) {
 }  // namespace
 
 bool ListFolder(const std::string& folder, const FolderVisitor& visit) {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir) return false;
+    // A folder that was replaced by a link since it was listed is not
+    // followed: the link may lead onto another drive.
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+    if (!dir) {
+        close(fd);
+        return false;
+    }
     while (const dirent* raw = readdir(dir.get())) {
         FolderEntry entry;
         entry.name = raw->d_name;

@@ -23,7 +23,8 @@ struct FolderEntry {
 using FolderVisitor = std::function<bool(const FolderEntry&)>;
 
 // Calls visit for every entry of folder except "." and "..", in directory
-// order. False when the folder cannot be opened.
+// order. False when the folder cannot be opened or is itself a link (a
+// trailing '/' still follows one, as for a drive root).
 bool ListFolder(const std::string& folder, const FolderVisitor& visit);
 
 }  // namespace pv::linux_platform

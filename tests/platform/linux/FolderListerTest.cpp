@@ -64,7 +64,9 @@ TEST(FolderLister, StopsWhenTheVisitorSaysSo) {
 TEST(FolderLister, FolderThatCannotBeOpened) {
     FolderTestDir dir;
     FolderTestDir::MakeFile(dir / "file");
-    for (const std::string& path : {dir / "missing", dir / "file"})
+    std::filesystem::create_directory(dir / "Real");
+    ASSERT_EQ(symlink((dir / "Real").c_str(), (dir / "link").c_str()), 0);
+    for (const std::string& path : {dir / "missing", dir / "file", dir / "link"})
         EXPECT_FALSE(ListFolder(path, [](const FolderEntry&) { return true; })) << path;
 }
 
