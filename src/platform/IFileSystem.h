@@ -15,6 +15,10 @@ struct FileEntry {
     EntryKind kind = EntryKind::Other;
     uint64_t size = 0;    // full 64-bit size
     int64_t mtimeNs = 0;  // last-write time, nanoseconds since the epoch
+    // Which file it is: two names of one file have the same pair; 0 and 0
+    // when the copy layer cannot tell.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // Asked between files of a long copy; false stops it (the enclosure went away).

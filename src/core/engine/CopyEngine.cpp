@@ -7,6 +7,20 @@
 #include "platform/Paths.h"
 
 namespace pv {
+namespace {
+
+std::string FoldedCase(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+bool SameFile(const FileEntry& a, const FileEntry& b) {
+    return a.inode != 0 && a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
 
 CopyEngine::CopyEngine(BackupSession& session)
     : m_session(session),
@@ -133,7 +147,8 @@ int CopyEngine::SyncFile(const std::string& src, const std::string& dst) {
 }
 
 int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<FileEntry>& source,
-                                const std::string& dst, const std::optional<FileEntry>& backup) {
+                                const std::string& dst, const std::optional<FileEntry>& backup,
+                                bool mayRestore) {
     if ((source && source->kind == EntryKind::Folder) ||
         (backup && backup->kind == EntryKind::Folder))
         return 0;  // a file never replaces a folder
@@ -153,8 +168,21 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
         if (!backup) m_files.CreateDirectory(folder);
         return ShellCopy(src, folder);
     }
-    if (order < 0) return ShellCopy(dst, paths::ParentFolder(src, m_drives));
+    if (order < 0 && mayRestore) return ShellCopy(dst, paths::ParentFolder(src, m_drives));
     return 1;
+}
+
+bool CopyEngine::SharesBackupFile(const std::string& dst, const std::string& name,
+                                  const std::optional<FileEntry>& backup,
+                                  const std::vector<FileEntry>& sourceEntries) {
+    if (!backup) return false;
+    const std::string folded = FoldedCase(name);
+    for (const FileEntry& other : sourceEntries) {
+        if (other.name == name || FoldedCase(other.name) != folded) continue;
+        const auto otherBackup = m_files.Lookup(paths::Join(dst, other.name));
+        if (otherBackup && SameFile(*backup, *otherBackup)) return true;
+    }
+    return false;
 }
 
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
@@ -171,6 +199,10 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     const bool backupUnlisted = !backupListed && m_files.Lookup(dst).has_value();
     std::unordered_map<std::string, const FileEntry*> onBackup;
     for (const FileEntry& entry : backupEntries) onBackup.emplace(entry.name, &entry);
+    // Names that differ only in case, which a backup disk that ignores case
+    // (FAT, exFAT) keeps as one file.
+    std::unordered_map<std::string, int> foldedNames;
+    for (const FileEntry& entry : sourceEntries) ++foldedNames[FoldedCase(entry.name)];
 
     // Source to destination.
     if (!sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
@@ -183,6 +215,12 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
             result = 1;
         } else if (entry.kind == EntryKind::Folder) {
             result = SyncFolder(path, sub);
+        } else if (foldedNames[FoldedCase(entry.name)] > 1) {
+            // One backup file for two source files: copying it back would
+            // put one source file's contents over the other.
+            const auto backup = m_files.Lookup(sub);
+            const bool shared = SharesBackupFile(dst, entry.name, backup, sourceEntries);
+            result = SyncFileEntries(path, m_files.Lookup(path), sub, backup, !shared);
         } else {
             const auto found = onBackup.find(entry.name);
             if (backupUnlisted ||

@@ -63,9 +63,16 @@ class CopyEngine {
     // The backup folder met inside a source folder is passed over, so that
     // a backup is never copied into itself.
     bool IsTarget(const std::string& path) const { return path == m_target; }
-    // SyncFile on what was looked up or listed for both paths.
+    // SyncFile on what was looked up or listed for both paths; without
+    // mayRestore a later backup is left where it is.
     int SyncFileEntries(const std::string& src, const std::optional<FileEntry>& source,
-                        const std::string& dst, const std::optional<FileEntry>& backup);
+                        const std::string& dst, const std::optional<FileEntry>& backup,
+                        bool mayRestore = true);
+    // True when the backup holds name and another source name that differs
+    // from it only in case as one file (a backup disk that ignores case).
+    bool SharesBackupFile(const std::string& dst, const std::string& name,
+                          const std::optional<FileEntry>& backup,
+                          const std::vector<FileEntry>& sourceEntries);
 
     BackupSession& m_session;
     RunState& m_run;

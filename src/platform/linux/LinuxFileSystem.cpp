@@ -31,6 +31,8 @@ FileEntry EntryOf(std::string name, const struct stat& st) {
     entry.kind = KindOf(st.st_mode);
     entry.size = static_cast<uint64_t>(st.st_size);
     entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    entry.device = static_cast<uint64_t>(st.st_dev);
+    entry.inode = static_cast<uint64_t>(st.st_ino);
     return entry;
 }
 
