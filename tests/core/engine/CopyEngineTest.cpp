@@ -312,9 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, TargetInsideTheItem,
 // differ only in case as one file; here two links to one file stand in for
 // it. That file is never copied back over either source file.
 TEST_F(EngineFixture, SyncNeverRestoresOneBackupFileOverTwoSourceNames) {
-    Plant(temp.Path(), {{"c/Docs/a.txt", "lower"},
-                        {"c/Docs/A.txt", "upper"},
-                        {"e/FB/Docs/A.txt", "upper"}});
+    Plant(temp.Path(),
+          {{"c/Docs/a.txt", "lower"}, {"c/Docs/A.txt", "upper"}, {"e/FB/Docs/A.txt", "upper"}});
     ASSERT_EQ(link(At("e/FB/Docs/A.txt").c_str(), At("e/FB/Docs/a.txt").c_str()), 0);
     SetMtimeNs(At("c/Docs/a.txt"), kEarlier);
     SetMtimeNs(At("c/Docs/A.txt"), kLater);
