@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/FolderAttributes.h"
+#include "platform/linux/MountTable.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -45,15 +51,53 @@ FolderEntryKind KindOf(DIR* dir, const dirent& entry) {
 
 bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
-// Asked without following links, without triggering an automount and without
-// waiting on a network server.
-bool IsMountPoint(DIR* dir, const char* name) {
+constexpr unsigned kLookupFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+
+// Whether name in dir (dir itself for "") is the root of a mount, and the id
+// of the mount it lies on. Asked without following links, without triggering
+// an automount and without waiting on a network server.
+struct MountOf {
+    bool root = false;
+    std::optional<uint64_t> id;
+};
+
+MountOf LookUpMount(int dirFd, const char* name) {
     struct statx sx {};
-    if (statx(dirfd(dir), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, 0,
-              &sx) != 0)
-        return false;
-    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-           (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    const unsigned flags = kLookupFlags | (*name ? 0 : AT_EMPTY_PATH);
+    if (statx(dirFd, name, static_cast<int>(flags), STATX_MNT_ID, &sx) != 0) return {};
+    MountOf out;
+    out.root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+               (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (sx.stx_mask & STATX_MNT_ID) out.id = sx.stx_mnt_id;
+    return out;
+}
+
+// Which filesystem each mount shows, read once per listing and only when a
+// mount point turns up.
+class MountDevices {
+  public:
+    std::optional<std::pair<unsigned, unsigned>> Of(uint64_t mountId) {
+        if (!m_mounts) {
+            std::ifstream in("/proc/self/mountinfo", std::ios::binary);
+            m_mounts = ParseMountInfo(std::string((std::istreambuf_iterator<char>(in)), {}));
+        }
+        for (const MountEntry& m : *m_mounts)
+            if (static_cast<uint64_t>(m.mountId) == mountId) return std::pair(m.major, m.minor);
+        return std::nullopt;
+    }
+
+  private:
+    std::optional<std::vector<MountEntry>> m_mounts;
+};
+
+// A mount of the listed folder's own filesystem (a btrfs subvolume, a bind
+// mount of one of its folders) holds that filesystem's folders and is listed;
+// any other mount, or one that cannot be told, is not.
+bool IsOtherFilesystem(const MountOf& entry, const MountOf& folder, MountDevices& devices) {
+    if (!entry.root) return false;
+    if (!entry.id || !folder.id) return true;
+    const auto own = devices.Of(*folder.id);
+    return !own || devices.Of(*entry.id) != own;
 }
 
 }  // namespace
@@ -68,6 +112,8 @@ bool ListFolder(const std::string& folder, const FolderVisitor& visit) {
         close(fd);
         return false;
     }
+    const MountOf folderMount = LookUpMount(fd, "");
+    MountDevices devices;
     while (const dirent* raw = readdir(dir.get())) {
         FolderEntry entry;
         entry.name = raw->d_name;
@@ -76,7 +122,8 @@ bool ListFolder(const std::string& folder, const FolderVisitor& visit) {
         if (IsHiddenName(entry.name)) entry.attributes |= kAttributeHidden;
         if (entry.kind == FolderEntryKind::Folder) {
             entry.attributes |= kAttributeDirectory;
-            entry.mountPoint = IsMountPoint(dir.get(), raw->d_name);
+            entry.mountPoint =
+                IsOtherFilesystem(LookUpMount(fd, raw->d_name), folderMount, devices);
         }
         if (!visit(entry)) break;
     }

@@ -15,7 +15,8 @@ struct FolderEntry {
     FolderEntryKind kind = FolderEntryKind::Other;
     uint32_t attributes = 0;  // kAttributeHidden, kAttributeDirectory
     // A folder on which another filesystem is mounted: its contents belong
-    // to that filesystem, not to the folder being listed.
+    // to that filesystem, not to the folder being listed. A mount of the
+    // listed folder's own filesystem does not count.
     bool mountPoint = false;
 };
 

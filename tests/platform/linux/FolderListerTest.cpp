@@ -39,18 +39,24 @@ TEST(FolderLister, ReportsKindsAndHiddenNamesWithoutFollowingLinks) {
 TEST(FolderLister, MarksFoldersThatAnotherFilesystemIsMountedOn) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     FolderTestDir dir;
-    std::filesystem::create_directory(dir / "Plain");
-    std::filesystem::create_directory(dir / "Mounted");
+    for (const char* name : {"Plain", "Mounted", "Bound"})
+        std::filesystem::create_directory(dir / name);
     if (mount("tmpfs", (dir / "Mounted").c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
+    // A mount of the same filesystem, as a btrfs subvolume mounted on /home is.
+    const bool bound =
+        mount((dir / "Plain").c_str(), (dir / "Bound").c_str(), nullptr, MS_BIND, nullptr) == 0;
     std::map<std::string, bool> mountPoint;
     const bool listed = ListFolder(dir.path(), [&](const FolderEntry& e) {
         mountPoint[std::string(e.name)] = e.mountPoint;
         return true;
     });
+    if (bound) umount2((dir / "Bound").c_str(), MNT_DETACH);
     umount2((dir / "Mounted").c_str(), MNT_DETACH);
     ASSERT_TRUE(listed);
-    EXPECT_EQ(mountPoint, (std::map<std::string, bool>{{"Mounted", true}, {"Plain", false}}));
+    EXPECT_TRUE(bound);
+    EXPECT_EQ(mountPoint,
+              (std::map<std::string, bool>{{"Bound", false}, {"Mounted", true}, {"Plain", false}}));
 }
 
 TEST(FolderLister, StopsWhenTheVisitorSaysSo) {
