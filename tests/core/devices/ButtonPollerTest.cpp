@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "FakeDevices.h"
+#include "support/FakeRunHost.h"
 #include "core/devices/ButtonPoller.h"
 #include "core/devices/ChipFamily.h"
 
@@ -35,7 +36,7 @@ std::string RunLine(int tk, int pending = 0, int drive = 0) {
 // The machine of one poll: drive E on disk 1, the vendor libraries present.
 struct Rig {
     FakeMachine machine;
-    RecordingRunHost host;
+    test::FakeRunHost host;
     BackupSession session{machine, host};
     VendorLibraries libraries{machine.loader};
     TracingDeviceHost deviceHost;
@@ -88,8 +89,8 @@ TEST_P(PollDeviceTest, SendsThePartsBytesAndAnswers) {
 
     EXPECT_EQ(rig.poller.PollDevice(c.family, kE, c.mode), c.result);
     EXPECT_EQ(Trace(), c.trace);
-    ASSERT_EQ(static_cast<int>(rig.host.messages.size()), c.messages);
-    for (const ShownMessage& m : rig.host.messages) {
+    ASSERT_EQ(static_cast<int>(rig.host.Messages().size()), c.messages);
+    for (const test::FakeRunHost::Message& m : rig.host.Messages()) {
         EXPECT_EQ(m.caption, "Key Lost");
         EXPECT_EQ(m.text, "Please check your Key!");
         EXPECT_EQ(m.icon, MessageIcon::Exclamation);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeDevices.h"
+#include "support/FakeRunHost.h"
 #include "core/devices/ChipFamily.h"
 #include "core/devices/DeviceChangeHandler.h"
 
@@ -40,7 +41,7 @@ class DeviceChangeHandlerTest : public testing::Test {
     int Present() { return session.run.devicePresent.load(); }
 
     FakeMachine machine;
-    RecordingRunHost runHost;
+    test::FakeRunHost runHost;
     BackupSession session{machine, runHost};
     VendorLibraries libraries{machine.loader};
     DeviceDiscovery discovery{machine.drives, machine.storage, libraries};

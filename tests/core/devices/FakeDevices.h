@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/devices/IDeviceHost.h"
-#include "core/engine/IRunHost.h"
 #include "platform/IMachine.h"
 
 namespace pv::test {
@@ -135,34 +134,6 @@ class FakeMachine : public IMachine {
     // One enclosure disk: its drives with their offsets, all on one signature.
     void AddDisk(uint32_t signature, const std::vector<std::pair<int, uint64_t>>& partitions,
                  int diskNumber, int bus = kBusUsb);
-};
-
-struct ShownMessage {
-    std::string caption;
-    std::string text;
-    MessageIcon icon;
-};
-
-class RecordingRunHost : public IRunHost {
-  public:
-    std::vector<ShownMessage> messages;
-    void ShowMessage(const std::string& caption, const std::string& text,
-                     MessageIcon icon) override {
-        messages.push_back({caption, text, icon});
-    }
-    int GetProgressPos() override { return 0; }
-    void SetProgressPos(int) override {}
-    void EnableControls(bool) override {}
-    bool IsHiddenInTray() override { return false; }
-    void CreateProgressWindow() override {}
-    void SetProgressWindowPos(int) override {}
-    void DestroyProgressWindow() override {}
-    void SetReselectAfterChange(bool) override {}
-    std::string SelectedDestPath() override { return {}; }
-    void SetDestDriveHasChildren(const std::string&) override {}
-    void SelectDestPath(const std::string&) override {}
-    std::optional<BackupStyle> CheckedStyle() override { return BackupStyle::Copy; }
-    void SelectStyle(BackupStyle) override {}
 };
 
 // Timer and state calls go to the trace, so their order around the vendor
