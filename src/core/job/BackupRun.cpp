@@ -1,5 +1,7 @@
 #include "core/job/BackupRun.h"
 
+#include <algorithm>
+
 #include "core/engine/CopyEngine.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/JobFile.h"
@@ -31,6 +33,7 @@ class BackupRun {
     void ShowWarning(MessageKey key);
     void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
+    bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
@@ -58,6 +61,18 @@ void BackupRun::ShowWarning(MessageKey key) {
 int BackupRun::KeyDriveOfTarget(const std::string& target) const {
     const auto drive = paths::DriveOf(target, m_engine.Drives());
     return drive ? m_session.drives.KeyDriveOf(drive->index) : -1;
+}
+
+// While backup drives are known, a target on none of their drives is one
+// whose disk is not mounted: its path would fall through to the filesystem
+// below the missing mount, another disk than the one the job was saved for.
+bool BackupRun::TargetOffTheBackupDisks(const std::string& target) const {
+    const DriveTable& table = m_session.drives;
+    const bool anyBackupDrive =
+        std::find(table.destFilter.begin(), table.destFilter.end(), 1) != table.destFilter.end();
+    if (!anyBackupDrive) return false;
+    const auto drive = paths::DriveOf(target, m_engine.Drives());
+    return !drive || table.destFilter[drive->index] != 1;
 }
 
 // A folder created and removed at once on a key drive before the run. Only a
@@ -94,8 +109,9 @@ int BackupRun::Run(int triggerKind) {
     }
     if (triggerKind == 1 && keyDrive >= 0) Probe(target);
 
-    if (m_run.verifyVolume.load(kAcquire) == 1 &&
-        m_marker.AccessMarker(target, MARKER_VERIFY) == 0) {
+    if (TargetOffTheBackupDisks(target) ||
+        (m_run.verifyVolume.load(kAcquire) == 1 &&
+         m_marker.AccessMarker(target, MARKER_VERIFY) == 0)) {
         ShowWarning(MessageKey::DiffVol);
         return 0;
     }

@@ -224,6 +224,31 @@ TEST_F(BackupRunTest, CreatesAMissingDestinationBeforeTheFirstItem) {
     EXPECT_FALSE(host.Saw("has children " + At("e/")));
 }
 
+// The job was saved for the backup disk mounted at c/mnt/e; that disk is gone
+// and only its empty mount folder on C is left. Nothing may land on C.
+TEST_F(BackupRunTest, TargetWhoseBackupDiskIsNotMountedIsRefused) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/e/", ""}});
+    SaveJob("c/mnt/e/FB", {"c/Docs"});
+    session.drives.destFilter[4] = 1;
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Different Volume");
+    EXPECT_EQ(TreeOf(At("c/mnt/e")), std::set<std::string>{});
+    EXPECT_FALSE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+}
+
+TEST_F(BackupRunTest, TargetOnAKnownBackupDriveRuns) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    session.drives.destFilter[4] = 1;
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+}
+
 TEST_F(BackupRunTest, EmptyFoldersRunWithoutProgressThread) {
     Plant(temp.Path(), {{"c/Empty/", ""}, {"c/Also/inner/", ""}});
     SaveJob("e/FB", {"c/Empty", "c/Also"});
