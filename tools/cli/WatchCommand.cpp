@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <thread>
 
 #include "core/devices/ButtonPoller.h"
