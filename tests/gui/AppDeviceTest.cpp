@@ -3,8 +3,8 @@
 // items of both trees.
 #include <QtTest>
 
-#include "AppSimMachine.h"
 #include "gui/app/CBackupDlg.h"
+#include "support/AppSimMachine.h"
 
 using namespace pv;
 using namespace pv::app;

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "AppSimMachine.h"
 #include "core/job/JobFile.h"
 #include "gui/app/CBackupDlg.h"
+#include "support/AppSimMachine.h"
 
 using namespace pv;
 using namespace pv::app;

@@ -9,9 +9,9 @@
 #include <QtTest>
 #include <thread>
 
-#include "AppSimMachine.h"
 #include "core/job/MarkerFile.h"
 #include "gui/app/CBackupDlg.h"
+#include "support/AppSimMachine.h"
 
 using namespace pv;
 using namespace pv::app;

@@ -2,8 +2,8 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "gui/Screenshot.h"
 #include "gui/controls/CAboutDlg.h"
+#include "support/Screenshot.h"
 
 using pv::CAboutDlg;
 

@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "gui/Screenshot.h"
 #include "gui/controls/CCButton.h"
+#include "support/Screenshot.h"
 
 using pv::CCButton;
 

@@ -2,8 +2,8 @@
 #include <QMainWindow>
 #include <QtTest>
 
-#include "gui/Screenshot.h"
 #include "gui/controls/CCopyProgressDlg.h"
+#include "support/Screenshot.h"
 
 using pv::CCopyProgressDlg;
 

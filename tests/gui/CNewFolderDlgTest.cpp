@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "gui/Screenshot.h"
 #include "gui/controls/CNewFolderDlg.h"
+#include "support/Screenshot.h"
 
 using pv::CNewFolderDlg;
 

@@ -6,11 +6,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "gui/Screenshot.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
 #include "gui/controls/DialogUnits.h"
 #include "gui/controls/Pictures.h"
+#include "support/Screenshot.h"
 
 using pv::DialogUnits;
 

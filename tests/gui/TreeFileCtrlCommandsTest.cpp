@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "TreeFixture.h"
+#include "support/TreeFixture.h"
 
 using namespace pv;
 using namespace pv::test;

@@ -1,6 +1,6 @@
 // Change watching of the folder tree: what a change on a watched drive
 // refills, what it keeps, and how the watchers end.
-#include "TreeFixture.h"
+#include "support/TreeFixture.h"
 
 using namespace pv;
 using namespace pv::test;

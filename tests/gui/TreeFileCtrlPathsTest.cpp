@@ -1,5 +1,5 @@
 // Items and paths of the folder tree: finding, selecting and check boxes.
-#include "TreeFixture.h"
+#include "support/TreeFixture.h"
 
 using namespace pv;
 using namespace pv::test;

@@ -3,7 +3,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "TreeFixture.h"
+#include "support/TreeFixture.h"
 
 using namespace pv;
 using namespace pv::test;

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "TreeFixture.h"
+#include "support/TreeFixture.h"
 
 using namespace pv;
 using namespace pv::test;

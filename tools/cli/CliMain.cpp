@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MachineFactory.h"
+#include "platform/machine/MachineFactory.h"
 #include "tools/cli/CliCommand.h"
 
 namespace pv::cli {

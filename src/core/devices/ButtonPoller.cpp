@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/devices/ChipFamily.h"
+#include "platform/ChipFamily.h"
 
 namespace pv {
 namespace {

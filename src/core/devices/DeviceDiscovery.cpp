@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/devices/ChipFamily.h"
+#include "platform/ChipFamily.h"
 #include "platform/Paths.h"
 
 namespace pv {

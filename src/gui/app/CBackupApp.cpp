@@ -8,7 +8,7 @@
 #include "gui/app/InstanceChannel.h"
 #include "gui/app/InstanceLock.h"
 #include "gui/app/SimEnclosureWindow.h"
-#include "platform/MachineFactory.h"
+#include "platform/machine/MachineFactory.h"
 #include "platform/sim/SimMachine.h"
 
 namespace pv::app {

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/devices/ChipFamily.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/app/MessageBoxes.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
+#include "platform/ChipFamily.h"
 #include "platform/Paths.h"
 
 namespace pv::app {

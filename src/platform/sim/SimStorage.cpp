@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/devices/ChipFamily.h"
+#include "platform/ChipFamily.h"
 #include "platform/sim/EnclosureResponder.h"
 #include "platform/sim/TraceLine.h"
 

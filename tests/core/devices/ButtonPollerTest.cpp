@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "FakeDevices.h"
-#include "support/FakeRunHost.h"
 #include "core/devices/ButtonPoller.h"
-#include "core/devices/ChipFamily.h"
+#include "platform/ChipFamily.h"
+#include "support/FakeDevices.h"
+#include "support/FakeRunHost.h"
 
 namespace pv::test {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "FakeDevices.h"
-#include "support/FakeRunHost.h"
-#include "core/devices/ChipFamily.h"
 #include "core/devices/DeviceChangeHandler.h"
+#include "platform/ChipFamily.h"
+#include "support/FakeDevices.h"
+#include "support/FakeRunHost.h"
 
 namespace pv::test {
 namespace {

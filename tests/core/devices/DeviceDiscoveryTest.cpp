@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "FakeDevices.h"
-#include "core/devices/ChipFamily.h"
 #include "core/devices/DeviceDiscovery.h"
+#include "platform/ChipFamily.h"
+#include "support/FakeDevices.h"
 
 namespace pv::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/engine/EngineFixture.h"
+#include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ScopedUnprivileged.h"
 

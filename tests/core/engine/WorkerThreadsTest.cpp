@@ -1,7 +1,7 @@
 #include <mutex>
 
-#include "core/engine/EngineFixture.h"
 #include "core/engine/WorkerThreads.h"
+#include "support/EngineFixture.h"
 #include "support/WaitUntil.h"
 
 namespace pv::test {

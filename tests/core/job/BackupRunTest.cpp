@@ -4,11 +4,11 @@
 
 #include <mutex>
 
-#include "core/engine/EngineFixture.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
+#include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ScopedUnprivileged.h"
 

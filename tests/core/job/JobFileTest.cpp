@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <random>
 
-#include "core/ByteFiles.h"
 #include "core/job/JobFile.h"
+#include "support/ByteFiles.h"
 
 namespace pv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "core/ByteFiles.h"
 #include "core/job/MarkerFile.h"
+#include "support/ByteFiles.h"
 
 namespace pv {
 namespace {

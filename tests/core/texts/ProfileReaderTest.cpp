@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/ByteFiles.h"
 #include "core/texts/ProfileReader.h"
 #include "core/texts/Utf16.h"
+#include "support/ByteFiles.h"
 
 namespace pv {
 namespace {

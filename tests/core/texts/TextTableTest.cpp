@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <map>
 
-#include "core/ByteFiles.h"
 #include "core/texts/TextTable.h"
+#include "support/ByteFiles.h"
 
 namespace pv {
 namespace {

@@ -1,15 +1,18 @@
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
 #include "platform/linux/FolderChangeWatcher.h"
-#include "platform/linux/FolderTestDir.h"
+#include "support/TempFolder.h"
 
 namespace pv::linux_platform {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FolderTestDir;
+using test::TempFolder;
+using test::WriteFile;
 
 // Counts reports and lets the test wait for one.
 class Reports {
@@ -58,14 +61,14 @@ class WatcherChangeTest : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(WatcherChangeTest, ReportsNameChangesInWatchedFolders) {
     const ChangeCase& c = GetParam();
-    FolderTestDir dir;
+    TempFolder dir;
     std::filesystem::create_directories(dir / "Sub/Deep");
     std::filesystem::create_directories(dir / "Unwatched");
     std::filesystem::create_directories(dir / "Old");
-    FolderTestDir::MakeFile(dir / "Sub/file");
+    WriteFile(dir / "Sub/file", "x");
     Reports reports;
     FolderChangeWatcher watcher(c.countFiles, reports.Callback());
-    ASSERT_TRUE(watcher.Start(dir.path()));
+    ASSERT_TRUE(watcher.Start(dir.Path()));
     ASSERT_TRUE(watcher.Watch(dir / "Sub"));
 
     switch (c.action) {
@@ -73,7 +76,7 @@ TEST_P(WatcherChangeTest, ReportsNameChangesInWatchedFolders) {
             std::filesystem::create_directory(dir / "Sub/New");
             break;
         case Action::MakeFile:
-            FolderTestDir::MakeFile(dir / "Sub/new.txt");
+            WriteFile(dir / "Sub/new.txt", "x");
             break;
         case Action::RenameFile:
             std::filesystem::rename(dir / "Sub/file", dir / "Sub/moved");
@@ -108,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderChangeWatcher, StopEndsTheThreadPromptly) {
-    FolderTestDir dir;
+    TempFolder dir;
     Reports reports;
     FolderChangeWatcher watcher(true, reports.Callback());
-    ASSERT_TRUE(watcher.Start(dir.path()));
+    ASSERT_TRUE(watcher.Start(dir.Path()));
     EXPECT_TRUE(watcher.Running());
     watcher.Stop();
     watcher.Wait();
@@ -120,8 +123,8 @@ TEST(FolderChangeWatcher, StopEndsTheThreadPromptly) {
 }
 
 TEST(FolderChangeWatcher, FolderThatCannotBeWatchedStartsNoThread) {
-    FolderTestDir dir;
-    FolderTestDir::MakeFile(dir / "file");
+    TempFolder dir;
+    WriteFile(dir / "file", "x");
     for (const std::string& path : {dir / "missing", dir / "file"}) {
         Reports reports;
         FolderChangeWatcher watcher(true, reports.Callback());
@@ -132,31 +135,31 @@ TEST(FolderChangeWatcher, FolderThatCannotBeWatchedStartsNoThread) {
 }
 
 TEST(FolderChangeWatcher, ReportAskingToStopEndsTheWatcher) {
-    FolderTestDir dir;
+    TempFolder dir;
     Reports reports;
     FolderChangeWatcher watcher(true, reports.Callback(false));
-    ASSERT_TRUE(watcher.Start(dir.path()));
+    ASSERT_TRUE(watcher.Start(dir.Path()));
     std::filesystem::create_directory(dir / "New");
     ASSERT_TRUE(reports.WaitFor(1));
     EXPECT_TRUE(EndsSoon(watcher));
 }
 
 TEST(FolderChangeWatcher, EndsByItselfWhenTheRootGoesAway) {
-    FolderTestDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir / "Root");
     Reports reports;
     FolderChangeWatcher watcher(true, reports.Callback());
     ASSERT_TRUE(watcher.Start(dir / "Root"));
     std::filesystem::remove(dir / "Root");
     EXPECT_TRUE(EndsSoon(watcher));
-    EXPECT_FALSE(watcher.Watch(dir.path()) && watcher.Running());
+    EXPECT_FALSE(watcher.Watch(dir.Path()) && watcher.Running());
 }
 
 TEST(FolderChangeWatcher, DestructorStopsARunningWatcher) {
-    FolderTestDir dir;
+    TempFolder dir;
     Reports reports;
     auto watcher = std::make_unique<FolderChangeWatcher>(true, reports.Callback());
-    ASSERT_TRUE(watcher->Start(dir.path()));
+    ASSERT_TRUE(watcher->Start(dir.Path()));
     watcher.reset();  // must return
     std::filesystem::create_directory(dir / "Late");
     EXPECT_EQ(reports.Count(), 0);

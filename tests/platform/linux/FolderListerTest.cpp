@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -5,23 +6,24 @@
 
 #include "platform/linux/FolderAttributes.h"
 #include "platform/linux/FolderLister.h"
-#include "platform/linux/FolderTestDir.h"
+#include "support/TempFolder.h"
 
 namespace pv::linux_platform {
 namespace {
 
-using test::FolderTestDir;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(FolderLister, ReportsKindsAndHiddenNamesWithoutFollowingLinks) {
-    FolderTestDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir / "Docs");
     std::filesystem::create_directory(dir / ".cache");
-    FolderTestDir::MakeFile(dir / "a.txt");
-    FolderTestDir::MakeFile(dir / ".profile");
+    WriteFile(dir / "a.txt", "x");
+    WriteFile(dir / ".profile", "x");
     ASSERT_EQ(symlink((dir / "Docs").c_str(), (dir / "link").c_str()), 0);
 
     std::map<std::string, FolderEntry> seen;
-    ASSERT_TRUE(ListFolder(dir.path(), [&](const FolderEntry& e) {
+    ASSERT_TRUE(ListFolder(dir.Path(), [&](const FolderEntry& e) {
         seen[std::string(e.name)] = {{}, e.kind, e.attributes};
         return true;
     }));
@@ -38,7 +40,7 @@ TEST(FolderLister, ReportsKindsAndHiddenNamesWithoutFollowingLinks) {
 
 TEST(FolderLister, MarksFoldersThatAnotherFilesystemIsMountedOn) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    FolderTestDir dir;
+    TempFolder dir;
     for (const char* name : {"Plain", "Mounted", "Bound"})
         std::filesystem::create_directory(dir / name);
     if (mount("tmpfs", (dir / "Mounted").c_str(), "tmpfs", 0, "size=64k") != 0)
@@ -47,7 +49,7 @@ TEST(FolderLister, MarksFoldersThatAnotherFilesystemIsMountedOn) {
     const bool bound =
         mount((dir / "Plain").c_str(), (dir / "Bound").c_str(), nullptr, MS_BIND, nullptr) == 0;
     std::map<std::string, bool> mountPoint;
-    const bool listed = ListFolder(dir.path(), [&](const FolderEntry& e) {
+    const bool listed = ListFolder(dir.Path(), [&](const FolderEntry& e) {
         mountPoint[std::string(e.name)] = e.mountPoint;
         return true;
     });
@@ -60,16 +62,16 @@ TEST(FolderLister, MarksFoldersThatAnotherFilesystemIsMountedOn) {
 }
 
 TEST(FolderLister, StopsWhenTheVisitorSaysSo) {
-    FolderTestDir dir;
+    TempFolder dir;
     for (const char* name : {"a", "b", "c"}) std::filesystem::create_directory(dir / name);
     int visits = 0;
-    EXPECT_TRUE(ListFolder(dir.path(), [&](const FolderEntry&) { return ++visits < 2; }));
+    EXPECT_TRUE(ListFolder(dir.Path(), [&](const FolderEntry&) { return ++visits < 2; }));
     EXPECT_EQ(visits, 2);
 }
 
 TEST(FolderLister, FolderThatCannotBeOpened) {
-    FolderTestDir dir;
-    FolderTestDir::MakeFile(dir / "file");
+    TempFolder dir;
+    WriteFile(dir / "file", "x");
     std::filesystem::create_directory(dir / "Real");
     ASSERT_EQ(symlink((dir / "Real").c_str(), (dir / "link").c_str()), 0);
     for (const std::string& path : {dir / "missing", dir / "file", dir / "link"})
@@ -93,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(FolderAttributes, HiddenNameTest,
                                            HiddenCase{"Docs.", false}));
 
 TEST(FolderAttributes, ReadsDirectoryHiddenAndNothingElseOnPlainFolders) {
-    FolderTestDir dir;
+    TempFolder dir;
     std::filesystem::create_directory(dir / ".hidden");
     std::filesystem::create_directory(dir / "Plain");
-    FolderTestDir::MakeFile(dir / "file");
+    WriteFile(dir / "file", "x");
     EXPECT_EQ(ReadAttributes(dir / ".hidden"), kAttributeDirectory | kAttributeHidden);
     EXPECT_EQ(ReadAttributes(dir / "Plain"), kAttributeDirectory);
     EXPECT_EQ(ReadAttributes(dir / "Plain/"), kAttributeDirectory);

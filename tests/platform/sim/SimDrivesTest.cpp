@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/sim/MachineFolder.h"
-#include "platform/sim/SimMachineFixture.h"
+#include "support/SimMachineFixture.h"
 
 namespace pv::sim::testing {
 namespace {

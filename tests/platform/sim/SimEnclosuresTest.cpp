@@ -2,11 +2,11 @@
 // polls make, with the bytes on the wire checked in the protocol trace.
 #include <cstring>
 
-#include "core/devices/ChipFamily.h"
+#include "platform/ChipFamily.h"
 #include "platform/VendorApi.h"
 #include "platform/sim/MachineFolder.h"
-#include "platform/sim/SimMachineFixture.h"
 #include "platform/sim/TraceLine.h"
+#include "support/SimMachineFixture.h"
 
 namespace pv::sim::testing {
 namespace {

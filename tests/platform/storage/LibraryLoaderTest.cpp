@@ -6,6 +6,7 @@
 #include "platform/VendorApi.h"
 #include "platform/linux/LibraryLoader.h"
 #include "platform/linux/LinuxParts.h"
+#include "support/TempFolder.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -17,21 +18,16 @@ const std::string kSimLibs = std::string(PRESSVAULT_BIN_DIR) + "/../lib/pressvau
 class LibraryLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pv-libs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
         fs::create_directories(m_dir + "/allowed");
         fs::create_directories(m_dir + "/elsewhere");
         fs::copy_file(kSimLibs + "/" + vendor::kPLx507, m_dir + "/allowed/" + vendor::kPLx507);
         fs::copy_file(kSimLibs + "/" + vendor::kSp216, m_dir + "/elsewhere/" + vendor::kSp216);
         m_oldCwd = fs::current_path();
     }
-    void TearDown() override {
-        fs::current_path(m_oldCwd);
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { fs::current_path(m_oldCwd); }
 
-    std::string m_dir;
+    test::TempFolder m_folder;
+    std::string m_dir = m_folder.Path();
     fs::path m_oldCwd;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/linux/LinuxStorage.h"
 #include "platform/linux/SysfsBlock.h"
+#include "support/TempFolder.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -149,9 +150,6 @@ TEST(MbrSignature, IsBytes440To443LittleEndian) {
 class LinuxStorageFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pv-dev-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_deviceRoot = pattern;
         fs::create_directories(m_deviceRoot + "/dev");
         std::ofstream sdb(m_deviceRoot + "/dev/sdb", std::ios::binary);
         std::string sector(512, '\0');
@@ -167,9 +165,8 @@ class LinuxStorageFixture : public ::testing::Test {
         };
         m_storage = CreateLinuxStorage(m_drives, {kSysfs, m_deviceRoot});
     }
-    void TearDown() override { fs::remove_all(m_deviceRoot); }
-
-    std::string m_deviceRoot;
+    test::TempFolder m_folder;
+    std::string m_deviceRoot = m_folder.Path();
     FakeDrives m_drives;
     std::unique_ptr<IStorage> m_storage;
 };
@@ -213,9 +210,8 @@ TEST_F(LinuxStorageFixture, DisksWithTheSameSectorBytesAreNotGrouped) {
 // Two enclosures of one make whose bridges report the same serial, on two
 // ports of a sysfs tree of the test's own; their disks cannot be read.
 TEST(LinuxStorageTwins, EnclosuresWithTheSameSerialAreTwoDisks) {
-    char pattern[] = "/tmp/pv-sys-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string sys = pattern;
+    const test::TempFolder folder;
+    const std::string sys = folder.Path();
     auto write = [](const fs::path& file, const std::string& text) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << text << "\n";
@@ -243,7 +239,6 @@ TEST(LinuxStorageTwins, EnclosuresWithTheSameSerialAreTwoDisks) {
     EXPECT_NE(devices.diskSignature[4], 0u);
     EXPECT_NE(devices.diskSignature[5], 0u);
     EXPECT_NE(devices.diskSignature[4], devices.diskSignature[5]);
-    fs::remove_all(sys);
 }
 
 TEST_F(LinuxStorageFixture, OneDriveNumberPerDisk) {

@@ -13,6 +13,7 @@
 
 #include "platform/linux/LinuxMachine.h"
 #include "platform/linux/LinuxStorage.h"
+#include "support/TempFolder.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -56,9 +57,7 @@ class LoopDiskTest : public ::testing::Test {
         if (unshare(CLONE_NEWNS) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             GTEST_SKIP() << "cannot make a mount namespace of its own";
-        char pattern[] = "/tmp/pv-loop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = m_folder.Path();
         const std::string image = m_dir + "/disk.img";
         ASSERT_EQ(Shell("truncate -s 96M " + image), 0);
         const std::string table =
@@ -88,8 +87,6 @@ class LoopDiskTest : public ::testing::Test {
         umount2((m_dir + "/one").c_str(), MNT_DETACH);
         umount2((m_dir + "/two").c_str(), MNT_DETACH);
         if (!m_loop.empty()) Shell("losetup -d " + m_loop);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     bool MountBoth() {
@@ -104,6 +101,7 @@ class LoopDiskTest : public ::testing::Test {
         return std::nullopt;
     }
 
+    test::TempFolder m_folder;
     std::string m_dir;
     std::string m_loop;
 };

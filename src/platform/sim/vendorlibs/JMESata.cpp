@@ -1,6 +1,6 @@
 // The JMicron eSATA library: firmware identity and the button of a family 10
 // bridge, asked through open descriptors of a drive's volume or of a disk.
-#include "core/devices/ChipFamily.h"
+#include "platform/ChipFamily.h"
 #include "platform/IStorage.h"
 #include "platform/sim/EnclosureResponder.h"
 #include "platform/sim/TraceLine.h"

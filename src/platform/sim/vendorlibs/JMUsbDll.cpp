@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/devices/ChipFamily.h"
+#include "platform/ChipFamily.h"
 #include "platform/sim/EnclosureResponder.h"
 #include "platform/sim/TraceLine.h"
 #include "platform/sim/VendorSupport.h"

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/IMachine.h"
 #include "platform/sim/SimControl.h"
 #include "platform/sim/SimMachine.h"
+#include "support/TempFolder.h"
 
 namespace pv::sim::testing {
 
@@ -17,16 +18,8 @@ namespace pv::sim::testing {
 class SimMachineTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pv-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = std::string(pattern) + "/machine";
         m_control = std::make_unique<SimControl>(m_dir);
         ASSERT_TRUE(m_control->Init({})) << m_control->LastError();
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::path(m_dir).parent_path(), ec);
     }
 
     SimControl& Control() { return *m_control; }
@@ -48,7 +41,8 @@ class SimMachineTest : public ::testing::Test {
     }
 
   private:
-    std::string m_dir;
+    pv::test::TempFolder m_folder;
+    std::string m_dir = m_folder / "machine";
     std::unique_ptr<SimControl> m_control;
 };
 

@@ -1,4 +1,4 @@
-#include "FakeDevices.h"
+#include "support/FakeDevices.h"
 
 #include <algorithm>
 #include <cstdio>

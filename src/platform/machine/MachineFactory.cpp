@@ -1,4 +1,4 @@
-#include "platform/MachineFactory.h"
+#include "platform/machine/MachineFactory.h"
 
 #include <cstdlib>
 
