@@ -30,7 +30,13 @@ if ((${#missing[@]})); then
 fi
 
 BUILD_DIR=${PRESSVAULT_BUILD_DIR:-build}
+# PRESSVAULT_WERROR=ON (as CI sets it) turns compiler warnings into errors; it
+# is passed on to an existing build folder too, so that it always holds.
+options=()
+[ -n "${PRESSVAULT_WERROR:-}" ] && options+=("-DPRESSVAULT_WERROR=$PRESSVAULT_WERROR")
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+elif ((${#options[@]})); then
+  cmake -S . -B "$BUILD_DIR" "${options[@]}"
 fi
 cmake --build "$BUILD_DIR"
