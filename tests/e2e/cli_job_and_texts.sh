@@ -2,17 +2,17 @@
 # pressvault-cli: the job round trip, its refusals, the texts listing and the
 # drives of a simulated machine.
 set -euo pipefail
+. "$(dirname "$0")/lib.bash"
 CLI="${PRESSVAULT_BIN_DIR:?}/pressvault-cli"
 [ -x "$CLI" ] || exit 77
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 cli() { "$CLI" --install-folder "$work" "$@"; }
 
 # No job yet.
-if cli job show 2>"$work/err"; then fail "show without a job succeeded"; fi
+if cli job show 2>"$work/err"; then fail_now "show without a job succeeded"; fi
 [ $? -eq 0 ] || true
-grep -q "no job file" "$work/err" || fail "missing-job reason: $(cat "$work/err")"
+grep -q "no job file" "$work/err" || fail_now "missing-job reason: $(cat "$work/err")"
 
 # Written in the order given, shown back the same.
 cli job write --target "/media/e/Files Backup" /home/u/Docs "/srv/Ph otos" /home/u/z
@@ -23,39 +23,39 @@ item	2	/srv/Ph otos
 item	3	/home/u/z
 OUT
 cli job show >"$work/got"
-diff -u "$work/want" "$work/got" || fail "job show differs"
+diff -u "$work/want" "$work/got" || fail_now "job show differs"
 [ "$(stat -c %s "$work/path.txt")" -eq $((76 + 2 * 21 + 28 + 2 * 12 + 28 + 2 * 12 + 28 + 2 * 9)) ] ||
-  fail "job file size $(stat -c %s "$work/path.txt")"
+  fail_now "job file size $(stat -c %s "$work/path.txt")"
 
 # Refused jobs: exit 2, a reason, the saved job untouched.
 cp "$work/path.txt" "$work/before"
 long=$(printf '/%.0s' {1..214})
 for args in "--target $long /a" "--target /t" "--target /t $(printf '/a %.0s' {1..100})"; do
   # shellcheck disable=SC2086
-  if cli job write $args 2>"$work/err"; then fail "accepted: $args"; else rc=$?; fi
-  [ "$rc" -eq 2 ] || fail "exit $rc for: $args"
-  [ -s "$work/err" ] || fail "no reason for: $args"
-  cmp -s "$work/before" "$work/path.txt" || fail "job changed by: $args"
+  if cli job write $args 2>"$work/err"; then fail_now "accepted: $args"; else rc=$?; fi
+  [ "$rc" -eq 2 ] || fail_now "exit $rc for: $args"
+  [ -s "$work/err" ] || fail_now "no reason for: $args"
+  cmp -s "$work/before" "$work/path.txt" || fail_now "job changed by: $args"
 done
-if cli job write --target /t "$(printf '/a\nb')" 2>/dev/null; then fail "line feed accepted"; fi
+if cli job write --target /t "$(printf '/a\nb')" 2>/dev/null; then fail_now "line feed accepted"; fi
 
 # An unreadable item is named.
 printf '[\0T\0A\0R\0G\0E\0T\0_\0P\0A\0T\0H\0]\0\n\0[\0 \0000\0]\0 \0#\0/\0t\0\n\0\n\0[\0S\0O\0U\0R\0C\0E\0_\0P\0A\0T\0H\0_\0 \0002\0]\0\n\0[\0 \0001\0]\0 \0#\0/\0a\0#\0 \0[\0 \0001\0]\0\n\0' >"$work/path.txt"
-if cli job show >"$work/got" 2>"$work/err"; then fail "short job shown whole"; fi
-grep -q "item 2" "$work/err" || fail "unreadable item not named: $(cat "$work/err")"
-grep -q "^item	1	/a$" "$work/got" || fail "readable item not shown"
+if cli job show >"$work/got" 2>"$work/err"; then fail_now "short job shown whole"; fi
+grep -q "item 2" "$work/err" || fail_now "unreadable item not named: $(cat "$work/err")"
+grep -q "^item	1	/a$" "$work/got" || fail_now "readable item not shown"
 
 # Texts: the control keys then the message keys; line feeds printed as \n.
 printf '[MAIN]\nUI_String=Test\nMsg_String=Test\n' >"$work/Setup.txt"
 printf '[Test]\nMSG_COPY_OVER=Done %%s\n' >"$work/Msg_String(U).txt"
 cli texts >"$work/texts"
-[ "$(wc -l <"$work/texts")" -eq 24 ] || fail "texts lines: $(wc -l <"$work/texts")"
-[ "$(head -1 "$work/texts")" = "PATH_SETTING	Path Setting" ] || fail "first text line"
-[ "$(sed -n 9p "$work/texts")" = "COPY_PRGS	Total copy progress: " ] || fail "COPY_PRGS line"
+[ "$(wc -l <"$work/texts")" -eq 24 ] || fail_now "texts lines: $(wc -l <"$work/texts")"
+[ "$(head -1 "$work/texts")" = "PATH_SETTING	Path Setting" ] || fail_now "first text line"
+[ "$(sed -n 9p "$work/texts")" = "COPY_PRGS	Total copy progress: " ] || fail_now "COPY_PRGS line"
 [ "$(sed -n 14p "$work/texts")" = "MSG_NO_SELSECT	Please selsect at least one source item." ] ||
-  fail "first message line"
-grep -qx "MSG_COPY_OVER	Done %s" "$work/texts" || fail "message from the language file"
-grep -qx "MSG_MKDIR_FAIL	" "$work/texts" || fail "empty MSG_MKDIR_FAIL"
+  fail_now "first message line"
+grep -qx "MSG_COPY_OVER	Done %s" "$work/texts" || fail_now "message from the language file"
+grep -qx "MSG_MKDIR_FAIL	" "$work/texts" || fail_now "empty MSG_MKDIR_FAIL"
 # Drives: one line per present drive, in index order.
 SIM="${PRESSVAULT_BIN_DIR}/pressvault-sim"
 if [ -x "$SIM" ]; then
@@ -63,11 +63,11 @@ if [ -x "$SIM" ]; then
   "$SIM" add-drive "$work/m" N --type network --serial 1a2b3c4d --label "Team share" >/dev/null
   "$SIM" add-drive "$work/m" D --type cdrom --root "$work/cd" >/dev/null
   "$CLI" --simulate "$work/m" drives >"$work/drives"
-  [ "$(cut -f1 "$work/drives" | tr '\n' ' ')" = "2 3 13 " ] || fail "drive indexes: $(cat "$work/drives")"
+  [ "$(cut -f1 "$work/drives" | tr '\n' ' ')" = "2 3 13 " ] || fail_now "drive indexes: $(cat "$work/drives")"
   grep -qx "13	$work/m/drives/N/	network	Team share	1A2B3C4D" "$work/drives" ||
-    fail "network drive line: $(cat "$work/drives")"
+    fail_now "network drive line: $(cat "$work/drives")"
   grep -qx "3	$work/cd/	cdrom	[^	]*	[0-9A-F]\{8\}\|3	$work/cd/	cdrom	[^	]*	-" "$work/drives" ||
-    fail "cdrom line: $(cat "$work/drives")"
+    fail_now "cdrom line: $(cat "$work/drives")"
 fi
-if "$CLI" --simulate "$work/none" drives 2>/dev/null; then fail "missing machine accepted"; fi
+if "$CLI" --simulate "$work/none" drives 2>/dev/null; then fail_now "missing machine accepted"; fi
 echo "ok"

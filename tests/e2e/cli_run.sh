@@ -3,19 +3,14 @@
 # simulated machine: files, messages on stderr and in the message log, the
 # summary line, the volume check and the exit codes.
 set -u
+. "$(dirname "$0")/lib.bash"
 BIN=${PRESSVAULT_BIN_DIR:?}
 SIM="$BIN/pressvault-sim"
 CLI="$BIN/pressvault-cli"
 [ -x "$SIM" ] && [ -x "$CLI" ] || exit 77
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-failures=0
 case_name=setup
-
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    failures=$((failures + 1))
-}
 
 M="$WORK/machine"
 INST="$WORK/inst"

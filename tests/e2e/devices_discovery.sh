@@ -3,18 +3,13 @@
 # which drives are backup drives, which tree may show each, the key drives and
 # the default destination.
 set -u
+. "$(dirname "$0")/lib.bash"
 BIN=${PRESSVAULT_BIN_DIR:?}
 SIM="$BIN/pressvault-sim"
 CLI="$BIN/pressvault-cli"
 [ -x "$SIM" ] && [ -x "$CLI" ] || exit 77
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    failures=$((failures + 1))
-}
 
 # Runs discovery on machine $M; keeps its output in $OUT and its exit code.
 discover() {

@@ -3,10 +3,11 @@
 # loop device shows up with its label and serial, a bind mount of it does not
 # count twice, and it is gone once unmounted. Needs root; skips otherwise.
 set -euo pipefail
+. "$(dirname "$0")/lib.bash"
 CLI="${PRESSVAULT_BIN_DIR:?}/pressvault-cli"
 [ -x "$CLI" ] || exit 77
-[ "$(id -u)" = 0 ] || { echo "skipped: needs root"; exit 77; }
-command -v mkfs.ext4 >/dev/null && command -v losetup >/dev/null || { echo "skipped: no mkfs.ext4/losetup"; exit 77; }
+[ "$(id -u)" = 0 ] || skip "needs root"
+command -v mkfs.ext4 >/dev/null && command -v losetup >/dev/null || skip "no mkfs.ext4/losetup"
 work=$(mktemp -d)
 loop=""
 cleanup() {
@@ -16,26 +17,25 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 truncate -s 16M "$work/image"
 mkfs.ext4 -q -U 5eedc0de-1234-4000-8000-000000000001 -L "PV TEST" "$work/image"
-loop=$(losetup --find --show "$work/image" 2>/dev/null) || { echo "skipped: no loop device"; exit 77; }
+loop=$(losetup --find --show "$work/image" 2>/dev/null) || skip "no loop device"
 mkdir -p "$work/mnt" "$work/bind"
-mount "$loop" "$work/mnt" 2>/dev/null || { echo "skipped: cannot mount"; exit 77; }
+mount "$loop" "$work/mnt" 2>/dev/null || skip "cannot mount"
 mkdir "$work/mnt/sub"
 mount --bind "$work/mnt" "$work/bind"
 
 "$CLI" drives >"$work/drives"
-grep -q "^2	/	" "$work/drives" || fail "no system drive: $(cat "$work/drives")"
-line=$(grep "	$work/mnt/	" "$work/drives") || fail "image not listed: $(cat "$work/drives")"
-[ "$(cut -f3- <<<"$line")" = "fixed	PV TEST	5EEDC0DE" ] || fail "image line: $line"
+grep -q "^2	/	" "$work/drives" || fail_now "no system drive: $(cat "$work/drives")"
+line=$(grep "	$work/mnt/	" "$work/drives") || fail_now "image not listed: $(cat "$work/drives")"
+[ "$(cut -f3- <<<"$line")" = "fixed	PV TEST	5EEDC0DE" ] || fail_now "image line: $line"
 index=$(cut -f1 <<<"$line")
-[ "$index" -ge 3 ] && [ "$index" -le 25 ] || fail "index $index"
-! grep -q "	$work/bind/	" "$work/drives" || fail "bind mount listed"
+[ "$index" -ge 3 ] && [ "$index" -le 25 ] || fail_now "index $index"
+! grep -q "	$work/bind/	" "$work/drives" || fail_now "bind mount listed"
 
 umount "$work/bind"
 umount "$work/mnt"
 "$CLI" drives >"$work/after"
-! grep -q "	$work/mnt/	" "$work/after" || fail "still listed after unmount"
+! grep -q "	$work/mnt/	" "$work/after" || fail_now "still listed after unmount"
 echo "ok"

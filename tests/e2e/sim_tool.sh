@@ -2,6 +2,7 @@
 # pressvault-sim: the command forms other tools rely on, their output and
 # their exit codes.
 set -euo pipefail
+. "$(dirname "$0")/lib.bash"
 BIN=${PRESSVAULT_BIN_DIR:?}
 SIM="$BIN/pressvault-sim"
 [ -x "$SIM" ] || { echo "no pressvault-sim in $BIN"; exit 77; }
@@ -9,17 +10,16 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 M="$WORK/m"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_exit() {  # CODE COMMAND...
     local want=$1; shift
     set +e; "$@" >/dev/null 2>&1; local got=$?; set -e
-    [ "$got" = "$want" ] || fail "exit $got (want $want): $*"
+    [ "$got" = "$want" ] || fail_now "exit $got (want $want): $*"
 }
 
 "$SIM" init "$M" --system-root "$WORK/sysroot"
-[ -d "$WORK/sysroot" ] || fail "system root not made"
+[ -d "$WORK/sysroot" ] || fail_now "system root not made"
 for lib in libPLx507.so libJMESata.so libJMUsbDll.so libsp216.so; do
-    [ -f "$M/lib/$lib" ] || fail "$lib not in the machine's lib folder"
+    [ -f "$M/lib/$lib" ] || fail_now "$lib not in the machine's lib folder"
 done
 "$SIM" add-drive "$M" N --type network --serial 1a2b3c4d --label "Team share"
 "$SIM" add-drive "$M" d --type cdrom --root "$WORK/cd"
@@ -31,22 +31,22 @@ done
 "$SIM" detach "$M" G
 
 status=$("$SIM" status "$M")
-grep -q "^drive C index 2 root $WORK/sysroot/ type fixed label System" <<<"$status" || fail "drive C: $status"
-grep -q "^drive N index 13 root $M/drives/N/ type network label Team share serial 1A2B3C4D present$" <<<"$status" || fail "drive N: $status"
-grep -q "^drive D index 3 root $WORK/cd/ type cdrom" <<<"$status" || fail "drive D: $status"
-grep -q "^drive E .* serial 00000011 disk 2 offset 32256 present$" <<<"$status" || fail "drive E: $status"
-grep -q "^drive F .* serial 00000022 disk 2 offset 1048576 present$" <<<"$status" || fail "drive F: $status"
-grep -q "^drive G .* absent$" <<<"$status" || fail "drive G: $status"
-grep -q "^enclosure 1 family 1 disk 2 letters E,F attached yes press 2 key absent reject-status off$" <<<"$status" || fail "enclosure 1: $status"
-grep -q "^enclosure 2 family 7 disk 3 letters G attached no press 0 key present reject-status on$" <<<"$status" || fail "enclosure 2: $status"
+grep -q "^drive C index 2 root $WORK/sysroot/ type fixed label System" <<<"$status" || fail_now "drive C: $status"
+grep -q "^drive N index 13 root $M/drives/N/ type network label Team share serial 1A2B3C4D present$" <<<"$status" || fail_now "drive N: $status"
+grep -q "^drive D index 3 root $WORK/cd/ type cdrom" <<<"$status" || fail_now "drive D: $status"
+grep -q "^drive E .* serial 00000011 disk 2 offset 32256 present$" <<<"$status" || fail_now "drive E: $status"
+grep -q "^drive F .* serial 00000022 disk 2 offset 1048576 present$" <<<"$status" || fail_now "drive F: $status"
+grep -q "^drive G .* absent$" <<<"$status" || fail_now "drive G: $status"
+grep -q "^enclosure 1 family 1 disk 2 letters E,F attached yes press 2 key absent reject-status off$" <<<"$status" || fail_now "enclosure 1: $status"
+grep -q "^enclosure 2 family 7 disk 3 letters G attached no press 0 key present reject-status on$" <<<"$status" || fail_now "enclosure 2: $status"
 
 "$SIM" attach "$M" G
-"$SIM" status "$M" | grep -q "^drive G .* present$" || fail "G not back"
+"$SIM" status "$M" | grep -q "^drive G .* present$" || fail_now "G not back"
 
 # The trace: printed, then cleared on request.
 echo "X507CloseDevice" >>"$M/trace.txt"
-[ "$("$SIM" trace "$M" --clear)" = "X507CloseDevice" ] || fail "trace not printed"
-[ -z "$("$SIM" trace "$M")" ] || fail "trace not cleared"
+[ "$("$SIM" trace "$M" --clear)" = "X507CloseDevice" ] || fail_now "trace not printed"
+[ -z "$("$SIM" trace "$M")" ] || fail_now "trace not cleared"
 
 # Refusals: bad forms exit 2, impossible changes exit 1; neither changes the machine.
 before=$(cat "$M/machine.txt")
@@ -65,5 +65,5 @@ expect_exit 1 "$SIM" key "$M" G present
 expect_exit 1 "$SIM" press "$M" C
 expect_exit 1 "$SIM" init "$M"
 expect_exit 1 "$SIM" status "$WORK/none"
-[ "$before" = "$(cat "$M/machine.txt")" ] || fail "a refused command changed the machine"
+[ "$before" = "$(cat "$M/machine.txt")" ] || fail_now "a refused command changed the machine"
 echo "ok"

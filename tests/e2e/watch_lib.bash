@@ -1,5 +1,6 @@
 # Shared by the watch_*.sh scripts (sourced, not run on its own): a simulated
 # machine with one enclosure, a saved job, and pressvault-cli watch running.
+. "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 BIN=${PRESSVAULT_BIN_DIR:?}
 SIM="$BIN/pressvault-sim"
 CLI="$BIN/pressvault-cli"
@@ -13,7 +14,6 @@ INSTALL="$WORK/install"
 LOG="$WORK/messages.log"
 ERR="$WORK/watch.err"
 WATCH_PID=
-failures=0
 
 cleanup() {
     [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null && wait "$WATCH_PID" 2>/dev/null
@@ -26,21 +26,6 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# wait_for SECONDS COMMAND...: true as soon as the command succeeds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.05
-    done
-}
 
 log_count() {
     local n

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "platform/linux/LinuxDriveSource.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/SysfsDiskType.h"
+#include "support/TempFolder.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -61,9 +61,8 @@ TEST(LinuxDriveSource, DescribesEveryDriveOfTheMountTable) {
 }
 
 TEST(LinuxDriveSource, IndexesStayWhileDrivesStayMounted) {
-    const std::string table =
-        (std::filesystem::temp_directory_path() / ("pv-mountinfo-" + std::to_string(::getpid())))
-            .string();
+    const test::TempFolder folder;
+    const std::string table = folder / "mountinfo";
     const auto write = [&](const std::string& text) { std::ofstream(table) << text; };
     const std::string root = "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n";
     const std::string a = "2 1 8:17 / /media/a rw - vfat /dev/sdb1 rw\n";
@@ -84,7 +83,6 @@ TEST(LinuxDriveSource, IndexesStayWhileDrivesStayMounted) {
     EXPECT_EQ(roots(), (Roots{{2, "/"}, {3, "/media/c/"}, {4, "/media/b/"}, {5, "/media/a/"}}));
     write("");
     EXPECT_TRUE(roots().empty());
-    std::filesystem::remove(table);
     EXPECT_TRUE(roots().empty());
 }
 

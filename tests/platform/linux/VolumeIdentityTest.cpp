@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/linux/VolumeIdentity.h"
+#include "support/TempFolder.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -60,16 +60,14 @@ TEST(VolumeIdentity, ReadsTheLinksThatLeadToTheDevice) {
 
 TEST(VolumeIdentity, ProbesTheFilesystemWithoutLinks) {
     if (std::system("command -v mkfs.vfat >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mkfs.vfat";
-    const std::string image =
-        (std::filesystem::temp_directory_path() / ("pv-fat-" + std::to_string(::getpid())))
-            .string();
+    const test::TempFolder folder;
+    const std::string image = folder / "fat.img";
     const std::string command =
         "mkfs.vfat -C -i 1A2B3C4D -n PVTEST " + image + " 1440 >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const VolumeIdentityReader reader(kDrives + "/dev/disk");
     const std::string uuid = reader.Uuid(image);
     const std::string label = reader.Label(image);
-    std::filesystem::remove(image);
     EXPECT_EQ(uuid, "1A2B-3C4D");
     EXPECT_EQ(label, "PVTEST");
     EXPECT_EQ(SerialFromUuid(uuid, "vfat"), 0x1A2B3C4Du);
