@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // A private folder for the parsers that read from files; each input is
@@ -16,9 +17,11 @@ class FuzzFolder {
         if (!::mkdtemp(pattern.data())) std::abort();
         m_path = pattern;
     }
+    // The marker parser's input is written under its own name, so the folder
+    // goes with whatever is in it.
     ~FuzzFolder() {
-        ::unlink(File().c_str());
-        ::rmdir(m_path.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
     }
 
     const std::string& Path() const { return m_path; }
