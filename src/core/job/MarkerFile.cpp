@@ -125,8 +125,8 @@ std::optional<MarkerContents> MarkerFile::Read() const {
     const auto low = SerialHalf(units.substr(kSerialStart + kLowHalfOffset, kSerialHalfUnits));
     if (!high || !low) return std::nullopt;
     MarkerContents contents;
-    contents.style = units.substr(t + kStyleLabel.size(), 4) == u"SYNC" ? BackupStyle::Sync
-                                                                         : BackupStyle::Copy;
+    contents.style =
+        units.substr(t + kStyleLabel.size(), 4) == u"SYNC" ? BackupStyle::Sync : BackupStyle::Copy;
     contents.serial = (*high << 16) | *low;
     return contents;
 }
