@@ -95,7 +95,9 @@ if [ ! -x "$BIN/pressvault" ]; then
   echo "no window program; skipping the press" >&2
 else
   before=$(wc -l <"$RUNS")
-  "$BIN/pressvault" --simulate "$SIM" --install-folder "$INST" 2>"$T/gui.err" &
+  # With a message log the window answers its message boxes at once.
+  PRESSVAULT_MESSAGE_LOG=$T/messages.log "$BIN/pressvault" --simulate "$SIM" --install-folder "$INST" \
+    2>"$T/gui.err" &
   PV_PID=$!
   # Presses during the warm-up ticks are ignored: press until a run started.
   for _ in $(seq 40); do
