@@ -113,9 +113,8 @@ int BackupRun::Run(int triggerKind) {
     if (triggerKind == 2 && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
     if (triggerKind == 1 && keyDrive >= 0) Probe(target);
 
-    if (TargetOffTheBackupDisks(target) ||
-        (m_run.verifyVolume.load(kAcquire) == 1 &&
-         m_marker.AccessMarker(target, MARKER_VERIFY) == 0))
+    if (TargetOffTheBackupDisks(target) || (m_run.verifyVolume.load(kAcquire) == 1 &&
+                                            m_marker.AccessMarker(target, MARKER_VERIFY) == 0))
         return Refuse(MessageKey::DiffVol);
     m_engine.CreateFolderPath(target);
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
