@@ -79,8 +79,8 @@ struct AppOptions {
 // The program's main window and the owner of all its state. Its handlers are
 // split by group: start-up and shutdown (CBackupDlgStartup.cpp), timers and
 // trigger (CBackupDlgTimers.cpp), commands and selection
-// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp) and device changes
-// (CBackupDlgDevices.cpp).
+// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp), device changes
+// (CBackupDlgDevices.cpp) and the last backup (CBackupDlgHistory.cpp).
 class CBackupDlg : public QDialog, public IStyleSelector {
     Q_OBJECT
   public:
