@@ -30,16 +30,25 @@ std::optional<uint64_t> ParseCount(std::string_view field) {
     return value;
 }
 
-template <class Enum, std::size_t N>
-std::optional<Enum> ParseName(std::string_view field, const Enum (&cases)[N],
-                              std::string_view (*name)(Enum)) {
-    for (Enum value : cases)
-        if (name(value) == field) return value;
+std::optional<RunHow> ParseHow(std::string_view field) {
+    for (const RunHow how : {RunHow::Button, RunHow::Watch, RunHow::Cli})
+        if (HowName(how) == field) return how;
     return std::nullopt;
 }
 
-std::string_view HowNameOf(RunHow how) { return HowName(how); }
-std::string_view OutcomeNameOf(RunOutcome outcome) { return OutcomeName(outcome); }
+std::optional<RunOutcome> ParseOutcome(std::string_view field) {
+    for (const RunOutcome outcome : {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused})
+        if (OutcomeName(outcome) == field) return outcome;
+    return std::nullopt;
+}
+
+// Empty for a run that found neither style checked.
+std::optional<std::optional<BackupStyle>> ParseStyle(std::string_view field) {
+    if (field.empty()) return std::optional<BackupStyle>();
+    for (const BackupStyle style : {BackupStyle::Copy, BackupStyle::Sync})
+        if (StyleName(style) == field) return std::optional<BackupStyle>(style);
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -159,22 +168,19 @@ std::optional<RunRecord> ParseRunRecord(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     const std::vector<std::string_view> f = SplitFields(line);
     if (f.size() != kFieldCount || f[0].empty()) return std::nullopt;
-    static constexpr RunHow kHows[] = {RunHow::Button, RunHow::Watch, RunHow::Cli};
-    static constexpr RunOutcome kOutcomes[] = {RunOutcome::Complete, RunOutcome::Failed,
-                                               RunOutcome::Refused};
-    const auto how = ParseName(f[2], kHows, &HowNameOf);
-    const auto outcome = ParseName(f[5], kOutcomes, &OutcomeNameOf);
+    const auto how = ParseHow(f[2]);
+    const auto style = ParseStyle(f[3]);
+    const auto outcome = ParseOutcome(f[5]);
     const auto files = ParseCount(f[8]);
     const auto bytes = ParseCount(f[9]);
     const auto seconds = ParseCount(f[10]);
-    if (!how || !outcome || !files || !bytes || !seconds) return std::nullopt;
-    if (f[3] != "" && f[3] != "copy" && f[3] != "sync") return std::nullopt;
+    if (!how || !style || !outcome || !files || !bytes || !seconds) return std::nullopt;
 
     RunRecord r;
     r.started = f[0];
     r.ended = f[1];
     r.how = *how;
-    if (!f[3].empty()) r.style = f[3] == "sync" ? BackupStyle::Sync : BackupStyle::Copy;
+    r.style = *style;
     r.target = UnescapeField(f[4]);
     r.outcome = *outcome;
     r.caption = UnescapeField(f[6]);
