@@ -42,11 +42,9 @@ std::optional<RunOutcome> ParseOutcome(std::string_view field) {
     return std::nullopt;
 }
 
-// Empty for a run that found neither style checked.
-std::optional<std::optional<BackupStyle>> ParseStyle(std::string_view field) {
-    if (field.empty()) return std::optional<BackupStyle>();
+std::optional<BackupStyle> ParseStyle(std::string_view field) {
     for (const BackupStyle style : {BackupStyle::Copy, BackupStyle::Sync})
-        if (StyleName(style) == field) return std::optional<BackupStyle>(style);
+        if (StyleName(style) == field) return style;
     return std::nullopt;
 }
 
@@ -169,18 +167,20 @@ std::optional<RunRecord> ParseRunRecord(std::string_view line) {
     const std::vector<std::string_view> f = SplitFields(line);
     if (f.size() != kFieldCount || f[0].empty()) return std::nullopt;
     const auto how = ParseHow(f[2]);
+    // Empty for a run that found neither style checked.
     const auto style = ParseStyle(f[3]);
+    if (!style && !f[3].empty()) return std::nullopt;
     const auto outcome = ParseOutcome(f[5]);
     const auto files = ParseCount(f[8]);
     const auto bytes = ParseCount(f[9]);
     const auto seconds = ParseCount(f[10]);
-    if (!how || !style || !outcome || !files || !bytes || !seconds) return std::nullopt;
+    if (!how || !outcome || !files || !bytes || !seconds) return std::nullopt;
 
     RunRecord r;
     r.started = f[0];
     r.ended = f[1];
     r.how = *how;
-    r.style = *style;
+    r.style = style;
     r.target = UnescapeField(f[4]);
     r.outcome = *outcome;
     r.caption = UnescapeField(f[6]);
