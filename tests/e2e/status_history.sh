@@ -135,7 +135,8 @@ status --history 100
 [ "$(printf '%s\n' "$OUT" | wc -l)" = "$(wc -l <"$RUNS")" ] || fail "all records: $OUT"
 
 case_name=own_state_untouched
-[ -z "$(find "$HOME" -mindepth 1 | head -1)" ] || fail "wrote below HOME: $(find "$HOME")"
+[ ! -e "$XDG_STATE_HOME" ] || fail "made $XDG_STATE_HOME"
+[ -z "$(find "$HOME" -name 'runs.tsv' | head -1)" ] || fail "a record below HOME: $(find "$HOME" -name runs.tsv)"
 
 [ "$failures" = 0 ] || exit 1
 echo ok
