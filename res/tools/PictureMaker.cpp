@@ -71,7 +71,8 @@ QRectF Edges(qreal left, qreal top, qreal right, qreal bottom) {
 // dialog font, on these pixels: headings at y 11-26 with Save and Clear at
 // x 81-217 and the style buttons at x 352-501; tree headings at y 53-67; path
 // captions and new-folder buttons at y 68-103; trees at x 28-264 and 299-535,
-// y 107-341; the progress label and bar at x 37-523, y 375-415. White is the
+// y 107-341; the progress label and bar at x 37-523, y 375-415, and the line
+// of the last backup under the bar at x 37-523, y 416-432. White is the
 // see-through colour where the picture is painted, so no shape is pure white.
 Picture Background() {
     const QColor card(248, 250, 252);
@@ -91,8 +92,8 @@ Picture Background() {
         p.shapes.push_back(Box(Edges(left + 1, 52, left + 255, 68), 9, Solid(band)));
         p.shapes.push_back(Box(Edges(left + 1, 60, left + 255, 68), 0, Solid(band)));
     }
-    // The progress card.
-    p.shapes.push_back(Box(Edges(18, 363, 545, 428), 10, Solid(card), cardEdge, 1));
+    // The progress card, with room for the last backup's line under the bar.
+    p.shapes.push_back(Box(Edges(18, 363, 545, 440), 10, Solid(card), cardEdge, 1));
     return p;
 }
 

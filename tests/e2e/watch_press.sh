@@ -62,6 +62,10 @@ wait_detecting "X507GetGPIO"
 wait_for 20 log_has "Copy complete!" 3 || fail "no run in Synchronize style"
 cmp -s "$TARGET/docs/a.txt" "$WORK/c/docs/a.txt" || fail "Synchronize did not restore a.txt"
 stop_watch
+# Each of the three runs left its record, as watch started it.
+[ "$(cut -f3,4,6 "$M/state/runs.tsv" | tr '\t\n' ', ')" = \
+  "watch,copy,complete watch,copy,complete watch,sync,complete " ] ||
+  fail "run records: $(cat "$M/state/runs.tsv")"
 
 # Another disk in the enclosure's place is refused while the volume is checked.
 "$SIM" init "$WORK/other" --system-root "$WORK/c" >/dev/null

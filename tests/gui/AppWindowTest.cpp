@@ -170,7 +170,7 @@ class AppWindowTest : public QObject {
         QTRY_VERIFY(dlg->HiddenInTray());
         QVERIFY(!dlg->isVisible());
         QVERIFY(dlg->TrayIconShown());
-        QCOMPARE(dlg->TrayIcon()->toolTip(), QStringLiteral("File Backup"));
+        QCOMPARE(dlg->TrayIcon()->toolTip().section('\n', 0, 0), QStringLiteral("File Backup"));
         QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
         QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
         QStringList items;

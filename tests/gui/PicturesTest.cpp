@@ -39,6 +39,7 @@ const Place kPlaces[] = {
     {"dest tree", {171, 61, 135, 134}, false},
     {"progress label", {23, 214, 72, 12}, true},
     {"progress bar", {21, 229, 278, 8}, true},
+    {"last backup", {21, 238, 278, 9}, true},
 };
 
 // The base units the picture was drawn for.

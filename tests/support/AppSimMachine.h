@@ -36,6 +36,10 @@ class AppSimMachine {
     QString InstallFolder() const { return Path("install"); }
     QString LogFile() const { return Path("messages.log"); }
     QString JobFile() const { return InstallFolder() + "/path.txt"; }
+    // Where the program keeps the records of this machine's runs.
+    QString RunRecordFile() const { return Path("machine") + "/state/runs.tsv"; }
+    // The clock the window's records and its "today" go by; nullptr: the system's.
+    IWallClock* clock = nullptr;
     sim::SimControl& Control() { return m_control; }
 
     // Folders below drive C, given relative to its root.
@@ -64,6 +68,8 @@ class AppSimMachine {
         if (!machine) qFatal("sim open: %s", error.c_str());
         app::AppOptions options;
         options.installFolder.overrideFolder = InstallFolder().toStdString();
+        options.runRecordPath = RunRecordFile().toStdString();
+        options.clock = clock;
         return std::make_unique<app::CBackupDlg>(std::move(machine), options);
     }
 

@@ -23,6 +23,9 @@ class CliContext {
     // Texts loaded once, with the install folder of --install-folder.
     TextTable& Texts();
 
+    // The file of run records for the machine of --simulate or the user's own.
+    std::string RunRecordPath() const;
+
   private:
     std::unique_ptr<IMachine> m_machine;
     std::optional<TextTable> m_texts;

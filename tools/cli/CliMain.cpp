@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/machine/MachineFactory.h"
+#include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
 
 namespace pv::cli {
@@ -39,6 +40,10 @@ IMachine* CliContext::Machine() {
         if (!m_machine) std::fprintf(stderr, "pressvault-cli: cannot open the simulated machine\n");
     }
     return m_machine.get();
+}
+
+std::string CliContext::RunRecordPath() const {
+    return pv::RunRecordPath(MachineOptions{simulateDir});
 }
 
 TextTable& CliContext::Texts() {

@@ -4,6 +4,8 @@
 #include "core/engine/WorkerThreads.h"
 #include "core/job/BackupSession.h"
 #include "core/job/MarkerFile.h"
+#include "core/job/RunRecorder.h"
+#include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/RunOptions.h"
 #include "tools/cli/TerminalRunHost.h"
@@ -24,6 +26,9 @@ int RunCommand(CliContext& context, const std::vector<std::string>& args) {
 
     TerminalRunHost host;
     BackupSession session(*machine, host);
+    const auto records = OpenRunRecordFile(context.RunRecordPath());
+    RunRecorder recorder(*records, SystemWallClock(), RunHow::Cli);
+    session.recorder = &recorder;
     session.texts = context.Texts();
     // The style of the last run, unless one is asked for.
     MarkerFile(session.texts.InstallFolder(), machine->Drives(), host)

@@ -12,6 +12,8 @@
 #include "core/engine/WorkerThreads.h"
 #include "core/job/BackupSession.h"
 #include "core/job/MarkerFile.h"
+#include "core/job/RunRecorder.h"
+#include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/RunOptions.h"
 #include "tools/cli/TerminalRunHost.h"
@@ -103,6 +105,9 @@ int WatchCommand(CliContext& context, const std::vector<std::string>& args) {
     Watcher watcher(*machine, terminal);
     BackupSession& session = watcher.Session();
     session.texts = context.Texts();
+    const auto records = OpenRunRecordFile(context.RunRecordPath());
+    RunRecorder recorder(*records, SystemWallClock(), RunHow::Watch);
+    session.recorder = &recorder;
     MarkerFile(session.texts.InstallFolder(), machine->Drives(), terminal)
         .AccessMarker("", MARKER_LOAD);
     if (options.style) terminal.SelectStyle(*options.style);

@@ -25,6 +25,18 @@ constexpr uint64_t kSmallJobBytes = 0x80000;
 // late a removed enclosure is noticed if nobody signals it.
 constexpr auto kHoldRecheck = std::chrono::milliseconds(250);
 
+// The last worker of a run writes its record before the run counts as over,
+// so that a new run never starts while the record of the one before is made.
+void FinishWorker(BackupSession& session) {
+    std::atomic<int>& live = session.run.liveWorkers;
+    int n = live.load(kAcquire);
+    while (n > 1 && !live.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {
+    }
+    if (n > 1) return;
+    if (session.recorder) session.recorder->RunEnded(session);
+    live.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 // A worker's body, counted in liveWorkers from before it starts to its end.
 template <class Body>
 bool StartWorker(BackupSession& session, std::thread& slot, Body body) {
@@ -33,7 +45,7 @@ bool StartWorker(BackupSession& session, std::thread& slot, Body body) {
     try {
         slot = std::thread([&session, body] {
             body(session);
-            session.run.liveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+            FinishWorker(session);
         });
     } catch (const std::system_error&) {
         session.run.liveWorkers.fetch_sub(1, std::memory_order_acq_rel);
@@ -98,6 +110,7 @@ void CopyingStep(BackupSession& session, bool hidden) {
 bool StartRunThread(BackupSession& session) {
     if (session.run.liveWorkers.load(kAcquire) != 0) return false;
     JoinWorkers(session);
+    if (session.recorder) session.recorder->RunStarting(session);
     return StartWorker(session, session.runThread, &RunThreadProc);
 }
 

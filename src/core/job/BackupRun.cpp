@@ -1,6 +1,7 @@
 #include "core/job/BackupRun.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/engine/CopyEngine.h"
 #include "core/engine/WorkerThreads.h"
@@ -31,6 +32,8 @@ class BackupRun {
   private:
     // A check's warning, shown with the controls locked.
     void ShowWarning(MessageKey key);
+    // A check that stops the run before anything is copied.
+    int Refuse(MessageKey key);
     void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
@@ -56,6 +59,12 @@ void BackupRun::ShowWarning(MessageKey key) {
     m_host.EnableControls(false);
     ShowMessage(key);
     m_host.EnableControls(true);
+}
+
+int BackupRun::Refuse(MessageKey key) {
+    ShowWarning(key);
+    m_run.outcome = RunOutcome::Refused;
+    return 0;
 }
 
 int BackupRun::KeyDriveOfTarget(const std::string& target) const {
@@ -88,33 +97,25 @@ void BackupRun::Probe(const std::string& target) {
 int BackupRun::Run(int triggerKind) {
     m_run.filesCopied = 0;
     m_run.bytesCopied = 0;
+    m_run.outcome = RunOutcome::Failed;
+    m_run.target.clear();
+    m_run.copySeconds = 0;
     const std::string installFolder = m_session.texts.InstallFolder();
     const auto job = JobFileReader::Open(JobFilePath(installFolder));
-    if (!job) {
-        ShowWarning(MessageKey::PathLost);
-        return 0;
-    }
+    if (!job) return Refuse(MessageKey::PathLost);
     const JobHeader header = ReadJobHeader(*job);
     if (header.status == JobHeaderStatus::ReadFailed) return 0;
-    if (header.status == JobHeaderStatus::NotAJob) {
-        ShowWarning(MessageKey::PathLost);
-        return 0;
-    }
+    if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
+    m_run.target = target;
     const int keyDrive = KeyDriveOfTarget(target);
 
-    if (triggerKind == 2 && keyDrive >= 0) {
-        ShowWarning(MessageKey::KeyLost);
-        return 0;
-    }
+    if (triggerKind == 2 && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
     if (triggerKind == 1 && keyDrive >= 0) Probe(target);
 
-    if (TargetOffTheBackupDisks(target) ||
-        (m_run.verifyVolume.load(kAcquire) == 1 &&
-         m_marker.AccessMarker(target, MARKER_VERIFY) == 0)) {
-        ShowWarning(MessageKey::DiffVol);
-        return 0;
-    }
+    if (TargetOffTheBackupDisks(target) || (m_run.verifyVolume.load(kAcquire) == 1 &&
+                                            m_marker.AccessMarker(target, MARKER_VERIFY) == 0))
+        return Refuse(MessageKey::DiffVol);
     m_engine.CreateFolderPath(target);
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
@@ -155,9 +156,12 @@ int BackupRun::Run(int triggerKind) {
         m_noProgressThread = true;
     }
 
-    if (!ProcessItems(*job, header)) return FailItems();
+    const auto copyStart = std::chrono::steady_clock::now();
     // "Copy complete!" means the backup is on the disk and it may be unplugged.
-    if (!m_session.machine.Files().Flush(target)) return FailItems();
+    const bool copied = ProcessItems(*job, header) && m_session.machine.Files().Flush(target);
+    m_run.copySeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
+    if (!copied) return FailItems();
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -167,6 +171,7 @@ int BackupRun::Run(int triggerKind) {
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
+    m_run.outcome = RunOutcome::Complete;
     return 1;
 }
 

@@ -6,6 +6,8 @@
 #include "core/devices/DriveTable.h"
 #include "core/devices/PollMode.h"
 #include "core/engine/IRunHost.h"
+#include "core/engine/LastMessageHost.h"
+#include "core/job/RunRecorder.h"
 #include "core/job/RunState.h"
 #include "core/texts/TextTable.h"
 #include "platform/IMachine.h"
@@ -16,11 +18,15 @@ namespace pv {
 // machine, the texts, the drive table, the run's flags, the host and the
 // poller. The GUI's CBackupDlg and the command-line tools each hold one.
 struct BackupSession {
-    BackupSession(IMachine& m, IRunHost& h) : machine(m), host(h) {}
+    BackupSession(IMachine& m, IRunHost& h) : machine(m), watchedHost(h), host(watchedHost) {}
 
     IMachine& machine;
+    // The given host behind the one that keeps the run's last message; the
+    // run reaches it only through host.
+    LastMessageHost watchedHost;
     IRunHost& host;
     IButtonPoller* poller = nullptr;  // nullptr: notifications and key checks answer 0
+    RunRecorder* recorder = nullptr;  // nullptr: runs leave no record
 
     TextTable texts;
     DriveTable drives;

@@ -49,6 +49,20 @@ std::optional<std::u16string> ReadMarkerText(const std::string& path) {
     return std::u16string(utf16::UpToNul(units));
 }
 
+// One half of the serial, "%5d" padded with blanks.
+std::optional<uint32_t> SerialHalf(std::u16string_view units) {
+    uint32_t value = 0;
+    bool digits = false;
+    for (const char16_t c : units) {
+        if (c == u' ' && !digits) continue;
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(c - u'0');
+        digits = true;
+    }
+    if (!digits || value > 0xFFFF) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 MarkerFile::MarkerFile(std::string installFolder, IDriveSource& drives, IStyleSelector& style)
@@ -96,6 +110,25 @@ int MarkerFile::Load() {
     const std::u16string_view style = std::u16string_view(*text).substr(t + kStyleLabel.size(), 4);
     m_style.SelectStyle(style == u"SYNC" ? BackupStyle::Sync : BackupStyle::Copy);
     return 1;
+}
+
+std::optional<MarkerContents> MarkerFile::Read() const {
+    const auto text = ReadMarkerText(FilePath());
+    if (!text) return std::nullopt;
+    const std::size_t t = text->find(utf16::FromAscii(kStyleLabel));
+    if (t == std::u16string::npos ||
+        text->find(utf16::FromAscii(kSerialLabel)) == std::u16string::npos ||
+        text->size() < kSerialStart + kLowHalfOffset + kSerialHalfUnits)
+        return std::nullopt;
+    const std::u16string_view units(*text);
+    const auto high = SerialHalf(units.substr(kSerialStart, kSerialHalfUnits));
+    const auto low = SerialHalf(units.substr(kSerialStart + kLowHalfOffset, kSerialHalfUnits));
+    if (!high || !low) return std::nullopt;
+    MarkerContents contents;
+    contents.style =
+        units.substr(t + kStyleLabel.size(), 4) == u"SYNC" ? BackupStyle::Sync : BackupStyle::Copy;
+    contents.serial = (*high << 16) | *low;
+    return contents;
 }
 
 int MarkerFile::Verify(const std::string& path) {

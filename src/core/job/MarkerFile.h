@@ -11,6 +11,12 @@ namespace pv {
 
 enum MarkerMode : int { MARKER_WRITE = 3, MARKER_LOAD = 4, MARKER_VERIFY = 5 };
 
+// What a marker file records.
+struct MarkerContents {
+    BackupStyle style = BackupStyle::Copy;
+    uint32_t serial = 0;
+};
+
 // "SerailNo.txt" in the install folder: the style and the destination volume
 // serial of the last successful run.
 class MarkerFile {
@@ -21,6 +27,10 @@ class MarkerFile {
     int AccessMarker(const std::string& path, int mode);
 
     std::string FilePath() const;
+
+    // The style and serial as the file has them, without touching the
+    // buttons; nothing when it is missing or not a marker file.
+    [[nodiscard]] std::optional<MarkerContents> Read() const;
 
   private:
     int Write(const std::string& path);

@@ -5,6 +5,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
+
+#include "core/job/RunOutcome.h"
 
 namespace pv {
 
@@ -34,6 +37,13 @@ struct RunState {
     // on the run thread, read by others once it has ended.
     uint64_t filesCopied = 0;
     uint64_t bytesCopied = 0;
+
+    // What the run's record needs besides: how it ended, the job's target
+    // and how long the copy took. Written on the run thread, read once the
+    // run's workers are done.
+    RunOutcome outcome = RunOutcome::Failed;
+    std::string target;
+    double copySeconds = 0;
 
     // Worker threads started and not yet at their very end. A new run starts
     // only when it is 0, so that starting never waits for an old thread.

@@ -9,6 +9,7 @@
 #include "gui/app/InstanceLock.h"
 #include "gui/app/SimEnclosureWindow.h"
 #include "platform/machine/MachineFactory.h"
+#include "platform/machine/RunRecordFile.h"
 #include "platform/sim/SimMachine.h"
 
 namespace pv::app {
@@ -115,6 +116,7 @@ int CBackupApp::InitInstance(int argc, char** argv) {
 
     AppOptions options;
     options.installFolder.overrideFolder = installFolder;
+    options.runRecordPath = RunRecordPath(machineOptions);
     CBackupDlg dlg(std::move(machine), options);
     QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
                      &CBackupDlg::ShowFromSecondStart);

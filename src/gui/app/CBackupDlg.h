@@ -13,6 +13,7 @@
 #include "core/job/BackupSession.h"
 #include "core/job/BackupStyle.h"
 #include "core/job/JobFile.h"
+#include "core/job/RunRecorder.h"
 #include "core/texts/TextTable.h"
 #include "gui/app/DeviceLogic.h"
 #include "gui/app/GuiDeviceHost.h"
@@ -69,13 +70,17 @@ enum SysCommand : int { ID_SYS_ABOUT = 0x0010, SC_MINIMIZE = 0xF020 };
 
 struct AppOptions {
     InstallFolderOptions installFolder;
+    // The file of run records; without one, runs leave no record.
+    std::optional<std::string> runRecordPath;
+    // The clock of the records and of "today"; nullptr: the system's.
+    IWallClock* clock = nullptr;
 };
 
 // The program's main window and the owner of all its state. Its handlers are
 // split by group: start-up and shutdown (CBackupDlgStartup.cpp), timers and
 // trigger (CBackupDlgTimers.cpp), commands and selection
-// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp) and device changes
-// (CBackupDlgDevices.cpp).
+// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp), device changes
+// (CBackupDlgDevices.cpp) and the last backup (CBackupDlgHistory.cpp).
 class CBackupDlg : public QDialog, public IStyleSelector {
     Q_OBJECT
   public:
@@ -154,6 +159,11 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // The window's context menu, which holds "&About ZUB...".
     QMenu* WindowMenu() const { return m_windowMenu; }
 
+    // --- the last backup, under the progress bar and in the tray's tip
+    void ShowLastBackup();
+    void ShowSavedJob(std::size_t items, const std::string& target);
+    QLabel* LastBackupLabel() const { return m_lastBackupLabel; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -191,6 +201,10 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ShowTrayIcon(bool show);
     void CreateTray();
 
+    // the last backup
+    void CreateRunRecorder();
+    QString LastBackupLine();
+
     CTreeFileCtrl* Tree(int id) const;
 
     // Window state.
@@ -211,6 +225,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     GuiDeviceHost m_deviceHost;
     BackupSession m_session;
     DeviceLogic m_devices;
+    std::unique_ptr<IRunRecordFile> m_runRecords;
+    std::optional<RunRecorder> m_recorder;
 
     std::vector<QString> m_selectionStore;
     int m_refusedChecks = 0;  // over-limit items of the rebuild in progress
@@ -243,6 +259,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QPushButton* m_newFolderDest = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressLabel = nullptr;
+    QLabel* m_lastBackupLabel = nullptr;
 
     QIcon windowIcon;
     CColorLabel* m_backgroundLabel = nullptr;

@@ -197,6 +197,7 @@ void CBackupDlg::OnSaveJob() {
     const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
     if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;
+    if (result == WriteJobResult::Written) ShowSavedJob(sources.size(), target);
     m_save->setEnabled(true);
 }
 
@@ -210,6 +211,7 @@ void CBackupDlg::OnClearSelection() {
     m_sourceCaption->setText(QString());
     selectedSourcePath.clear();
     hideTopChecksOnExpand = true;
+    ShowLastBackup();
 }
 
 }  // namespace pv::app

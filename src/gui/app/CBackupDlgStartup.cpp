@@ -49,6 +49,7 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
     for (const DriveInfo& d : m_machine->Drives().Drives())
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
     m_session.poller = &m_devices.Poller();
+    CreateRunRecorder();
     CreateControls();
     ConnectHandlers();
     CreateTray();
@@ -175,6 +176,11 @@ void CBackupDlg::CreateControls() {
     white.setColor(QPalette::Window, Qt::white);
     m_progress->setPalette(white);
     PlaceControl(m_progress, IDC_PROGRESS, 21, 229, 278, 8);
+    // The last backup, or the job just saved, on the progress card under the
+    // bar; drawn straight onto the background like the other texts.
+    m_lastBackupLabel = new QLabel(this);
+    m_lastBackupLabel->setObjectName(QStringLiteral("lastBackupLabel"));
+    m_units.Place(*m_lastBackupLabel, 21, 238, 278, 9);
 
     // The background picture's holder: hidden, it only lends its size.
     m_backgroundLabel = new CColorLabel(this);
@@ -257,6 +263,7 @@ bool CBackupDlg::OnInitDialog() {
     m_session.texts.LoadTexts(m_options.installFolder);
     ApplyControlTexts();
     HandTextsToDialogs();
+    ShowLastBackup();
 
     OnCopyRadio();
     MarkerFile(m_session.texts.InstallFolder(), m_machine->Drives(), *this)

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace pv {
+
+// How a run ended: every item copied; a failure on the way; or a check that
+// stopped it before anything was copied (no job file, "Different Volume",
+// "Key Lost").
+enum class RunOutcome { Complete, Failed, Refused };
+
+// What started a run.
+enum class RunHow { Button, Watch, Cli };
+
+}  // namespace pv

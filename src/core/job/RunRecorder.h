@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "core/job/RunHistory.h"
+#include "core/job/RunRecord.h"
+#include "platform/IRunRecordFile.h"
+
+namespace pv {
+
+struct BackupSession;
+
+// Writes one record for every run of a session, when its last worker ends.
+// A record that cannot be written changes nothing about the run: the reason
+// goes to stderr and nowhere else.
+class RunRecorder {
+  public:
+    RunRecorder(IRunRecordFile& file, IWallClock& clock, RunHow how)
+        : m_history(file), m_clock(clock), m_how(how) {}
+
+    // On the thread that starts the run, before its run thread starts.
+    void RunStarting(BackupSession& session);
+
+    // On the run's last worker thread, after everything else of the run.
+    void RunEnded(BackupSession& session);
+
+    // The record RunEnded writes, for what the session holds now.
+    [[nodiscard]] RunRecord MakeRecord(BackupSession& session);
+
+    // Called on the worker thread once a record has been written or has
+    // failed to be; the window uses it to show the run's line.
+    std::function<void()> onRecorded;
+
+  private:
+    RunHistory m_history;
+    IWallClock& m_clock;
+    RunHow m_how;
+    std::string m_started;
+};
+
+}  // namespace pv

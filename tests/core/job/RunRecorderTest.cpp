@@ -1,0 +1,217 @@
+#include <functional>
+
+#include "support/EngineFixture.h"
+#include "core/engine/WorkerThreads.h"
+#include "core/job/JobFile.h"
+#include "core/job/MarkerFile.h"
+#include "core/job/RunRecorder.h"
+#include "platform/linux/LinuxRunRecordFile.h"
+#include "support/FailingFileSystem.h"
+#include "support/MemoryRunRecordFile.h"
+
+namespace pv::test {
+namespace {
+
+// 2026-12-18 17:02:05 UTC, an hour east; every reading of the clock is 10 s
+// later than the one before.
+constexpr int64_t kStart = 1797613325;
+
+// Whole runs on their threads, each leaving its record.
+class RunRecorderTest : public EngineFixture {
+  protected:
+    RunRecorderTest() : recorder(file, clock, RunHow::Button) {
+        MakeFolder(Inst());
+        session.texts.LoadTexts(InstallFolderOptions{Inst()});
+        session.pause = [](int) {};
+        session.run.verifyVolume.store(0);
+        session.recorder = &recorder;
+        recorder.onRecorded = [this] { ++recorded; };
+    }
+    ~RunRecorderTest() override { JoinWorkers(session); }
+
+    std::string Inst() const { return temp / "inst"; }
+    void SaveJob(const std::string& target, const std::vector<std::string>& sources) {
+        std::vector<std::string> full;
+        for (const std::string& s : sources) full.push_back(At(s));
+        ASSERT_EQ(WriteJobFile(JobFilePath(Inst()), At(target), full), WriteJobResult::Written);
+    }
+    bool Run(int triggerKind = 1) {
+        session.run.triggerKind.store(triggerKind);
+        EXPECT_TRUE(StartRunThread(session));
+        JoinWorkers(session);
+        return session.run.copyDone.load() == 1;
+    }
+    RunRecord OnlyRecord() {
+        const auto lines = CompleteLines(file.Content());
+        EXPECT_EQ(lines.size(), 1u);
+        const auto record = lines.empty() ? std::nullopt : ParseRunRecord(lines.back());
+        EXPECT_TRUE(record) << file.Content();
+        return record.value_or(RunRecord{});
+    }
+
+    MemoryRunRecordFile file;
+    SteppingClock clock{kStart, 3600, 10};
+    RunRecorder recorder;
+    int recorded = 0;
+};
+
+TEST_F(RunRecorderTest, CompleteRunRecordsWhatItCopiedAndItsLastMessage) {
+    Plant(temp.Path(),
+          {{"c/Docs/a.txt", "a"}, {"c/Docs/sub/b.txt", "bb"}, {"c/Pics/p.jpg", "ppp"}});
+    SaveJob("e/FB", {"c/Docs", "c/Pics"});
+    host.SelectStyle(BackupStyle::Sync);
+
+    ASSERT_TRUE(Run());
+
+    const RunRecord r = OnlyRecord();
+    EXPECT_EQ(r.started, "2026-12-18T18:02:05+01:00");
+    EXPECT_EQ(r.ended, "2026-12-18T18:02:15+01:00");
+    EXPECT_EQ(r.how, RunHow::Button);
+    EXPECT_EQ(r.style, BackupStyle::Sync);
+    EXPECT_EQ(r.target, At("e/FB"));
+    EXPECT_EQ(r.outcome, RunOutcome::Complete);
+    // Shown by the progress thread after the copy: the record waits for it.
+    EXPECT_EQ(r.caption, "Information");
+    EXPECT_EQ(r.text, "Copy complete!");
+    EXPECT_EQ(r.files, 3u);
+    EXPECT_EQ(r.bytes, 6u);
+    EXPECT_EQ(r.seconds, 0u);
+    EXPECT_EQ(recorded, 1);
+}
+
+TEST_F(RunRecorderTest, RunWithoutProgressThreadIsRecordedToo) {
+    Plant(temp.Path(), {{"c/Empty/", ""}});
+    SaveJob("e/FB", {"c/Empty"});
+    ASSERT_TRUE(Run());
+    const RunRecord r = OnlyRecord();
+    EXPECT_EQ(r.outcome, RunOutcome::Complete);
+    EXPECT_EQ(r.caption, "Information");
+    EXPECT_EQ(r.style, BackupStyle::Copy);
+}
+
+TEST_F(RunRecorderTest, FailedCopyKeepsWhatWasCopiedBeforeIt) {
+    Plant(temp.Path(), {{"c/One/a.txt", "a"}, {"c/Two/b.txt", "bb"}});
+    SaveJob("e/FB", {"c/One", "c/Two"});
+    FailingFileSystem files(machine.realFiles, 1);
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+
+    const RunRecord r = OnlyRecord();
+    EXPECT_EQ(r.outcome, RunOutcome::Failed);
+    EXPECT_EQ(r.target, At("e/FB"));
+    EXPECT_EQ(r.files, 1u);
+    EXPECT_EQ(r.bytes, 1u);
+    EXPECT_EQ(r.caption, "");
+    EXPECT_EQ(r.text, "");
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(RunRecorderTest&)> prepare;
+    int triggerKind;
+    RunOutcome outcome;
+    const char* caption;
+    bool hasTarget;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class RunEnds : public RunRecorderTest, public ::testing::WithParamInterface<EndCase> {
+  public:
+    using RunRecorderTest::SaveJob;
+    BackupSession& Session() { return session; }
+    TestMachine& Machine() { return machine; }
+    std::string Install() const { return Inst(); }
+};
+
+TEST_P(RunEnds, BeforeCopyingWithTheirOutcomeAndMessage) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/notes.txt", "n"}});
+    GetParam().prepare(*this);
+
+    EXPECT_FALSE(Run(GetParam().triggerKind));
+
+    const RunRecord r = OnlyRecord();
+    EXPECT_EQ(r.outcome, GetParam().outcome);
+    EXPECT_EQ(r.caption, GetParam().caption);
+    EXPECT_EQ(r.text, host.Messages().at(0).text);
+    EXPECT_EQ(r.target, GetParam().hasTarget ? At("e/FB") : "");
+    EXPECT_EQ(r.files, 0u);
+    EXPECT_EQ(r.bytes, 0u);
+    EXPECT_EQ(r.seconds, 0u);
+    EXPECT_EQ(r.style, BackupStyle::Copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Record, RunEnds,
+    ::testing::Values(EndCase{"NoJobFile", [](RunRecorderTest&) {}, 1, RunOutcome::Refused,
+                              "No Path File", false},
+                      EndCase{"NotAJob",
+                              [](RunRecorderTest& t) {
+                                  WriteFile(JobFilePath(static_cast<RunEnds&>(t).Install()),
+                                            "not a job");
+                              },
+                              1, RunOutcome::Refused, "No Path File", false},
+                      EndCase{"KeyLost",
+                              [](RunRecorderTest& t) {
+                                  auto& r = static_cast<RunEnds&>(t);
+                                  r.SaveJob("e/FB", {"c/Docs"});
+                                  r.Session().drives.keyDriveCount = 1;
+                                  r.Session().drives.keyDrives[0] = 4;
+                              },
+                              2, RunOutcome::Refused, "Key Lost", true},
+                      EndCase{"DifferentVolume",
+                              [](RunRecorderTest& t) {
+                                  auto& r = static_cast<RunEnds&>(t);
+                                  r.SaveJob("e/FB", {"c/Docs"});
+                                  r.Session().run.verifyVolume.store(1);
+                              },
+                              1, RunOutcome::Refused, "Different Volume", true},
+                      // Copying was about to begin: nothing to copy is a failed run.
+                      EndCase{"NoFolderInCopyStyle",
+                              [](RunRecorderTest& t) {
+                                  static_cast<RunEnds&>(t).SaveJob("e/FB", {"c/notes.txt"});
+                              },
+                              1, RunOutcome::Failed, "Copy Fail", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunRecorderTest, EachRunRecordsOnlyItsOwnMessage) {
+    EXPECT_FALSE(Run());  // no job: "No Path File"
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    FailingFileSystem files(machine.realFiles, 0);
+    machine.files = &files;
+    EXPECT_FALSE(Run());  // fails silently
+
+    const auto lines = CompleteLines(file.Content());
+    ASSERT_EQ(lines.size(), 2u);
+    const auto second = ParseRunRecord(lines[1]);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->outcome, RunOutcome::Failed);
+    EXPECT_EQ(second->caption, "");
+    EXPECT_EQ(second->started, "2026-12-18T18:02:25+01:00");
+}
+
+TEST_F(RunRecorderTest, RunSucceedsWhenItsRecordCannotBeWritten) {
+    // The state folder would have to be made inside a plain file.
+    WriteFile(At("state"), "a file, not a folder");
+    const auto unwritable = std::make_unique<linux_platform::LinuxRunRecordFile>(At("state/pressvault/runs.tsv"));
+    RunRecorder failing(*unwritable, clock, RunHow::Button);
+    session.recorder = &failing;
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+
+    ::testing::internal::CaptureStderr();
+    const bool ran = Run();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text, "Copy complete!");
+    EXPECT_NE(errors.find(At("state/pressvault/runs.tsv")), std::string::npos) << errors;
+    EXPECT_TRUE(Exists(Inst() + "/SerailNo.txt"));
+}
+
+}  // namespace
+}  // namespace pv::test
