@@ -6,6 +6,7 @@
 #include "platform/sim/SimMachine.h"
 
 namespace pv {
+namespace {
 
 std::optional<std::string> SimulatedMachineDir(const MachineOptions& options) {
     if (options.simulateDir) return options.simulateDir;
@@ -13,9 +14,18 @@ std::optional<std::string> SimulatedMachineDir(const MachineOptions& options) {
     return std::nullopt;
 }
 
-std::unique_ptr<IMachine> CreateMachine(const MachineOptions& options) {
-    if (auto dir = SimulatedMachineDir(options)) return sim::OpenSimMachine(*dir);
-    return std::make_unique<linux_platform::LinuxMachine>();
+}  // namespace
+
+OpenedMachine OpenMachine(const MachineOptions& options) {
+    OpenedMachine opened;
+    if (const auto dir = SimulatedMachineDir(options)) {
+        std::string reason;
+        opened.machine = sim::OpenSimMachine(*dir, reason);
+        if (!opened.machine) opened.error = "the simulated machine cannot be read: " + reason;
+    } else {
+        opened.machine = std::make_unique<linux_platform::LinuxMachine>();
+    }
+    return opened;
 }
 
 }  // namespace pv
