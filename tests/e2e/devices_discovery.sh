@@ -85,4 +85,13 @@ discover
 [ "$RC" = 1 ] || fail "exit $RC, want 1"
 [ -z "$(field 4 1)" ] || fail "detached drive E still listed"
 
+# A simulated machine that cannot be read: the reason, and nothing discovered.
+ERR=$("$CLI" --simulate "$WORK/nowhere" devices 2>&1 >/dev/null)
+RC=$?
+[ "$RC" = 2 ] || fail "unreadable machine: exit $RC, want 2"
+case "$ERR" in
+*"the simulated machine cannot be read: "*"$WORK/nowhere/machine.txt"*) ;;
+*) fail "unreadable machine: '$ERR' names no reason" ;;
+esac
+
 [ "$failures" = 0 ]

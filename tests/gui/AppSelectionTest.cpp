@@ -2,10 +2,13 @@
 // Save and Clear, and new folders.
 #include <QLabel>
 #include <QtTest>
+#include <climits>
 
 #include "core/job/JobFile.h"
 #include "gui/app/CBackupDlg.h"
+#include "platform/sim/SimMachine.h"
 #include "support/AppSimMachine.h"
+#include "support/FailingFileSystem.h"
 
 using namespace pv;
 using namespace pv::app;
@@ -35,6 +38,24 @@ SavedJob ReadJob(const QString& file) {
     job.ok = true;
     return job;
 }
+
+// A simulated machine whose file system records the folders made through it.
+struct RecordingMachine : IMachine {
+    explicit RecordingMachine(std::unique_ptr<IMachine> machine)
+        : inner(std::move(machine)), files(inner->Files(), INT_MAX) {}
+
+    IDriveSource& Drives() override { return inner->Drives(); }
+    IStorage& Storage() override { return inner->Storage(); }
+    ILibraryLoader& Libraries() override { return inner->Libraries(); }
+    IFileSystem& Files() override { return files; }
+    std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override {
+        return inner->WatchDeviceChanges();
+    }
+    bool IsSimulated() const override { return inner->IsSimulated(); }
+
+    std::unique_ptr<IMachine> inner;
+    test::FailingFileSystem files;
+};
 
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
@@ -257,6 +278,42 @@ class AppSelectionTest : public QObject {
     void newFolderNeedsASelectedFolder() {
         // Nothing selected: no dialog opens (a dialog would wait here).
         m_dlg->OnNewFolderSource();
+        QVERIFY(m_sim->Messages().isEmpty());
+    }
+
+    void newFolderIsMadeByTheMachine_data() {
+        QTest::addColumn<bool>("inDestination");
+        QTest::newRow("source") << false;
+        QTest::newRow("destination") << true;
+    }
+    void newFolderIsMadeByTheMachine() {
+        QFETCH(bool, inDestination);
+        std::string error;
+        auto opened = sim::OpenSimMachine(m_sim->Control().Dir(), error);
+        QVERIFY2(opened, error.c_str());
+        auto machine = std::make_unique<RecordingMachine>(std::move(opened));
+        RecordingMachine* recorded = machine.get();
+        AppOptions options;
+        options.installFolder.overrideFolder = m_sim->InstallFolder().toStdString();
+        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), options);
+        m_dlg->OnInitDialog();
+
+        const QString parent = inDestination ? m_sim->DriveRoot('E') : Source("Docs");
+        if (inDestination) {
+            SelectDest(parent);
+        } else {
+            m_dlg->SourceTree()->setCurrentItem(SourceItem("Docs"));
+        }
+        AnswerNewFolder("Made", true);
+        if (inDestination)
+            m_dlg->OnNewFolderDest();
+        else
+            m_dlg->OnNewFolderSource();
+
+        QCOMPARE(recorded->files.created.size(), std::size_t(1));
+        QCOMPARE(QDir::cleanPath(QString::fromStdString(recorded->files.created[0])),
+                 QDir::cleanPath(parent + "/Made"));
+        QVERIFY(QDir(parent + "/Made").exists());
         QVERIFY(m_sim->Messages().isEmpty());
     }
 

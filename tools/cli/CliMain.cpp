@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/MachineFactory.h"
@@ -36,8 +37,9 @@ CliCommandRegistrar::CliCommandRegistrar(const char* name, CliHandler handler, c
 
 IMachine* CliContext::Machine() {
     if (!m_machine) {
-        m_machine = CreateMachine(MachineOptions{simulateDir});
-        if (!m_machine) std::fprintf(stderr, "pressvault-cli: cannot open the simulated machine\n");
+        OpenedMachine opened = OpenMachine(MachineOptions{simulateDir});
+        m_machine = std::move(opened.machine);
+        if (!m_machine) std::fprintf(stderr, "pressvault-cli: %s\n", opened.error.c_str());
     }
     return m_machine.get();
 }

@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/devices/ButtonPoller.h"
-#include "core/devices/DeviceChangeHandler.h"
-#include "core/devices/DeviceDiscovery.h"
-#include "core/devices/VendorLibraries.h"
+#include "core/devices/DeviceLogic.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/BackupSession.h"
 #include "core/job/MarkerFile.h"
@@ -44,13 +41,7 @@ class Watcher {
     Watcher(IMachine& machine, TerminalRunHost& terminal)
         : m_runHost(terminal, m_deviceHost),
           m_session(machine, m_runHost),
-          m_libraries(machine.Libraries()),
-          m_discovery(machine.Drives(), machine.Storage(), m_libraries),
-          m_poller(m_session, m_libraries, m_deviceHost,
-                   [this] { return StartRunThread(m_session); }),
-          m_changes(m_session, m_discovery, m_deviceHost) {
-        m_session.poller = &m_poller;
-    }
+          m_devices(m_session, m_deviceHost) {}
 
     BackupSession& Session() { return m_session; }
 
@@ -59,7 +50,7 @@ class Watcher {
         run.pollWarmupTicks.store(2, std::memory_order_release);
         // Watching starts before discovery, so that no change in between is lost.
         std::unique_ptr<IDeviceChangeSource> changes = machine.WatchDeviceChanges();
-        WatchDeviceHost::Announce(m_changes.StartUp() == 1);
+        WatchDeviceHost::Announce(m_devices.Changes().StartUp() == 1);
 
         for (;;) {
             const bool stopping = g_stopRequested.load(std::memory_order_acquire) != 0;
@@ -67,16 +58,15 @@ class Watcher {
             const auto wait = std::min(m_deviceHost.UntilNextTick(), kLongestWait);
             if (changes) {
                 for (DeviceEvent event : changes->Wait(static_cast<int>(wait.count())))
-                    m_changes.OnDeviceChange(event);
+                    m_devices.Changes().OnDeviceChange(event);
             } else {
                 std::this_thread::sleep_for(wait);
             }
             // No new run once a stop was asked for; the running one ends first.
-            if (!stopping && m_deviceHost.TakeTick()) m_poller.OnPollTimer();
+            if (!stopping && m_deviceHost.TakeTick()) m_devices.Poller().OnPollTimer();
         }
         JoinWorkers(m_session);
-        m_session.poller = nullptr;
-        m_libraries.Release();
+        m_devices.Libraries().Release();
         return 0;
     }
 
@@ -84,10 +74,7 @@ class Watcher {
     WatchDeviceHost m_deviceHost;
     WatchRunHost m_runHost;
     BackupSession m_session;
-    VendorLibraries m_libraries;
-    DeviceDiscovery m_discovery;
-    ButtonPoller m_poller;
-    DeviceChangeHandler m_changes;
+    DeviceLogic m_devices;
 };
 
 // The program's trigger without a window: every press of a backup button

@@ -16,7 +16,7 @@ namespace pv {
 class ButtonPoller : public IButtonPoller {
   public:
     // Starts the run thread; false when it cannot be started. The program
-    // passes StartRunThread; tests pass a recorder.
+    // passes DeviceLogic's, which marks the run first; tests pass a recorder.
     using RunStarter = std::function<bool()>;
 
     ButtonPoller(BackupSession& session, VendorLibraries& libraries, IDeviceHost& deviceHost,

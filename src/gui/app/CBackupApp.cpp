@@ -10,7 +10,6 @@
 #include "gui/app/SimEnclosureWindow.h"
 #include "platform/machine/MachineFactory.h"
 #include "platform/machine/RunRecordFile.h"
-#include "platform/sim/SimMachine.h"
 
 namespace pv::app {
 namespace {
@@ -101,23 +100,16 @@ int CBackupApp::InitInstance(int argc, char** argv) {
         // The demo keeps its job and marker files beside its machine.
         if (!installFolder) installFolder = DemoMachine::InstallFolder().toStdString();
     }
-    std::unique_ptr<IMachine> machine;
-    if (const auto simDir = SimulatedMachineDir(machineOptions)) {
-        std::string error;
-        machine = sim::OpenSimMachine(*simDir, error);
-        if (!machine) {
-            std::fprintf(stderr, "pressvault: the simulated machine cannot be read: %s\n",
-                         error.c_str());
-            return 1;
-        }
-    } else {
-        machine = CreateMachine(machineOptions);
+    OpenedMachine opened = OpenMachine(machineOptions);
+    if (!opened.machine) {
+        std::fprintf(stderr, "pressvault: %s\n", opened.error.c_str());
+        return 1;
     }
 
     AppOptions options;
     options.installFolder.overrideFolder = installFolder;
     options.runRecordPath = RunRecordPath(machineOptions);
-    CBackupDlg dlg(std::move(machine), options);
+    CBackupDlg dlg(std::move(opened.machine), options);
     QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
                      &CBackupDlg::ShowFromSecondStart);
     QObject::connect(&dlg, &QDialog::finished, &app, &QCoreApplication::quit);

@@ -10,12 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/devices/DeviceLogic.h"
 #include "core/job/BackupSession.h"
 #include "core/job/BackupStyle.h"
 #include "core/job/JobFile.h"
 #include "core/job/RunRecorder.h"
 #include "core/texts/TextTable.h"
-#include "gui/app/DeviceLogic.h"
 #include "gui/app/GuiDeviceHost.h"
 #include "gui/app/GuiRunHost.h"
 #include "gui/controls/CCopyProgressDlg.h"

@@ -1,9 +1,6 @@
 // What the user does in the window before a backup: the source check boxes
 // and the selection store, the destination, the style, new folders, Save and
 // Clear.
-#include <sys/stat.h>
-
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -160,7 +157,7 @@ void CBackupDlg::MakeNewFolder(CTreeFileCtrl* tree, const QString& parentPath, b
     const QString newPath =
         QString::fromStdString(paths::Join(parentPath.toStdString(), name.toStdString()));
     if (keyChecks && !KeyCheckPasses(parentPath)) return;
-    if (::mkdir(QFile::encodeName(newPath).constData(), 0777) == 0) {
+    if (m_machine->Files().CreateDirectory(newPath.toStdString())) {
         if (QTreeWidgetItem* item = tree->PathToItem(parentPath)) {
             tree->SetHasChildren(item, 1);
             item->setExpanded(true);
@@ -177,7 +174,7 @@ void CBackupDlg::OnNewFolderDest() { MakeNewFolder(m_destTree, selectedDestPath,
 void CBackupDlg::OnNewFolderSource() { MakeNewFolder(m_sourceTree, selectedSourcePath, false); }
 
 void CBackupDlg::OnSaveJob() {
-    const std::string jobPath = paths::Join(m_session.texts.InstallFolder(), "path.txt");
+    const std::string jobPath = JobFilePath(m_session.texts.InstallFolder());
     RefreshSelectionStore(OverLimit::Silent);
     const int n = std::min(static_cast<int>(m_selectionStore.size()), itemLimit);
     if (n <= 0) {

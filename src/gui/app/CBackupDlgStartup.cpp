@@ -48,7 +48,6 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
     // Drive C of the other desktop is the system drive here.
     for (const DriveInfo& d : m_machine->Drives().Drives())
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
-    m_session.poller = &m_devices.Poller();
     CreateRunRecorder();
     CreateControls();
     ConnectHandlers();

@@ -13,9 +13,16 @@ std::optional<std::string> SimulatedMachineDir(const MachineOptions& options) {
     return std::nullopt;
 }
 
-std::unique_ptr<IMachine> CreateMachine(const MachineOptions& options) {
-    if (auto dir = SimulatedMachineDir(options)) return sim::OpenSimMachine(*dir);
-    return std::make_unique<linux_platform::LinuxMachine>();
+OpenedMachine OpenMachine(const MachineOptions& options) {
+    OpenedMachine opened;
+    if (const auto dir = SimulatedMachineDir(options)) {
+        std::string reason;
+        opened.machine = sim::OpenSimMachine(*dir, reason);
+        if (!opened.machine) opened.error = "the simulated machine cannot be read: " + reason;
+    } else {
+        opened.machine = std::make_unique<linux_platform::LinuxMachine>();
+    }
+    return opened;
 }
 
 }  // namespace pv

@@ -15,9 +15,17 @@ struct MachineOptions {
 };
 
 // The folder named by --simulate or PRESSVAULT_SIM, if any.
-std::optional<std::string> SimulatedMachineDir(const MachineOptions& options);
+[[nodiscard]] std::optional<std::string> SimulatedMachineDir(const MachineOptions& options);
 
-// nullptr when a simulated machine was asked for and cannot be read.
-std::unique_ptr<IMachine> CreateMachine(const MachineOptions& options);
+// The machine a program runs on, or why it has none.
+struct OpenedMachine {
+    std::unique_ptr<IMachine> machine;  // nullptr when it cannot be opened
+    std::string error;                  // then the reason, for the user to read
+};
+
+// The real machine, or the simulated one that --simulate or PRESSVAULT_SIM
+// names; a simulated machine that cannot be read gives no machine and the
+// file and line at fault.
+[[nodiscard]] OpenedMachine OpenMachine(const MachineOptions& options);
 
 }  // namespace pv

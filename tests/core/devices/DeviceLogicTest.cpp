@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+#include "core/devices/DeviceLogic.h"
+#include "platform/ChipFamily.h"
+#include "support/FakeDevices.h"
+#include "support/FakeRunHost.h"
+
+namespace pv::test {
+namespace {
+
+constexpr int kE = 4;
+constexpr unsigned char kPressed = 7;
+
+// Both the window and `pressvault-cli watch` start their runs through the
+// device logic; the thread starter stands in for the run thread, which here
+// never reaches its first step, so that the run stays "starting".
+struct StartCase {
+    const char* name;
+    int workingBefore;  // runInProgress before the first press
+    bool threadStarts;  // what the thread starter answers
+    int firstTick, secondTick;
+    int threadStartsAsked;
+    int workingAfter;
+};
+
+std::ostream& operator<<(std::ostream& os, const StartCase& c) { return os << c.name; }
+
+class DeviceLogicStartTest : public testing::TestWithParam<StartCase> {
+  protected:
+    void SetUp() override {
+        ResetFakes();
+        machine.AddDisk(0x42, {{kE, 32256}}, 1);
+        machine.storage.enclosureLetters[ChipIdentifier(CHIP_067B_2507)] = "E";
+    }
+
+    FakeMachine machine;
+    test::FakeRunHost runHost;
+    BackupSession session{machine, runHost};
+    TracingDeviceHost deviceHost;
+    int asked = 0;
+};
+
+TEST_P(DeviceLogicStartTest, ARunCountsAsWorkingFromThePollThatStartsIt) {
+    const StartCase& c = GetParam();
+    DeviceLogic logic(session, deviceHost, [&](BackupSession& s) {
+        EXPECT_EQ(&s, &session);
+        ++asked;
+        return c.threadStarts;
+    });
+    ASSERT_EQ(logic.Changes().StartUp(), 1);
+    session.run.pollWarmupTicks.store(0);
+    session.run.runInProgress.store(c.workingBefore);
+    Vendor().gpioState = kPressed;
+
+    EXPECT_EQ(logic.Poller().OnPollTimer(), c.firstTick);
+    // The button is still down at the next tick, before the run thread has
+    // marked anything itself.
+    EXPECT_EQ(logic.Poller().OnPollTimer(), c.secondTick);
+    EXPECT_EQ(asked, c.threadStartsAsked);
+    EXPECT_EQ(session.run.runInProgress.load(), c.workingAfter);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Presses, DeviceLogicStartTest,
+    testing::Values(
+        StartCase{"second_press_while_the_run_starts", 0, true, kPollRunStarted, 0, 1, 1},
+        StartCase{"thread_cannot_start_each_press_tries", 0, false, 0, 0, 2, 0},
+        StartCase{"run_already_working", 1, true, 0, 0, 0, 1}),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(DeviceLogicTest, HandsItsPollerToTheSessionWhileItLives) {
+    ResetFakes();
+    FakeMachine machine;
+    test::FakeRunHost runHost;
+    BackupSession session{machine, runHost};
+    TracingDeviceHost deviceHost;
+    {
+        DeviceLogic logic(session, deviceHost);
+        EXPECT_EQ(session.poller, &logic.Poller());
+    }
+    EXPECT_EQ(session.poller, nullptr);
+    // Without a poller, notifications answer nothing instead of reaching a
+    // poller that is gone.
+    EXPECT_EQ(session.PollDevice(CHIP_0402_5627, kE, NOTIFY_RUN_DONE), 0);
+}
+
+}  // namespace
+}  // namespace pv::test
