@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/IMachine.h"
+#include "platform/IRegularFileReader.h"
 
 namespace pv {
 
@@ -19,5 +20,9 @@ std::optional<std::string> SimulatedMachineDir(const MachineOptions& options);
 
 // nullptr when a simulated machine was asked for and cannot be read.
 std::unique_ptr<IMachine> CreateMachine(const MachineOptions& options);
+
+// The reader of the language files and the settings file. They live in the
+// real install folder, so the simulated machine reads them the same way.
+std::unique_ptr<IRegularFileReader> CreateRegularFileReader();
 
 }  // namespace pv

@@ -56,6 +56,15 @@ cli texts >"$work/texts"
   fail "first message line"
 grep -qx "MSG_COPY_OVER	Done %s" "$work/texts" || fail "message from the language file"
 grep -qx "MSG_MKDIR_FAIL	" "$work/texts" || fail "empty MSG_MKDIR_FAIL"
+# A pipe in place of a language file counts as missing; nothing waits on it.
+for name in Setup.txt "Msg_String(U).txt"; do
+  mv "$work/$name" "$work/$name.kept"
+  mkfifo "$work/$name"
+  timeout 20 "$CLI" --install-folder "$work" texts >"$work/texts" || fail "texts with a pipe as $name"
+  rm "$work/$name"
+  mv "$work/$name.kept" "$work/$name"
+  grep -qx "MSG_COPY_OVER	Copy complete!" "$work/texts" || fail "texts with a pipe as $name"
+done
 # Drives: one line per present drive, in index order.
 SIM="${PRESSVAULT_BIN_DIR}/pressvault-sim"
 if [ -x "$SIM" ]; then

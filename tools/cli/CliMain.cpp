@@ -44,7 +44,7 @@ IMachine* CliContext::Machine() {
 TextTable& CliContext::Texts() {
     if (!m_texts) {
         m_texts.emplace();
-        m_texts->LoadTexts(InstallFolderOptions{installFolder});
+        m_texts->LoadTexts(*CreateRegularFileReader(), InstallFolderOptions{installFolder});
     }
     return *m_texts;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/linux/LinuxMachine.h"
+#include "platform/linux/RegularFileReader.h"
 #include "platform/sim/SimMachine.h"
 
 namespace pv {
@@ -16,6 +17,10 @@ std::optional<std::string> SimulatedMachineDir(const MachineOptions& options) {
 std::unique_ptr<IMachine> CreateMachine(const MachineOptions& options) {
     if (auto dir = SimulatedMachineDir(options)) return sim::OpenSimMachine(*dir);
     return std::make_unique<linux_platform::LinuxMachine>();
+}
+
+std::unique_ptr<IRegularFileReader> CreateRegularFileReader() {
+    return std::make_unique<linux_platform::RegularFileReader>();
 }
 
 }  // namespace pv

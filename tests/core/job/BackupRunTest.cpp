@@ -9,6 +9,7 @@
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
+#include "platform/MachineFactory.h"
 #include "support/FailingFileSystem.h"
 #include "support/ScopedUnprivileged.h"
 
@@ -24,7 +25,7 @@ class BackupRunTest : public EngineFixture {
   protected:
     BackupRunTest() {
         MakeFolder(Inst());
-        session.texts.LoadTexts(InstallFolderOptions{Inst()});
+        session.texts.LoadTexts(*CreateRegularFileReader(), InstallFolderOptions{Inst()});
         session.poller = &poller;
         session.pause = [this](int ms) {
             std::lock_guard lock(m_pausesMutex);
