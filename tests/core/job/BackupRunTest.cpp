@@ -344,6 +344,56 @@ TEST_F(BackupRunTest, FolderOfTheProbeNameThatWasThereStays) {
     EXPECT_TRUE(Exists(At("e/FB/QIVRA_ADD_061220")));
 }
 
+// A job saved by hand or by an older version, whose items c/P1/Docs and
+// c/P2/docs both go to the backup folder FB/Docs (FB/docs on a disk that
+// ignores case).
+class SharedBackupFolderRun : public BackupRunTest {
+  protected:
+    SharedBackupFolderRun() {
+        Plant(temp.Path(), {{"c/P1/Docs/one.txt", "1"},
+                            {"c/P2/Docs/two.txt", "2"},
+                            {"c/Own/mine.txt", "m"},
+                            {"e/FB/Own/from-backup.txt", "b"}});
+        SaveJob("e/FB", {"c/P1/Docs", "c/P2/Docs", "c/Own"});
+    }
+    std::vector<std::string> Captions() {
+        std::vector<std::string> captions;
+        for (const auto& m : host.Messages()) captions.push_back(m.caption);
+        return captions;
+    }
+};
+
+TEST_F(SharedBackupFolderRun, SyncCopiesNothingBackIntoThemAndSaysSoOnce) {
+    host.SelectStyle(BackupStyle::Sync);
+    // The second run would bring P2's file into P1 as the first brought P1's
+    // into P2.
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(Run()) << run;
+        EXPECT_EQ(TreeOf(At("c/P1/Docs")), std::set<std::string>{"one.txt"}) << run;
+        EXPECT_EQ(TreeOf(At("c/P2/Docs")), std::set<std::string>{"two.txt"}) << run;
+        EXPECT_EQ(TreeOf(At("e/FB/Docs")), (std::set<std::string>{"one.txt", "two.txt"})) << run;
+        // Items of their own are synchronized both ways as before.
+        EXPECT_EQ(TreeOf(At("c/Own")), (std::set<std::string>{"from-backup.txt", "mine.txt"}));
+    }
+    const std::vector<std::string> once = {"Shared Backup Folder", "Information"};
+    std::vector<std::string> both = once;
+    both.insert(both.end(), once.begin(), once.end());
+    EXPECT_EQ(Captions(), both);
+    const auto notice = host.Messages().front();
+    EXPECT_EQ(notice.text, "\"" + At("c/P1/Docs") + "\" and \"" + At("c/P2/Docs") +
+                               "\" share one backup folder, \"Docs\". Nothing was copied from "
+                               "the backup back into them. Keep only one of each in the job and "
+                               "save it again.");
+    EXPECT_EQ(notice.icon, MessageIcon::Exclamation);
+    EXPECT_LT(notice.barAtShow, 100);  // before "Copy complete!"
+}
+
+TEST_F(SharedBackupFolderRun, CopyStillMergesThemWithoutANotice) {
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(TreeOf(At("e/FB/Docs")), (std::set<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Information"});
+}
+
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
 enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
