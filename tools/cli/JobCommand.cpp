@@ -37,8 +37,7 @@ int WriteJob(CliContext& context, const std::vector<std::string>& args) {
     }
     if (!target) return Usage();
     const std::string path = JobFilePath(context.Texts().InstallFolder());
-    if (auto problem = CheckJobChoice(*target, sources))
-        return Fail("job not saved: " + problem->text);
+    if (auto reason = CheckJobChoice(*target, sources)) return Fail("job not saved: " + *reason);
     if (auto reason = JobRefusalReason(*target, sources)) return Fail("job not saved: " + *reason);
     switch (WriteJobFile(path, *target, sources)) {
         case WriteJobResult::Written:

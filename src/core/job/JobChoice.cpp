@@ -10,33 +10,25 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-std::optional<JobChoiceProblem> CheckJobChoice(const std::string& target,
-                                               const std::vector<std::string>& sources) {
+std::optional<std::string> CheckJobChoice(const std::string& target,
+                                          const std::vector<std::string>& sources) {
     if (target.empty())
-        return JobChoiceProblem{JobChoiceFault::EmptyTarget, 0,
-                                "The target is empty. A job needs the full path of the folder "
-                                "to back up into."};
+        return "The target is empty. A job needs the full path of the folder to back up into.";
     if (!paths::IsFullPath(target))
-        return JobChoiceProblem{JobChoiceFault::RelativeTarget, 0,
-                                "The target " + Quoted(target) +
-                                    " is not a full path. A job needs the full path of the folder "
-                                    "to back up into, beginning with \"/\"."};
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (paths::IsFullPath(sources[i])) continue;
-        return JobChoiceProblem{JobChoiceFault::RelativeSource, i,
-                                "The source " + Quoted(sources[i]) +
-                                    " is not a full path. Sources are given by their full paths, "
-                                    "beginning with \"/\"."};
+        return "The target " + Quoted(target) +
+               " is not a full path. A job needs the full path of the folder to back up into, "
+               "beginning with \"/\".";
+    for (const std::string& source : sources) {
+        if (!paths::IsFullPath(source))
+            return "The source " + Quoted(source) +
+                   " is not a full path. Sources are given by their full paths, beginning with "
+                   "\"/\".";
     }
     const SharedFolderGroups groups = FindSharedBackupFolders(sources);
-    if (!groups.empty()) {
-        const auto& group = groups.front();
-        return JobChoiceProblem{
-            JobChoiceFault::SharedBackupFolder, group.front(),
-            NameItems(sources, group) + " would be backed up into one folder of the target, " +
-                Quoted(SharedFolderName(sources, group)) + ". Keep only one of them in the job."};
-    }
-    return std::nullopt;
+    if (groups.empty()) return std::nullopt;
+    const auto& group = groups.front();
+    return NameItems(sources, group) + " would be backed up into one folder of the target, " +
+           Quoted(SharedFolderName(sources, group)) + ". Keep only one of them in the job.";
 }
 
 }  // namespace pv

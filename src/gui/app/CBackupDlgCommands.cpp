@@ -198,7 +198,7 @@ void CBackupDlg::OnSaveJob() {
     // stay as they were.
     if (const auto problem = CheckJobChoice(target, sources)) {
         MessageBoxes::Show(this, QString::fromUtf8(MessageInfo(MessageKey::CannotSave).caption),
-                           QString::fromStdString(problem->text), MessageIcon::Exclamation);
+                           QString::fromStdString(*problem), MessageIcon::Exclamation);
         return;
     }
     m_session.run.verifyVolume.store(0, std::memory_order_release);

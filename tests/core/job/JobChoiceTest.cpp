@@ -10,9 +10,7 @@ struct ChoiceCase {
     const char* name;
     std::string target;
     std::vector<std::string> sources;
-    std::optional<JobChoiceFault> fault;
-    std::size_t source = 0;
-    const char* text = nullptr;  // nullptr: not compared
+    std::optional<std::string> refusal;
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
@@ -20,18 +18,27 @@ void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 class JobChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(JobChoiceTest, RefusesWhatARunCouldNotBackUpRight) {
-    const ChoiceCase& c = GetParam();
-    const auto problem = CheckJobChoice(c.target, c.sources);
-    ASSERT_EQ(problem.has_value(), c.fault.has_value());
-    if (!problem) return;
-    EXPECT_EQ(problem->fault, *c.fault);
-    EXPECT_EQ(problem->source, c.source);
-    if (c.text) {
-        EXPECT_EQ(problem->text, c.text);
-    }
+    EXPECT_EQ(CheckJobChoice(GetParam().target, GetParam().sources), GetParam().refusal);
 }
 
-using F = JobChoiceFault;
+const std::string kEmptyTarget =
+    "The target is empty. A job needs the full path of the folder to back up into.";
+
+std::string RelativeTarget(const std::string& target) {
+    return "The target \"" + target +
+           "\" is not a full path. A job needs the full path of the folder to back up into, "
+           "beginning with \"/\".";
+}
+
+std::string RelativeSource(const std::string& source) {
+    return "The source \"" + source +
+           "\" is not a full path. Sources are given by their full paths, beginning with \"/\".";
+}
+
+std::string Shared(const std::string& items, const std::string& folder) {
+    return items + " would be backed up into one folder of the target, \"" + folder +
+           "\". Keep only one of them in the job.";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Job, JobChoiceTest,
@@ -41,51 +48,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "/media/e/FB",
                    {"/c/Docs", "/c/Docs2", "/c/Docs/Sub", "/d/Doc"},
                    std::nullopt},
-        ChoiceCase{"emptyTarget",
-                   "",
-                   {"/home/u/Docs"},
-                   F::EmptyTarget,
-                   0,
-                   "The target is empty. A job needs the full path of the folder to back up "
-                   "into."},
-        ChoiceCase{"relativeTarget",
-                   "FilesBackup",
-                   {"/home/u/Docs"},
-                   F::RelativeTarget,
-                   0,
-                   "The target \"FilesBackup\" is not a full path. A job needs the full path of "
-                   "the folder to back up into, beginning with \"/\"."},
-        ChoiceCase{"dotTarget", "./FB", {"/home/u/Docs"}, F::RelativeTarget},
-        ChoiceCase{"relativeSource",
-                   "/media/e/FB",
-                   {"/home/u/Docs", "Photos"},
-                   F::RelativeSource,
-                   1,
-                   "The source \"Photos\" is not a full path. Sources are given by their full "
-                   "paths, beginning with \"/\"."},
-        ChoiceCase{"emptySource", "/media/e/FB", {"", "/a"}, F::RelativeSource, 0},
+        ChoiceCase{"emptyTarget", "", {"/home/u/Docs"}, kEmptyTarget},
+        ChoiceCase{
+            "relativeTarget", "FilesBackup", {"/home/u/Docs"}, RelativeTarget("FilesBackup")},
+        ChoiceCase{"dotTarget", "./FB", {"/home/u/Docs"}, RelativeTarget("./FB")},
+        ChoiceCase{
+            "relativeSource", "/media/e/FB", {"/home/u/Docs", "Photos"}, RelativeSource("Photos")},
+        ChoiceCase{"emptySource", "/media/e/FB", {"", "/a"}, RelativeSource("")},
         ChoiceCase{"sameLastName",
                    "/media/e/FB",
                    {"/c/P1/Docs", "/c/P2/Docs"},
-                   F::SharedBackupFolder,
-                   0,
-                   "\"/c/P1/Docs\" and \"/c/P2/Docs\" would be backed up into one folder of the "
-                   "target, \"Docs\". Keep only one of them in the job."},
+                   Shared("\"/c/P1/Docs\" and \"/c/P2/Docs\"", "Docs")},
         ChoiceCase{"namesThatDifferInCase",
                    "/media/e/FB",
                    {"/a", "/c/P1/Docs", "/d/dOCS"},
-                   F::SharedBackupFolder,
-                   1},
+                   Shared("\"/c/P1/Docs\" and \"/d/dOCS\"", "Docs")},
         ChoiceCase{"trailingSeparator",
                    "/media/e/FB",
                    {"/c/P1/Docs/", "/c/P2/Docs"},
-                   F::SharedBackupFolder},
+                   Shared("\"/c/P1/Docs/\" and \"/c/P2/Docs\"", "Docs")},
         ChoiceCase{"aFileAndAFolder",
                    "/media/e/FB",
                    {"/c/notes.txt", "/d/Notes.TXT/"},
-                   F::SharedBackupFolder},
-        ChoiceCase{"sameItemTwice", "/media/e/FB", {"/c/Docs", "/c/Docs"}, F::SharedBackupFolder},
-        ChoiceCase{"targetBeforeSources", "", {"Docs", "/c/Docs", "/d/Docs"}, F::EmptyTarget}),
+                   Shared("\"/c/notes.txt\" and \"/d/Notes.TXT/\"", "notes.txt")},
+        ChoiceCase{"sameItemTwice",
+                   "/media/e/FB",
+                   {"/c/Docs", "/c/Docs"},
+                   Shared("\"/c/Docs\" and \"/c/Docs\"", "Docs")},
+        ChoiceCase{"targetBeforeSources", "", {"Docs", "/c/Docs", "/d/Docs"}, kEmptyTarget}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedBackupFolders, GroupsEveryItemOfOneNameInJobOrder) {
