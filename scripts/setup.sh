@@ -29,13 +29,22 @@ if ((${#missing[@]})); then
   fi
 fi
 
-BUILD_DIR=${PRESSVAULT_BUILD_DIR:-build}
+# PRESSVAULT_SANITIZE=1 builds with AddressSanitizer and UBSan, in a folder of
+# its own (build-asan unless PRESSVAULT_BUILD_DIR says otherwise).
 # PRESSVAULT_WERROR=ON (as CI sets it) turns compiler warnings into errors; it
 # is passed on to an existing build folder too, so that it always holds.
+cmake_args=()
+if [ "${PRESSVAULT_SANITIZE:-0}" = 1 ]; then
+  BUILD_DIR=${PRESSVAULT_BUILD_DIR:-build-asan}
+  flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+  cmake_args+=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags")
+else
+  BUILD_DIR=${PRESSVAULT_BUILD_DIR:-build}
+fi
 options=()
 [ -n "${PRESSVAULT_WERROR:-}" ] && options+=("-DPRESSVAULT_WERROR=$PRESSVAULT_WERROR")
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}" "${options[@]}"
 elif ((${#options[@]})); then
   cmake -S . -B "$BUILD_DIR" "${options[@]}"
 fi

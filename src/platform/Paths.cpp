@@ -14,6 +14,8 @@ std::string_view LastName(std::string_view path) {
     return pos == std::string_view::npos ? path : path.substr(pos + 1);
 }
 
+bool IsFullPath(std::string_view path) { return path.starts_with(kSeparator); }
+
 std::string WithoutTrailingSeparator(std::string_view path) {
     while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
     return std::string(path);

@@ -20,6 +20,10 @@ std::string Join(std::string_view folder, std::string_view name);
 // The part after the last separator ("Docs" for "/media/e/Docs").
 std::string_view LastName(std::string_view path);
 
+// path begins at the root of the filesystem; a relative path would be taken
+// from whatever folder the program happens to run in.
+bool IsFullPath(std::string_view path);
+
 // A folder path without its trailing separator; "/" stays "/".
 std::string WithoutTrailingSeparator(std::string_view path);
 

@@ -39,6 +39,23 @@ for args in "--target $long /a" "--target /t" "--target /t $(printf '/a %.0s' {1
 done
 if cli job write --target /t "$(printf '/a\nb')" 2>/dev/null; then fail_now "line feed accepted"; fi
 
+# Jobs a run could not back up right: exit 2, the reason naming the argument,
+# the saved job untouched.
+refused() {  # EXPECTED-REASON ARGS...
+  local want=$1
+  shift
+  if cli job write "$@" 2>"$work/err"; then fail_now "accepted: $*"; else rc=$?; fi
+  [ "$rc" -eq 2 ] || fail_now "exit $rc for: $*"
+  grep -qF -- "$want" "$work/err" || fail_now "reason for: $* was: $(cat "$work/err")"
+  cmp -s "$work/before" "$work/path.txt" || fail_now "job changed by: $*"
+}
+refused 'job not saved: The target is empty.' --target "" /home/u/Docs
+refused 'The target "FilesBackup" is not a full path.' --target FilesBackup /home/u/Docs
+refused 'The source "Docs" is not a full path.' --target /t /home/u/Pics Docs
+refused 'The source "./Docs" is not a full path.' --target /t ./Docs
+refused 'job not saved: "/home/u/Docs" and "/srv/docs" would be backed up into one folder of the target, "Docs". Keep only one of them in the job.' \
+  --target /t /home/u/Docs /srv/docs
+
 # An unreadable item is named.
 printf '[\0T\0A\0R\0G\0E\0T\0_\0P\0A\0T\0H\0]\0\n\0[\0 \0000\0]\0 \0#\0/\0t\0\n\0\n\0[\0S\0O\0U\0R\0C\0E\0_\0P\0A\0T\0H\0_\0 \0002\0]\0\n\0[\0 \0001\0]\0 \0#\0/\0a\0#\0 \0[\0 \0001\0]\0\n\0' >"$work/path.txt"
 if cli job show >"$work/got" 2>"$work/err"; then fail_now "short job shown whole"; fi
@@ -56,6 +73,15 @@ cli texts >"$work/texts"
   fail_now "first message line"
 grep -qx "MSG_COPY_OVER	Done %s" "$work/texts" || fail_now "message from the language file"
 grep -qx "MSG_MKDIR_FAIL	" "$work/texts" || fail_now "empty MSG_MKDIR_FAIL"
+# A pipe in place of a language file counts as missing; nothing waits on it.
+for name in Setup.txt "Msg_String(U).txt"; do
+  mv "$work/$name" "$work/$name.kept"
+  mkfifo "$work/$name"
+  timeout 20 "$CLI" --install-folder "$work" texts >"$work/texts" || fail_now "texts with a pipe as $name"
+  rm "$work/$name"
+  mv "$work/$name.kept" "$work/$name"
+  grep -qx "MSG_COPY_OVER	Copy complete!" "$work/texts" || fail_now "texts with a pipe as $name"
+done
 # Drives: one line per present drive, in index order.
 SIM="${PRESSVAULT_BIN_DIR}/pressvault-sim"
 if [ -x "$SIM" ]; then

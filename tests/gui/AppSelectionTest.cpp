@@ -209,6 +209,53 @@ class AppSelectionTest : public QObject {
         QCOMPARE(ReadJob(m_sim->JobFile()).target, fallback);
     }
 
+    // Refused with a warning under "Save Fail": the job file and the volume
+    // check stay as they were.
+    void saveRefusesAJobARunCouldNotBackUpRight_data() {
+        QTest::addColumn<bool>("enclosure");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QStringList>("messages");
+        // "@" stands for the source drive's root.
+        QTest::newRow("two items of one name")
+            << true << QStringList{"Docs", "work/docs"}
+            << QStringList{
+                   "Save Fail\t\"@Docs\" and \"@work/docs\" would be backed up into one "
+                   "folder of the target, \"Docs\". Keep only one of them in the job."};
+        QTest::newRow("no destination and no enclosure")
+            << false << QStringList{"Docs"}
+            << QStringList{"No choice destined folder\tAll the files will copy to \"\"",
+                           "Save Fail\tThe target is empty. A job needs the full path of the "
+                           "folder to back up into."};
+    }
+    void saveRefusesAJobARunCouldNotBackUpRight() {
+        QFETCH(bool, enclosure);
+        QFETCH(QStringList, checked);
+        QFETCH(QStringList, messages);
+        if (!enclosure) {
+            cleanup();
+            m_sim = std::make_unique<apptest::AppSimMachine>();
+            m_sim->MakeFolders({"Docs"});
+            m_dlg = m_sim->Window();
+            m_dlg->OnInitDialog();
+        }
+        m_sim->MakeFolders({"work/docs"});
+        QDir().mkpath(m_sim->InstallFolder());
+        QFile job(m_sim->JobFile());
+        QVERIFY(job.open(QIODevice::WriteOnly));
+        job.write("previous job");
+        job.close();
+        for (const QString& relative : checked) Check(relative);
+        if (enclosure) SelectDest(m_sim->DriveRoot('E') + "Existing");
+        m_sim->ClearMessages();
+
+        m_dlg->OnSaveJob();
+
+        messages.replaceInStrings("@", Source(QString()));
+        QCOMPARE(m_sim->Messages(), messages);
+        QCOMPARE(FileBytes(m_sim->JobFile()), QByteArray("previous job"));
+        QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 1);
+    }
+
     void saveKeepsTheFirst99Silently() {
         QStringList names;
         for (int i = 0; i < 120; ++i) names << QStringLiteral("many/f%1").arg(i, 3, 10, QChar('0'));

@@ -1,5 +1,7 @@
 // The main window without an enclosure: start-up hidden, the keys, the
 // window menu and a second start.
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -104,11 +106,15 @@ class AppWindowTest : public QObject {
 
     void controlTextsFromTheLanguageFile_data() {
         QTest::addColumn<bool>("complete");
-        QTest::newRow("all thirteen keys") << true;
-        QTest::newRow("DIR_NAME missing") << false;
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("all thirteen keys") << true << false;
+        QTest::newRow("DIR_NAME missing") << false << false;
+        // Counts as missing, and the window comes up without waiting on it.
+        QTest::newRow("a pipe in the file's place") << false << true;
     }
     void controlTextsFromTheLanguageFile() {
         QFETCH(bool, complete);
+        QFETCH(bool, pipe);
         auto write = [&](const QString& name, const QByteArray& text) {
             QFile f(m_sim->InstallFolder() + '/' + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -121,7 +127,11 @@ class AppWindowTest : public QObject {
             "RD_SYNC=Synchroniser\nCOPY_PRGS=\"Progression : \"\nBT_OK=D'accord\n"
             "BT_CANCEL=Annuler\nABOUT=A propos\n";
         if (complete) ui += "DIR_NAME=Nom du dossier :\n";
-        write("UI_String(U).txt", ui);
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(m_sim->InstallFolder() + "/UI_String(U).txt"), 0600),
+                     0);
+        else
+            write("UI_String(U).txt", ui);
         auto dlg = ShownWindow();
         auto text = [&](const char* name) {
             QWidget* w = dlg->findChild<QWidget*>(name);
@@ -141,6 +151,10 @@ class AppWindowTest : public QObject {
             expected);
         // The chain stops at a missing key: the texts read before it reach the
         // dialogs, the one missing is empty, those after it stay built in.
+        if (pipe) {
+            QCOMPARE(dlg->CopyProgressDlg().statusText, QStringLiteral("Total copy progress: "));
+            return;
+        }
         QCOMPARE(dlg->CopyProgressDlg().statusText, QStringLiteral("Progression : "));
         QCOMPARE(dlg->NewFolderDlg().labelText,
                  complete ? QStringLiteral("Nom du dossier :") : QString());

@@ -61,7 +61,7 @@ class NoLibraries : public ILibraryLoader {
 class TestMachine : public IMachine {
   public:
     IDriveSource& Drives() override { return drives; }
-    IStorage& Storage() override { return m_storage; }
+    IStorage& Storage() override { return storage ? *storage : m_storage; }
     ILibraryLoader& Libraries() override { return m_libraries; }
     IFileSystem& Files() override { return files ? *files : realFiles; }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override { return nullptr; }
@@ -70,6 +70,7 @@ class TestMachine : public IMachine {
     TempDriveSource drives;
     linux_platform::LinuxFileSystem realFiles;
     IFileSystem* files = nullptr;
+    IStorage* storage = nullptr;  // no disks unless a test puts one here
 
   private:
     NoStorage m_storage;

@@ -51,7 +51,7 @@ std::string CliContext::RunRecordPath() const {
 TextTable& CliContext::Texts() {
     if (!m_texts) {
         m_texts.emplace();
-        m_texts->LoadTexts(InstallFolderOptions{installFolder});
+        m_texts->LoadTexts(*CreateRegularFileReader(), InstallFolderOptions{installFolder});
     }
     return *m_texts;
 }

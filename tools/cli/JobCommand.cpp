@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/job/JobChoice.h"
 #include "core/job/JobFile.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliText.h"
@@ -36,6 +37,7 @@ int WriteJob(CliContext& context, const std::vector<std::string>& args) {
     }
     if (!target) return Usage();
     const std::string path = JobFilePath(context.Texts().InstallFolder());
+    if (auto reason = CheckJobChoice(*target, sources)) return Fail("job not saved: " + *reason);
     if (auto reason = JobRefusalReason(*target, sources)) return Fail("job not saved: " + *reason);
     switch (WriteJobFile(path, *target, sources)) {
         case WriteJobResult::Written:

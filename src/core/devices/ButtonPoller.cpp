@@ -104,6 +104,12 @@ int ButtonPoller::StartRun(int triggerKind, int keyDrive) {
 }
 
 void ButtonPoller::ShowKeyLost() {
+    // During a run the progress thread asks at every step; the person is
+    // told once and the bar holds until the key is back.
+    RunState& run = m_session.run;
+    if (run.runInProgress.load(std::memory_order_acquire) == 1 &&
+        run.keyLostShown.exchange(1, std::memory_order_acq_rel) == 1)
+        return;
     const MessageSpec& info = MessageInfo(MessageKey::KeyLost);
     m_session.host.ShowMessage(info.caption, m_session.texts.Message(MessageKey::KeyLost),
                                info.icon);

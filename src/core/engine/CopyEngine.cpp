@@ -122,9 +122,11 @@ void CopyEngine::SlowDownIfAhead(uint64_t fileSize) {
         m_run.stepDelayMs.fetch_add(1, std::memory_order_acq_rel);
 }
 
-int CopyEngine::SyncItem(const std::string& item, const std::string& target) {
+int CopyEngine::SyncItem(const std::string& item, const std::string& target,
+                         RestoreToSource restore) {
     if (!DevicePresent()) return 0;
     m_target = paths::WithoutTrailingSeparator(target);
+    m_mayRestore = restore == RestoreToSource::Yes;
     if (paths::IsDriveRoot(item, m_drives)) return 1;
     const std::string name(paths::LastName(paths::WithoutTrailingSeparator(item)));
     const std::string parent = paths::ParentFolder(item, m_drives);
@@ -132,7 +134,7 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target) {
     const auto source = m_files.Lookup(item);
     const auto backup = m_files.Lookup(dst);
 
-    if (!source && backup) return ShellCopy(dst, parent);  // restore the whole item
+    if (!source && backup) return m_mayRestore ? ShellCopy(dst, parent) : 1;  // restore it whole
     if (source && !backup) return ShellCopy(item, target);
     if (!source && !backup) return 1;
     const bool sourceIsFolder = source->kind == EntryKind::Folder;
@@ -168,7 +170,8 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
         if (!backup) m_files.CreateDirectory(folder);
         return ShellCopy(src, folder);
     }
-    if (order < 0 && mayRestore) return ShellCopy(dst, paths::ParentFolder(src, m_drives));
+    if (order < 0 && mayRestore && m_mayRestore)
+        return ShellCopy(dst, paths::ParentFolder(src, m_drives));
     return 1;
 }
 
@@ -244,6 +247,7 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
 
     // Destination to source: what only the backup has is restored.
+    if (!m_mayRestore) return 1;
     std::unordered_set<std::string> onSource;
     for (const FileEntry& entry : sourceEntries) onSource.insert(entry.name);
     for (const FileEntry& entry : backupEntries) {

@@ -18,6 +18,11 @@ struct JobItemCounts {
     int otherItems = 0;    // files, missing items, unlistable folders
 };
 
+// Whether Synchronize may copy from the backup back into a source item. An
+// item whose backup folder another item shares holds its files beside the
+// other's, so nothing of it is copied back.
+enum class RestoreToSource { Yes, No };
+
 // The copy and synchronize engine of one run, working on the session's run
 // state. Every operation returns 1 for success and 0 for failure; a 0 from any
 // level ends the run. Nothing is ever deleted on either side.
@@ -49,7 +54,8 @@ class CopyEngine {
 
     // Synchronize style: the later file wins, whatever one side lacks is
     // copied from the other.
-    int SyncItem(const std::string& item, const std::string& target);
+    int SyncItem(const std::string& item, const std::string& target,
+                 RestoreToSource restore = RestoreToSource::Yes);
     int SyncFile(const std::string& src, const std::string& dst);
     int SyncFolder(const std::string& src, const std::string& dst);
 
@@ -81,6 +87,7 @@ class CopyEngine {
     KeepGoing m_keepGoing;
     int m_measuredEntries = 0;
     std::string m_target;
+    bool m_mayRestore = true;  // of the item being synchronized
 };
 
 }  // namespace pv

@@ -121,6 +121,7 @@ bool StartProgressThread(BackupSession& session) {
 void RunThreadProc(BackupSession& session) {
     RunState& run = session.run;
     run.runInProgress.store(1, kRelease);
+    run.keyLostShown.store(0, kRelease);
     run.SetCopyDone(0);
     if (RunBackup(session, run.triggerKind.load(kAcquire))) {
         // The final animation never pauses longer than half a second a step.

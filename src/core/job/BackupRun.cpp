@@ -7,6 +7,7 @@
 #include "core/engine/WorkerThreads.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
+#include "core/job/SharedBackupFolders.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -16,6 +17,20 @@ constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
+constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
+
+// The source paths of the job's items, up to the first that cannot be read.
+std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header) {
+    std::vector<std::string> paths;
+    uint64_t offset = header.firstItemOffset;
+    for (int i = 1; i <= header.count; ++i) {
+        auto item = ReadJobItem(job, offset, i);
+        if (!item) break;
+        offset = item->nextOffset;
+        paths.push_back(std::move(item->path));
+    }
+    return paths;
+}
 
 // One run of the saved job, step by step; lives for one RunBackup call.
 class BackupRun {
@@ -40,6 +55,7 @@ class BackupRun {
     void Probe(const std::string& target);
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
+    void ReportHeldBackRestores();
     void ReportDoneWithoutProgressThread();
 
     BackupSession& m_session;
@@ -48,6 +64,13 @@ class BackupRun {
     CopyEngine m_engine;
     MarkerFile m_marker;
     bool m_noProgressThread = false;
+    // Items whose backup folder another item shares (a job saved by hand or
+    // by an older version), and whether Synchronize left one of them without
+    // copying anything back.
+    std::vector<std::string> m_itemPaths;
+    SharedFolderGroups m_sharedGroups;
+    std::vector<bool> m_inSharedFolder;
+    bool m_restoresHeldBack = false;
 };
 
 void BackupRun::ShowMessage(MessageKey key) {
@@ -119,6 +142,9 @@ int BackupRun::Run(int triggerKind) {
     m_engine.CreateFolderPath(target);
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
+    m_itemPaths = ReadItemPaths(*job, header);
+    m_sharedGroups = FindSharedBackupFolders(m_itemPaths);
+    m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
 
     m_host.EnableControls(false);
     JobItemCounts counts;
@@ -162,6 +188,7 @@ int BackupRun::Run(int triggerKind) {
     m_run.copySeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
     if (!copied) return FailItems();
+    if (m_restoresHeldBack) ReportHeldBackRestores();
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -184,11 +211,16 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
             m_session.PollDevice(1, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_STARTED);
         // The style is whatever the buttons show when the item begins.
         const auto style = m_host.CheckedStyle();
+        const bool shared =
+            static_cast<std::size_t>(i) <= m_inSharedFolder.size() && m_inSharedFolder[i - 1];
         int result = 1;
-        if (style == BackupStyle::Copy)
+        if (style == BackupStyle::Copy) {
             result = m_engine.CopyItem(item->path, header.target);
-        else if (style == BackupStyle::Sync)
-            result = m_engine.SyncItem(item->path, header.target);
+        } else if (style == BackupStyle::Sync) {
+            result = m_engine.SyncItem(item->path, header.target,
+                                       shared ? RestoreToSource::No : RestoreToSource::Yes);
+            m_restoresHeldBack = m_restoresHeldBack || shared;
+        }
         if (!result) return 0;
         offset = item->nextOffset;
     }
@@ -202,6 +234,21 @@ int BackupRun::FailItems() {
         m_host.EnableControls(true);
     }
     return 0;
+}
+
+// One notice for the whole run, before "Copy complete!", naming every item
+// that got nothing back from the backup.
+void BackupRun::ReportHeldBackRestores() {
+    std::string text;
+    for (const auto& group : m_sharedGroups) {
+        if (!text.empty()) text += " ";
+        text += NameItems(m_itemPaths, group) + " share one backup folder, \"" +
+                SharedFolderName(m_itemPaths, group) + "\".";
+    }
+    text +=
+        " Nothing was copied from the backup back into them. Keep only one of each in the "
+        "job and save it again.";
+    m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {

@@ -27,6 +27,9 @@ struct RunState {
     std::atomic<int> pollWarmupTicks{2};
     std::atomic<int> triggerKind{1};
     std::atomic<int> verifyVolume{1};
+    // "Key Lost" was shown during the current run: a key taken out while the
+    // bar holds is said once, not at every step's key check.
+    std::atomic<int> keyLostShown{0};
 
     // Written and read on the run thread only.
     int entryCount = 0;

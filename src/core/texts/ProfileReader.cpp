@@ -1,8 +1,5 @@
 #include "core/texts/ProfileReader.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "core/texts/Utf16.h"
 
 namespace pv {
@@ -67,16 +64,10 @@ ProfileValue CutToBuffer(std::string_view value, std::size_t bufferSize) {
 
 }  // namespace
 
-ProfileReader ProfileReader::FromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ProfileReader({});
-    std::string bytes;
-    char chunk[8192];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxProfileBytes) return ProfileReader({});
-    }
-    return FromBytes(bytes);
+ProfileReader ProfileReader::FromFile(const IRegularFileReader& files, const std::string& path) {
+    const auto bytes = files.ReadRegularFile(path, kMaxProfileBytes);
+    if (!bytes) return ProfileReader({});
+    return FromBytes(*bytes);
 }
 
 ProfileReader ProfileReader::FromBytes(std::string_view bytes) {

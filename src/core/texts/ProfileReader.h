@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/IRegularFileReader.h"
+
 namespace pv {
 
 // One value read from an INI-style file.
@@ -20,8 +22,9 @@ struct ProfileValue {
 // byte-order mark, or UTF-8 with or without one.
 class ProfileReader {
   public:
-    // An unreadable or missing file reads as a file without sections.
-    static ProfileReader FromFile(const std::string& path);
+    // An unreadable or missing file, and anything that is not a regular
+    // file, reads as a file without sections.
+    static ProfileReader FromFile(const IRegularFileReader& files, const std::string& path);
     static ProfileReader FromBytes(std::string_view bytes);
 
     // The value of key in the first section named section, cut to

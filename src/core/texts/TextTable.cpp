@@ -73,7 +73,8 @@ bool FitsSetting(const std::string& folder) {
     return units && *units > 0 && *units <= kMaxInstallFolderSetting;
 }
 
-std::optional<std::string> FolderFromSettingsFiles(const std::string& xdgConfigDirs) {
+std::optional<std::string> FolderFromSettingsFiles(const IRegularFileReader& files,
+                                                   const std::string& xdgConfigDirs) {
     std::size_t start = 0;
     while (start <= xdgConfigDirs.size()) {
         std::size_t end = xdgConfigDirs.find(':', start);
@@ -82,7 +83,7 @@ std::optional<std::string> FolderFromSettingsFiles(const std::string& xdgConfigD
         start = end + 1;
         // Relative entries are not configuration folders and are skipped.
         if (dir.empty() || dir.front() != '/') continue;
-        const ProfileValue value = ProfileReader::FromFile(paths::Join(dir, kSettingsFile))
+        const ProfileValue value = ProfileReader::FromFile(files, paths::Join(dir, kSettingsFile))
                                        .Read("ZUB", "ZUB_PATH", kSettingReadBuffer);
         if (value.count == 0) continue;
         if (!FitsSetting(value.text)) return std::nullopt;
@@ -110,28 +111,31 @@ InstallFolderSetting InstallFolderSetting::FromEnvironment() {
     return {Env("ZUB_PATH"), Env("XDG_CONFIG_DIRS")};
 }
 
-std::optional<std::string> FindInstallFolder(const InstallFolderSetting& setting) {
+std::optional<std::string> FindInstallFolder(const IRegularFileReader& files,
+                                             const InstallFolderSetting& setting) {
     if (setting.zubPathVariable && !setting.zubPathVariable->empty()) {
         if (!FitsSetting(*setting.zubPathVariable)) return std::nullopt;
         return setting.zubPathVariable;
     }
     std::string dirs = setting.xdgConfigDirs.value_or("");
     if (dirs.empty()) dirs = kDefaultXdgConfigDirs;
-    return FolderFromSettingsFiles(dirs);
+    return FolderFromSettingsFiles(files, dirs);
 }
 
-std::optional<std::string> FindInstallFolder() {
-    return FindInstallFolder(InstallFolderSetting::FromEnvironment());
+std::optional<std::string> FindInstallFolder(const IRegularFileReader& files) {
+    return FindInstallFolder(files, InstallFolderSetting::FromEnvironment());
 }
 
-std::string ResolveInstallFolder(const InstallFolderOptions& options) {
-    return ResolveInstallFolder(options, InstallFolderSetting::FromEnvironment());
+std::string ResolveInstallFolder(const IRegularFileReader& files,
+                                 const InstallFolderOptions& options) {
+    return ResolveInstallFolder(files, options, InstallFolderSetting::FromEnvironment());
 }
 
-std::string ResolveInstallFolder(const InstallFolderOptions& options,
+std::string ResolveInstallFolder(const IRegularFileReader& files,
+                                 const InstallFolderOptions& options,
                                  const InstallFolderSetting& setting) {
     if (options.overrideFolder && !options.overrideFolder->empty()) return *options.overrideFolder;
-    if (auto folder = FindInstallFolder(setting)) return *folder;
+    if (auto folder = FindInstallFolder(files, setting)) return *folder;
     if (auto cwd = CurrentFolder()) return *cwd;
     return kBuiltInInstallFolder;
 }
@@ -142,17 +146,19 @@ TextTable::TextTable() {
     m_installFolder = kBuiltInInstallFolder;
 }
 
-void TextTable::LoadTexts(const InstallFolderOptions& options) {
+void TextTable::LoadTexts(const IRegularFileReader& files, const InstallFolderOptions& options,
+                          const InstallFolderSetting& setting) {
     *this = TextTable();
-    m_installFolder = ResolveInstallFolder(options);
+    m_installFolder = ResolveInstallFolder(files, options, setting);
 
-    const ProfileReader setup = ProfileReader::FromFile(paths::Join(m_installFolder, kSetupFile));
+    const ProfileReader setup =
+        ProfileReader::FromFile(files, paths::Join(m_installFolder, kSetupFile));
     // Each file is chosen on its own: a missing UI section never keeps the
     // message texts from loading.
     const ProfileValue ui = setup.Read("MAIN", "UI_String", kSectionNameBuffer);
-    if (ui.count != 0) LoadUiTexts(ui.text);
+    if (ui.count != 0) LoadUiTexts(files, ui.text);
     const ProfileValue msg = setup.Read("MAIN", "Msg_String", kSectionNameBuffer);
-    if (msg.count != 0) LoadMessageTexts(msg.text);
+    if (msg.count != 0) LoadMessageTexts(files, msg.text);
 }
 
 const std::string& TextTable::Message(MessageKey key) const {
@@ -163,8 +169,9 @@ const std::string& TextTable::WindowText(UiKey key) const {
     return m_windowTexts[static_cast<int>(key)];
 }
 
-bool TextTable::LoadUiTexts(const std::string& section) {
-    const ProfileReader file = ProfileReader::FromFile(paths::Join(m_installFolder, kUiTextFile));
+bool TextTable::LoadUiTexts(const IRegularFileReader& files, const std::string& section) {
+    const ProfileReader file =
+        ProfileReader::FromFile(files, paths::Join(m_installFolder, kUiTextFile));
     std::array<std::string, kFirstBufferKey> controlTexts;
     for (int i = 0; i < kUiKeyCount; ++i) {
         ProfileValue value = file.Read(section, kUiTexts[i].key, kTextBuffer);
@@ -179,9 +186,9 @@ bool TextTable::LoadUiTexts(const std::string& section) {
     return true;
 }
 
-bool TextTable::LoadMessageTexts(const std::string& section) {
+bool TextTable::LoadMessageTexts(const IRegularFileReader& files, const std::string& section) {
     const ProfileReader file =
-        ProfileReader::FromFile(paths::Join(m_installFolder, kMessageTextFile));
+        ProfileReader::FromFile(files, paths::Join(m_installFolder, kMessageTextFile));
     bool changed = false;
     for (int i = 0; i < kMessageKeyCount; ++i) {
         ProfileValue value = file.Read(section, kMessages[i].key, kTextBuffer);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/IRegularFileReader.h"
+
 namespace pv {
 
 enum class MessageIcon { Exclamation, Information };
@@ -78,17 +80,21 @@ struct InstallFolderOptions {
 
 // The install folder: the override, else the setting, else the current
 // working directory, else the built-in folder.
-std::string ResolveInstallFolder(const InstallFolderOptions& options,
+std::string ResolveInstallFolder(const IRegularFileReader& files,
+                                 const InstallFolderOptions& options,
                                  const InstallFolderSetting& setting);
-std::string ResolveInstallFolder(const InstallFolderOptions& options);
+std::string ResolveInstallFolder(const IRegularFileReader& files,
+                                 const InstallFolderOptions& options);
 
 // The texts of the program and its install folder, loaded once at start-up.
 class TextTable {
   public:
     TextTable();
 
-    // Built-in texts, install folder, then the language files.
-    void LoadTexts(const InstallFolderOptions& options = {});
+    // Built-in texts, install folder, then the language files. Only regular
+    // files count; a pipe or a device in a file's place counts as missing.
+    void LoadTexts(const IRegularFileReader& files, const InstallFolderOptions& options = {},
+                   const InstallFolderSetting& setting = InstallFolderSetting::FromEnvironment());
 
     const std::string& Message(MessageKey key) const;
 
@@ -107,9 +113,9 @@ class TextTable {
 
     // Applies one section of "UI_String(U).txt"; true when all thirteen keys
     // were found and the control texts were taken.
-    bool LoadUiTexts(const std::string& section);
+    bool LoadUiTexts(const IRegularFileReader& files, const std::string& section);
     // Applies one section of "Msg_String(U).txt"; true when any text changed.
-    bool LoadMessageTexts(const std::string& section);
+    bool LoadMessageTexts(const IRegularFileReader& files, const std::string& section);
 
   private:
     std::array<std::string, kMessageKeyCount> m_messages;
@@ -120,7 +126,8 @@ class TextTable {
 
 // The install folder from its setting; nothing when the setting is absent,
 // empty or longer than 127 characters.
-std::optional<std::string> FindInstallFolder();
-std::optional<std::string> FindInstallFolder(const InstallFolderSetting& setting);
+std::optional<std::string> FindInstallFolder(const IRegularFileReader& files);
+std::optional<std::string> FindInstallFolder(const IRegularFileReader& files,
+                                             const InstallFolderSetting& setting);
 
 }  // namespace pv

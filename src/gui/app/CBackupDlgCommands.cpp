@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/job/JobChoice.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/app/MessageBoxes.h"
 #include "gui/controls/CCButton.h"
@@ -187,10 +188,17 @@ void CBackupDlg::OnSaveJob() {
         ShowMessage(MessageKey::NoDestDir,
                     QStringLiteral(" \"%1\"").arg(QString::fromStdString(target)));
     }
-    m_session.run.verifyVolume.store(0, std::memory_order_release);
     std::vector<std::string> sources;
     sources.reserve(n);
     for (int i = 0; i < n; ++i) sources.push_back(m_selectionStore[i].toStdString());
+    // Refused before anything changes: the saved job and the volume check
+    // stay as they were.
+    if (const auto problem = CheckJobChoice(target, sources)) {
+        MessageBoxes::Show(this, QString::fromUtf8(MessageInfo(MessageKey::CannotSave).caption),
+                           QString::fromStdString(*problem), MessageIcon::Exclamation);
+        return;
+    }
+    m_session.run.verifyVolume.store(0, std::memory_order_release);
     const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
     if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;

@@ -17,6 +17,7 @@
 #include "gui/controls/CColorLabel.h"
 #include "gui/controls/Pictures.h"
 #include "gui/controls/ResourceStrings.h"
+#include "platform/machine/MachineFactory.h"
 
 namespace pv::app {
 namespace {
@@ -259,7 +260,7 @@ bool CBackupDlg::OnInitDialog() {
     hiddenInTray = false;
     run.runInProgress.store(0, std::memory_order_release);
 
-    m_session.texts.LoadTexts(m_options.installFolder);
+    m_session.texts.LoadTexts(*CreateRegularFileReader(), m_options.installFolder);
     ApplyControlTexts();
     HandTextsToDialogs();
     ShowLastBackup();

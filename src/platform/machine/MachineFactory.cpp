@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/linux/LinuxMachine.h"
+#include "platform/linux/RegularFileReader.h"
 #include "platform/sim/SimMachine.h"
 
 namespace pv {
@@ -23,6 +24,10 @@ OpenedMachine OpenMachine(const MachineOptions& options) {
         opened.machine = std::make_unique<linux_platform::LinuxMachine>();
     }
     return opened;
+}
+
+std::unique_ptr<IRegularFileReader> CreateRegularFileReader() {
+    return std::make_unique<linux_platform::RegularFileReader>();
 }
 
 }  // namespace pv

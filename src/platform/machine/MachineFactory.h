@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/IMachine.h"
+#include "platform/IRegularFileReader.h"
 
 namespace pv {
 
@@ -27,5 +28,9 @@ struct OpenedMachine {
 // names; a simulated machine that cannot be read gives no machine and the
 // file and line at fault.
 [[nodiscard]] OpenedMachine OpenMachine(const MachineOptions& options);
+
+// The reader of the language files and the settings file. They live in the
+// real install folder, so the simulated machine reads them the same way.
+[[nodiscard]] std::unique_ptr<IRegularFileReader> CreateRegularFileReader();
 
 }  // namespace pv

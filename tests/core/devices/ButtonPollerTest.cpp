@@ -112,6 +112,18 @@ std::string Sub(const std::string& statusLine, const char* sub) {
     return s;
 }
 
+// The window's new-folder check tells of a missing key every time; during a
+// run, where the progress thread asks at every step, it is told once.
+TEST(ButtonPoller, KeyLostIsToldOncePerRunAndAtEveryCheckOutsideOne) {
+    for (const auto& [inRun, told] : {std::pair{0, 3u}, std::pair{1, 1u}}) {
+        Rig rig;
+        rig.session.run.runInProgress.store(inRun);
+        for (int k = 0; k < 3; ++k) rig.Answer({2, 0});
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(rig.poller.PollDevice(1, kE, POLL_KEY_CHECK), 0);
+        EXPECT_EQ(rig.host.Messages().size(), told) << "in a run: " << inRun;
+    }
+}
+
 // One case per line, as a table.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

@@ -4,13 +4,16 @@
 
 #include <mutex>
 
+#include "core/devices/ButtonPoller.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
 #include "support/EngineFixture.h"
+#include "platform/linux/RegularFileReader.h"
 #include "support/FailingFileSystem.h"
 #include "support/ScopedUnprivileged.h"
+#include "support/WaitUntil.h"
 
 namespace pv::test {
 namespace {
@@ -24,7 +27,7 @@ class BackupRunTest : public EngineFixture {
   protected:
     BackupRunTest() {
         MakeFolder(Inst());
-        session.texts.LoadTexts(InstallFolderOptions{Inst()});
+        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(), InstallFolderOptions{Inst()});
         session.poller = &poller;
         session.pause = [this](int ms) {
             std::lock_guard lock(m_pausesMutex);
@@ -341,6 +344,134 @@ TEST_F(BackupRunTest, FolderOfTheProbeNameThatWasThereStays) {
     session.drives.keyDrives[0] = 4;
     ASSERT_TRUE(Run());
     EXPECT_TRUE(Exists(At("e/FB/QIVRA_ADD_061220")));
+}
+
+// A job saved by hand or by an older version, whose items c/P1/Docs and
+// c/P2/docs both go to the backup folder FB/Docs (FB/docs on a disk that
+// ignores case).
+class SharedBackupFolderRun : public BackupRunTest {
+  protected:
+    SharedBackupFolderRun() {
+        Plant(temp.Path(), {{"c/P1/Docs/one.txt", "1"},
+                            {"c/P2/Docs/two.txt", "2"},
+                            {"c/Own/mine.txt", "m"},
+                            {"e/FB/Own/from-backup.txt", "b"}});
+        SaveJob("e/FB", {"c/P1/Docs", "c/P2/Docs", "c/Own"});
+    }
+    std::vector<std::string> Captions() {
+        std::vector<std::string> captions;
+        for (const auto& m : host.Messages()) captions.push_back(m.caption);
+        return captions;
+    }
+};
+
+TEST_F(SharedBackupFolderRun, SyncCopiesNothingBackIntoThemAndSaysSoOnce) {
+    host.SelectStyle(BackupStyle::Sync);
+    // The second run would bring P2's file into P1 as the first brought P1's
+    // into P2.
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(Run()) << run;
+        EXPECT_EQ(TreeOf(At("c/P1/Docs")), std::set<std::string>{"one.txt"}) << run;
+        EXPECT_EQ(TreeOf(At("c/P2/Docs")), std::set<std::string>{"two.txt"}) << run;
+        EXPECT_EQ(TreeOf(At("e/FB/Docs")), (std::set<std::string>{"one.txt", "two.txt"})) << run;
+        // Items of their own are synchronized both ways as before.
+        EXPECT_EQ(TreeOf(At("c/Own")), (std::set<std::string>{"from-backup.txt", "mine.txt"}));
+    }
+    const std::vector<std::string> once = {"Shared Backup Folder", "Information"};
+    std::vector<std::string> both = once;
+    both.insert(both.end(), once.begin(), once.end());
+    EXPECT_EQ(Captions(), both);
+    const auto notice = host.Messages().front();
+    EXPECT_EQ(notice.text, "\"" + At("c/P1/Docs") + "\" and \"" + At("c/P2/Docs") +
+                               "\" share one backup folder, \"Docs\". Nothing was copied from "
+                               "the backup back into them. Keep only one of each in the job and "
+                               "save it again.");
+    EXPECT_EQ(notice.icon, MessageIcon::Exclamation);
+    EXPECT_LT(notice.barAtShow, 100);  // before "Copy complete!"
+}
+
+TEST_F(SharedBackupFolderRun, CopyStillMergesThemWithoutANotice) {
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(TreeOf(At("e/FB/Docs")), (std::set<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Information"});
+}
+
+// The enclosure of a key drive on disk 1 whose key can be taken out: it
+// answers every status command with the key's state.
+class KeyEnclosure : public NoStorage {
+  public:
+    std::atomic<bool> keyIn{true};
+    std::atomic<int> keyChecks{0};
+
+    std::unique_ptr<IDiskHandle> OpenPhysicalDrive(int number) override {
+        if (number != 1) return nullptr;
+        return std::make_unique<Handle>(*this);
+    }
+
+  private:
+    class Handle : public IDiskHandle {
+      public:
+        explicit Handle(KeyEnclosure& enclosure) : m_enclosure(enclosure) {}
+        int Fd() const override { return -1; }
+        unsigned SendPassThroughIn(uint32_t, uint32_t, PassThroughRequest& request) override {
+            if (request.cdb[6] == 0x00) ++m_enclosure.keyChecks;  // not a notification
+            request.data[0] = 2;
+            request.data[1] = m_enclosure.keyIn ? 1 : 0;
+            return 0;
+        }
+        unsigned SendPassThroughOut(uint32_t, uint32_t, PassThroughRequest&,
+                                    const uint8_t*) override {
+            return 0;
+        }
+
+      private:
+        KeyEnclosure& m_enclosure;
+    };
+};
+
+class NoDeviceHost : public IDeviceHost {
+  public:
+    void StopPollTimer() override {}
+    void StartPollTimer() override {}
+    void SetDeviceState(bool) override {}
+};
+
+TEST_F(BackupRunTest, KeyTakenOutDuringARunIsReportedOncePerRun) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/Docs/b.txt", "b"}});
+    SaveJob("e/FB", {"c/Docs"});
+    KeyEnclosure enclosure;
+    machine.storage = &enclosure;
+    session.drives.keyDriveCount = 1;
+    session.drives.keyDrives[0] = 4;
+    session.drives.physicalDrive[4] = 1;
+    VendorLibraries libraries(machine.Libraries());
+    NoDeviceHost deviceHost;
+    ButtonPoller buttons(session, libraries, deviceHost, nullptr);
+    session.poller = &buttons;
+    // While the first file of a run is copied the key is out for a good many
+    // of the progress thread's checks, then it comes back.
+    int copies = 0;  // of the current run
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&](const std::string&) {
+        if (++copies != 1) return;
+        enclosure.keyIn = false;
+        const int before = enclosure.keyChecks;
+        EXPECT_TRUE(WaitUntil([&] { return enclosure.keyChecks >= before + 10; }));
+        enclosure.keyIn = true;
+    };
+    machine.files = &files;
+
+    std::vector<std::string> expected;
+    for (int run = 1; run <= 2; ++run) {
+        copies = 0;
+        ASSERT_TRUE(Run()) << run;
+        expected.push_back("Key Lost\tPlease check your Key!");
+        expected.push_back("Information\tCopy complete!");
+        std::vector<std::string> seen;
+        for (const auto& m : host.Messages()) seen.push_back(m.caption + "\t" + m.text);
+        EXPECT_EQ(seen, expected) << run;
+        EXPECT_EQ(host.Positions().back(), 100);
+    }
 }
 
 // Faults of the disk or the files: the run fails, the earlier backup of the

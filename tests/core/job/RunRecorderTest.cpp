@@ -6,6 +6,7 @@
 #include "core/job/MarkerFile.h"
 #include "core/job/RunRecorder.h"
 #include "platform/linux/LinuxRunRecordFile.h"
+#include "platform/linux/RegularFileReader.h"
 #include "support/FailingFileSystem.h"
 #include "support/MemoryRunRecordFile.h"
 
@@ -21,7 +22,7 @@ class RunRecorderTest : public EngineFixture {
   protected:
     RunRecorderTest() : recorder(file, clock, RunHow::Button) {
         MakeFolder(Inst());
-        session.texts.LoadTexts(InstallFolderOptions{Inst()});
+        session.texts.LoadTexts(linux_platform::RegularFileReader(), InstallFolderOptions{Inst()});
         session.pause = [](int) {};
         session.run.verifyVolume.store(0);
         session.recorder = &recorder;

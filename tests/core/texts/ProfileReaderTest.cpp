@@ -2,12 +2,14 @@
 
 #include "core/texts/ProfileReader.h"
 #include "core/texts/Utf16.h"
+#include "platform/linux/RegularFileReader.h"
 #include "support/ByteFiles.h"
 
 namespace pv {
 namespace {
 
 constexpr std::size_t kBuffer = 260;
+const linux_platform::RegularFileReader kFiles;
 
 const char* const kFile =
     "; language file\r\n"
@@ -112,12 +114,17 @@ TEST(ProfileReader, KeysBeforeAnySectionAndBrokenHeadersAreIgnored) {
 
 TEST(ProfileReader, MissingFileReadsAsEmpty) {
     test::TempFolder folder;
+    EXPECT_EQ(ProfileReader::FromFile(kFiles, folder / "absent.txt")
+                  .Read("MAIN", "UI_String", kBuffer)
+                  .count,
+              0u);
     EXPECT_EQ(
-        ProfileReader::FromFile(folder / "absent.txt").Read("MAIN", "UI_String", kBuffer).count,
+        ProfileReader::FromFile(kFiles, folder.Path()).Read("MAIN", "UI_String", kBuffer).count,
         0u);
-    EXPECT_EQ(ProfileReader::FromFile(folder.Path()).Read("MAIN", "UI_String", kBuffer).count, 0u);
     test::WriteFile(folder / "Setup.txt", "[MAIN]\nUI_String=English\n");
-    EXPECT_EQ(ProfileReader::FromFile(folder / "Setup.txt").Read("MAIN", "UI_String", kBuffer).text,
+    EXPECT_EQ(ProfileReader::FromFile(kFiles, folder / "Setup.txt")
+                  .Read("MAIN", "UI_String", kBuffer)
+                  .text,
               "English");
 }
 

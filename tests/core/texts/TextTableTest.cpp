@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "core/texts/TextTable.h"
+#include "platform/linux/RegularFileReader.h"
 #include "support/ByteFiles.h"
 
 namespace pv {
@@ -11,6 +15,14 @@ namespace {
 
 using test::TempFolder;
 using test::WriteFile;
+
+const linux_platform::RegularFileReader kFiles;
+
+// The bytes of a literal that holds NUL bytes, without its terminator.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
 
 // Every control-text key with a text of its own, "<key> text".
 std::string FullUiSection(const std::string& section, const std::string& without = "",
@@ -26,7 +38,7 @@ std::string FullUiSection(const std::string& section, const std::string& without
 
 TextTable Load(const TempFolder& folder) {
     TextTable texts;
-    texts.LoadTexts(InstallFolderOptions{folder.Path()});
+    texts.LoadTexts(kFiles, InstallFolderOptions{folder.Path()});
     return texts;
 }
 
@@ -173,14 +185,11 @@ TEST(TextTable, MissingSetupSectionOrTextFileChangesNothing) {
 
 TEST(TextTable, ReadsUtf16LanguageFiles) {
     TempFolder folder;
-    // Spelled with explicit sizes: the literals hold NUL bytes.
-    const std::string setup(
-        "\xFF\xFE[\0M\0A\0I\0N\0]\0\n\0M\0s\0g\0_\0S\0t\0r\0i\0n\0g\0=\0J\0P\0\n\0", 2 + 2 * 23);
-    WriteFile(folder / "Setup.txt", setup);
-    const std::string messages(
-        "\xFF\xFE[\0J\0P\0]\0\n\0M\0S\0G\0_\0C\0O\0P\0Y\0_\0O\0V\0E\0R\0=\0\x8C\x5B\x86\x4E\n\0",
-        2 + 2 * 21);
-    WriteFile(folder / "Msg_String(U).txt", messages);
+    WriteFile(folder / "Setup.txt",
+              Bytes("\xFF\xFE[\0M\0A\0I\0N\0]\0\n\0M\0s\0g\0_\0S\0t\0r\0i\0n\0g\0=\0J\0P\0\n\0"));
+    WriteFile(folder / "Msg_String(U).txt",
+              Bytes("\xFF\xFE[\0J\0P\0]\0\n\0M\0S\0G\0_\0C\0O\0P\0Y\0_\0O\0V\0E\0R\0="
+                    "\0\x8C\x5B\x86\x4E\n\0"));
     EXPECT_EQ(Load(folder).Message(MessageKey::CopyOver), "\u5B8C\u4E86");
 }
 
@@ -204,7 +213,7 @@ TEST_P(InstallFolderSettingTest, FindsTheFolder) {
     std::string dirs = c.xdgDirs;
     for (std::size_t at; (at = dirs.find('@')) != std::string::npos;)
         dirs.replace(at, 1, root.Path());
-    EXPECT_EQ(FindInstallFolder(InstallFolderSetting{c.variable, dirs}), c.expected);
+    EXPECT_EQ(FindInstallFolder(kFiles, InstallFolderSetting{c.variable, dirs}), c.expected);
 }
 
 const std::string k127(127, 'a');
@@ -253,14 +262,79 @@ TEST(InstallFolder, FallsBackToTheWorkingFolder) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
     const std::string found =
-        ResolveInstallFolder({}, InstallFolderSetting{std::nullopt, folder / "nothing"});
+        ResolveInstallFolder(kFiles, {}, InstallFolderSetting{std::nullopt, folder / "nothing"});
     std::filesystem::current_path(previous);
     EXPECT_EQ(std::filesystem::canonical(found), std::filesystem::canonical(folder.Path()));
-    EXPECT_EQ(ResolveInstallFolder(InstallFolderOptions{"/given"},
+    EXPECT_EQ(ResolveInstallFolder(kFiles, InstallFolderOptions{"/given"},
                                    InstallFolderSetting{"/srv/zub", std::nullopt}),
               "/given");
-    EXPECT_EQ(ResolveInstallFolder({}, InstallFolderSetting{"/srv/zub", std::nullopt}), "/srv/zub");
+    EXPECT_EQ(ResolveInstallFolder(kFiles, {}, InstallFolderSetting{"/srv/zub", std::nullopt}),
+              "/srv/zub");
 }
+
+// A pipe in place of one of the files the texts come from: the file counts
+// as missing and the rest loads as before.
+struct PipeCase {
+    const char* name;
+    const char* pipe;  // relative to the scratch folder; nullptr: no pipe
+    const char* installFolder;
+    bool controlTexts;
+    const char* copyOver;
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+
+class PipeInPlaceTest : public ::testing::TestWithParam<PipeCase> {};
+
+// Loads on a thread of its own, so that a load that waits on the pipe shows
+// as a failure instead of hanging the test: the pipe is opened for writing
+// and closed again, which hands the waiting reader an end of file.
+TextTable LoadBeside(const std::string& pipe, const InstallFolderSetting& setting, bool& waited) {
+    TextTable texts;
+    auto done = std::async(std::launch::async, [&] { texts.LoadTexts(kFiles, {}, setting); });
+    waited = false;
+    while (done.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        waited = true;
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    return texts;
+}
+
+TEST_P(PipeInPlaceTest, CountsAsMissingWithoutWaiting) {
+    const PipeCase& c = GetParam();
+    TempFolder root;
+    WriteFile(root / "inst/Setup.txt", "[MAIN]\nUI_String=Deutsch\nMsg_String=Deutsch\n");
+    WriteFile(root / "inst/UI_String(U).txt", FullUiSection("Deutsch"));
+    WriteFile(root / "inst/Msg_String(U).txt", "[Deutsch]\nMSG_COPY_OVER=Fertig!\n");
+    WriteFile(root / "a/Quelt/ZUB.conf", "[ZUB]\nZUB_PATH=" + root / "inst" + "\n");
+    WriteFile(root / "b/Quelt/ZUB.conf", "[ZUB]\nZUB_PATH=" + root / "other" + "\n");
+    test::MakeFolder(root / "other");
+    const std::string pipe = c.pipe ? root / c.pipe : "";
+    if (c.pipe) {
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    }
+
+    bool waited = false;
+    const TextTable texts =
+        LoadBeside(pipe, InstallFolderSetting{std::nullopt, root / "a:" + root / "b"}, waited);
+
+    EXPECT_FALSE(waited) << "the load waited for a writer on " << pipe;
+    EXPECT_EQ(texts.InstallFolder(), root / c.installFolder);
+    EXPECT_EQ(texts.ControlTextsApplied(), c.controlTexts);
+    EXPECT_EQ(texts.Message(MessageKey::CopyOver), c.copyOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PipeInPlaceTest,
+    ::testing::Values(
+        PipeCase{"noPipe", nullptr, "inst", true, "Fertig!"},
+        PipeCase{"settingsFile", "a/Quelt/ZUB.conf", "other", false, "Copy complete!"},
+        PipeCase{"setup", "inst/Setup.txt", "inst", false, "Copy complete!"},
+        PipeCase{"uiTexts", "inst/UI_String(U).txt", "inst", false, "Fertig!"},
+        PipeCase{"messageTexts", "inst/Msg_String(U).txt", "inst", true, "Copy complete!"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pv

@@ -1,0 +1,34 @@
+#include "core/job/JobChoice.h"
+
+#include "core/job/SharedBackupFolders.h"
+#include "platform/Paths.h"
+
+namespace pv {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::optional<std::string> CheckJobChoice(const std::string& target,
+                                          const std::vector<std::string>& sources) {
+    if (target.empty())
+        return "The target is empty. A job needs the full path of the folder to back up into.";
+    if (!paths::IsFullPath(target))
+        return "The target " + Quoted(target) +
+               " is not a full path. A job needs the full path of the folder to back up into, "
+               "beginning with \"/\".";
+    for (const std::string& source : sources) {
+        if (!paths::IsFullPath(source))
+            return "The source " + Quoted(source) +
+                   " is not a full path. Sources are given by their full paths, beginning with "
+                   "\"/\".";
+    }
+    const SharedFolderGroups groups = FindSharedBackupFolders(sources);
+    if (groups.empty()) return std::nullopt;
+    const auto& group = groups.front();
+    return NameItems(sources, group) + " would be backed up into one folder of the target, " +
+           Quoted(SharedFolderName(sources, group)) + ". Keep only one of them in the job.";
+}
+
+}  // namespace pv

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pv {
+
+// Why a job that the window's Save or `pressvault-cli job write` is given
+// may not be saved, as a full sentence naming what is wrong; nothing when it
+// may. Refused are an empty target, a relative target or source, which a run
+// would take from whatever folder it happens to start in, and two items that
+// would share one backup folder: they would be merged into it and, in
+// Synchronize style, copied into each other.
+[[nodiscard]] std::optional<std::string> CheckJobChoice(const std::string& target,
+                                                        const std::vector<std::string>& sources);
+
+}  // namespace pv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace pv {
+
+// Reads the small text files that a person may place beside the program: the
+// language files and the settings file. Only a regular file is read; a
+// folder, a pipe or a device in its place reads as missing, and opening one
+// never waits for a writer.
+class IRegularFileReader {
+  public:
+    virtual ~IRegularFileReader() = default;
+
+    // The whole file; nothing when it is missing, is no regular file, cannot
+    // be read or holds more than maxBytes.
+    [[nodiscard]] virtual std::optional<std::string> ReadRegularFile(
+        const std::string& path, std::size_t maxBytes) const = 0;
+};
+
+}  // namespace pv

@@ -1,0 +1,57 @@
+#include "platform/linux/RegularFileReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pv::linux_platform {
+namespace {
+
+constexpr std::size_t kChunk = 8192;
+
+class ClosingFd {
+  public:
+    explicit ClosingFd(int fd) : m_fd(fd) {}
+    ClosingFd(const ClosingFd&) = delete;
+    ClosingFd& operator=(const ClosingFd&) = delete;
+    ~ClosingFd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
+// Everything up to the end of the file, or nothing when it grows past
+// maxBytes or a read fails.
+std::optional<std::string> ReadAll(int fd, std::size_t maxBytes) {
+    std::string bytes;
+    char chunk[kChunk];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> RegularFileReader::ReadRegularFile(const std::string& path,
+                                                              std::size_t maxBytes) const {
+    // O_NONBLOCK lets the open of a pipe return at once instead of waiting
+    // for a writer; it changes nothing for a regular file.
+    const ClosingFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return std::nullopt;
+    return ReadAll(fd.Get(), maxBytes);
+}
+
+}  // namespace pv::linux_platform

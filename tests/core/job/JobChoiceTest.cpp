@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "core/job/JobChoice.h"
+#include "core/job/SharedBackupFolders.h"
+
+namespace pv {
+namespace {
+
+struct ChoiceCase {
+    const char* name;
+    std::string target;
+    std::vector<std::string> sources;
+    std::optional<std::string> refusal;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class JobChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(JobChoiceTest, RefusesWhatARunCouldNotBackUpRight) {
+    EXPECT_EQ(CheckJobChoice(GetParam().target, GetParam().sources), GetParam().refusal);
+}
+
+const std::string kEmptyTarget =
+    "The target is empty. A job needs the full path of the folder to back up into.";
+
+std::string RelativeTarget(const std::string& target) {
+    return "The target \"" + target +
+           "\" is not a full path. A job needs the full path of the folder to back up into, "
+           "beginning with \"/\".";
+}
+
+std::string RelativeSource(const std::string& source) {
+    return "The source \"" + source +
+           "\" is not a full path. Sources are given by their full paths, beginning with \"/\".";
+}
+
+std::string Shared(const std::string& items, const std::string& folder) {
+    return items + " would be backed up into one folder of the target, \"" + folder +
+           "\". Keep only one of them in the job.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Job, JobChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"fullPaths", "/media/e/FB", {"/home/u/Docs", "/srv/Photos"}, std::nullopt},
+        ChoiceCase{"namesThatOnlyBeginAlike",
+                   "/media/e/FB",
+                   {"/c/Docs", "/c/Docs2", "/c/Docs/Sub", "/d/Doc"},
+                   std::nullopt},
+        ChoiceCase{"emptyTarget", "", {"/home/u/Docs"}, kEmptyTarget},
+        ChoiceCase{
+            "relativeTarget", "FilesBackup", {"/home/u/Docs"}, RelativeTarget("FilesBackup")},
+        ChoiceCase{"dotTarget", "./FB", {"/home/u/Docs"}, RelativeTarget("./FB")},
+        ChoiceCase{
+            "relativeSource", "/media/e/FB", {"/home/u/Docs", "Photos"}, RelativeSource("Photos")},
+        ChoiceCase{"emptySource", "/media/e/FB", {"", "/a"}, RelativeSource("")},
+        ChoiceCase{"sameLastName",
+                   "/media/e/FB",
+                   {"/c/P1/Docs", "/c/P2/Docs"},
+                   Shared("\"/c/P1/Docs\" and \"/c/P2/Docs\"", "Docs")},
+        ChoiceCase{"namesThatDifferInCase",
+                   "/media/e/FB",
+                   {"/a", "/c/P1/Docs", "/d/dOCS"},
+                   Shared("\"/c/P1/Docs\" and \"/d/dOCS\"", "Docs")},
+        ChoiceCase{"trailingSeparator",
+                   "/media/e/FB",
+                   {"/c/P1/Docs/", "/c/P2/Docs"},
+                   Shared("\"/c/P1/Docs/\" and \"/c/P2/Docs\"", "Docs")},
+        ChoiceCase{"aFileAndAFolder",
+                   "/media/e/FB",
+                   {"/c/notes.txt", "/d/Notes.TXT/"},
+                   Shared("\"/c/notes.txt\" and \"/d/Notes.TXT/\"", "notes.txt")},
+        ChoiceCase{"sameItemTwice",
+                   "/media/e/FB",
+                   {"/c/Docs", "/c/Docs"},
+                   Shared("\"/c/Docs\" and \"/c/Docs\"", "Docs")},
+        ChoiceCase{"targetBeforeSources", "", {"Docs", "/c/Docs", "/d/Docs"}, kEmptyTarget}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SharedBackupFolders, GroupsEveryItemOfOneNameInJobOrder) {
+    const std::vector<std::string> sources = {"/a/X", "/b/Y", "/c/x", "/d/y/", "/e/Z", "/f/X"};
+    const SharedFolderGroups groups = FindSharedBackupFolders(sources);
+    EXPECT_EQ(groups, (SharedFolderGroups{{0, 2, 5}, {1, 3}}));
+    EXPECT_EQ(ItemsInSharedFolders(groups, sources.size()),
+              (std::vector<bool>{true, true, true, true, false, true}));
+    EXPECT_EQ(NameItems(sources, groups[0]), "\"/a/X\", \"/c/x\" and \"/f/X\"");
+    EXPECT_EQ(SharedFolderName(sources, groups[1]), "Y");
+    // A drive root has no last name and shares nothing.
+    EXPECT_TRUE(FindSharedBackupFolders({"/", "/"}).empty());
+}
+
+}  // namespace
+}  // namespace pv
