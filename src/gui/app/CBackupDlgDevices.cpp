@@ -75,7 +75,9 @@ int CBackupDlg::RemoveVanishedDrives(int treeId) {
         const std::string path = tree->ItemToPath(child).toStdString();
         const bool present = std::any_of(drives.begin(), drives.end(),
                                          [&](const DriveInfo& d) { return d.root == path; });
-        if (!present) delete child;
+        if (present) continue;
+        tree->KillNotificationThread(QString::fromStdString(path));
+        delete child;
     }
     return 1;
 }

@@ -167,8 +167,10 @@ bool CTreeFileCtrl::GetItemCheck(QTreeWidgetItem* item) const {
 
 void CTreeFileCtrl::SetHasChildren(QTreeWidgetItem* item, int n) {
     if (!item) return;
+    // Without the indicator an item still shows the button once it holds
+    // child items; Qt's DontShowIndicator would hide real children outright.
     item->setChildIndicatorPolicy(n ? QTreeWidgetItem::ShowIndicator
-                                    : QTreeWidgetItem::DontShowIndicator);
+                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 bool CTreeFileCtrl::GetHasChildren(QTreeWidgetItem* item) const {

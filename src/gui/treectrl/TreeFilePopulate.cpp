@@ -83,6 +83,7 @@ bool CTreeFileCtrl::FillOrDrop(QTreeWidgetItem* item) {
     QTreeWidgetItem* parent = item->parent();
     delete item;
     if (parent && parent->childCount() == 0) SetHasChildren(parent, 0);
+    if (parent) WatchShownFolders(parent);
     return false;
 }
 
@@ -135,7 +136,10 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
                        true);
     }
     SortChildren(parent);
-    if (none) SetHasChildren(parent, 0);
+    // A refill that lists folders brings back a button an earlier fill took.
+    SetHasChildren(parent, none ? 0 : 1);
+    if (CFileTreeItem* filled = CFileTreeItem::From(parent)) filled->filled = true;
+    WatchShownFolders(parent);
 }
 
 void CTreeFileCtrl::SortChildren(QTreeWidgetItem* parent) {
@@ -171,6 +175,7 @@ QTreeWidgetItem* CTreeFileCtrl::InsertFileItem(QTreeWidgetItem* parent,
     item->overlay = overlay;
     item->setIcon(0, CSystemImageList::Instance().Pair(image, openImage));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    WatchBeforeListing(parent, record);
     SetHasChildren(item, testChildren ? PathHasChildren(record.path) : 1);
     if (m_bHasCheckBoxes) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
