@@ -92,6 +92,7 @@ class AppDemoTest : public QObject {
         QVERIFY2(machine, error.c_str());
         AppOptions options;
         options.installFolder.overrideFolder = DemoMachine::InstallFolder().toStdString();
+        options.notificationArea = true;
         CBackupDlg dlg(std::move(machine), options);
         dlg.OnInitDialog();
         QVERIFY(dlg.isVisible());

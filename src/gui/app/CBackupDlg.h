@@ -69,6 +69,9 @@ enum SysCommand : int { ID_SYS_ABOUT = 0x0010, SC_MINIMIZE = 0xF020 };
 
 struct AppOptions {
     InstallFolderOptions installFolder;
+    // Whether the desktop has a notification area; asked of the desktop
+    // when not given.
+    std::optional<bool> notificationArea;
 };
 
 // The program's main window and the owner of all its state. Its handlers are
@@ -143,6 +146,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     const std::vector<QString>& SelectionStore() const { return m_selectionStore; }
     bool HiddenInTray() const { return hiddenInTray; }
     bool TrayIconShown() const { return m_trayIconShown; }
+    // Without one, going down means the task bar instead of the tray.
+    bool HasNotificationArea() const { return m_notificationArea; }
     bool TimerActive(int id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
     QMenu* TrayMenu() const { return m_trayMenu; }
@@ -190,6 +195,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // tray
     void ShowTrayIcon(bool show);
     void CreateTray();
+    void OnWindowStateChanged();
 
     CTreeFileCtrl* Tree(int id) const;
 
@@ -223,6 +229,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     bool m_trayIconShown = false;
+    bool m_notificationArea = true;
     QMenu* m_windowMenu = nullptr;
 
     CNewFolderDlg m_newFolderDlg;

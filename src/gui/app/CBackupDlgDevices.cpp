@@ -42,6 +42,10 @@ void CBackupDlg::OnDeviceChange(DeviceEvent event) {
 
 void CBackupDlg::SetDeviceState(bool present) {
     if (hiddenInTray) ShowTrayIcon(present);
+    // Without a notification area there is no icon to announce the
+    // enclosure: the window itself comes up.
+    if (present && hiddenInTray && !m_notificationArea)
+        QMetaObject::invokeMethod(this, &CBackupDlg::OnTrayOpen, Qt::QueuedConnection);
     for (int id : {IDC_SAVE, IDC_DEST_TREE, IDC_NEW_FOLDER_DEST}) Control(id)->setEnabled(present);
 }
 

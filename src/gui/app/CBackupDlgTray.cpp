@@ -31,15 +31,37 @@ void CBackupDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CBackupDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_ended) return;
+    if (event->type() == QEvent::WindowStateChange && !m_ended) OnWindowStateChanged();
+}
+
+void CBackupDlg::OnWindowStateChanged() {
+    const bool running = m_session.run.runInProgress.load(std::memory_order_acquire);
+    if (!m_notificationArea && !isMinimized() && hiddenInTray && isVisible()) {
+        // Brought up from the task bar, the equivalent of opening the tray
+        // icon; while a run works it goes down again.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_ended || !hiddenInTray) return;
+                if (m_session.run.runInProgress.load(std::memory_order_acquire))
+                    showMinimized();
+                else
+                    OnTrayOpen();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!isMinimized()) return;
     // The caption's minimise button: every minimise ends hidden, or is undone
     // while a run works.
-    if (m_session.run.runInProgress.load(std::memory_order_acquire)) {
+    if (running) {
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
             Qt::QueuedConnection);
         return;
     }
+    // On the task bar the window is down already.
+    if (!m_notificationArea && hiddenInTray) return;
     // After the state change has run its course, which may show the window.
     // A window shown by a second start counts as hidden but must hide again.
     QMetaObject::invokeMethod(
@@ -62,7 +84,7 @@ void CBackupDlg::OnSysCommand(int command) {
             hiddenInTray = true;
             MinimizeToTray();
             m_selectionTimer.stop();
-            hide();
+            if (m_notificationArea) hide();
             break;
         default:
             break;
@@ -80,9 +102,12 @@ void CBackupDlg::MinimizeToTray() {
         m_tray->setContextMenu(m_trayMenu);
         trayMenuLoaded = true;
     }
-    // Without a notification area on the desktop the icon cannot appear; the
-    // window hides all the same and a second start of the program brings it
-    // back.
+    // Without a notification area the icon cannot appear, and a hidden window
+    // could not be reached: it goes to the task bar instead.
+    if (!m_notificationArea) {
+        showMinimized();
+        return;
+    }
     ShowTrayIcon(true);
     hide();
     if (!m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
