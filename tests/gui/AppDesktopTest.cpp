@@ -1,7 +1,10 @@
 // The main window on desktops of every kind: without a notification area,
 // under a dark colour scheme, with long paths and narrow message boxes.
+#include <QApplication>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QtTest>
+#include <cmath>
 
 #include "AppSimMachine.h"
 #include "gui/app/CBackupDlg.h"
@@ -23,13 +26,107 @@ class AppDesktopTest : public QObject {
         return dlg;
     }
 
+    QPalette m_desktopPalette;
+
+    static QPalette DarkScheme() {
+        QPalette dark;
+        auto set = [&dark](QPalette::ColorRole role, const QColor& color) {
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                dark.setColor(group, role, color);
+        };
+        set(QPalette::Window, QColor(45, 45, 45));
+        set(QPalette::WindowText, QColor(240, 240, 240));
+        set(QPalette::Base, QColor(30, 30, 30));
+        set(QPalette::Text, QColor(240, 240, 240));
+        set(QPalette::Button, QColor(60, 60, 60));
+        set(QPalette::ButtonText, QColor(250, 250, 250));
+        set(QPalette::Light, QColor(90, 90, 90));
+        set(QPalette::Dark, QColor(20, 20, 20));
+        return dark;
+    }
+
+    static double Luminance(const QColor& c) {
+        auto channel = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) +
+               0.0722 * channel(c.blue());
+    }
+    static double Contrast(const QColor& a, const QColor& b) {
+        const double la = Luminance(a), lb = Luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    // The colour most of a rectangle of the picture has: what a text there
+    // is read against.
+    static QColor MostCommon(const QImage& image, const QRect& r) {
+        std::map<QRgb, int> counts;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (image.rect().contains(x, y)) ++counts[image.pixel(x, y) | 0xFF000000u];
+        auto best = std::max_element(counts.begin(), counts.end(),
+                                     [](auto& a, auto& b) { return a.second < b.second; });
+        return best == counts.end() ? QColor() : QColor(best->first);
+    }
+
     static bool OnTaskBar(CBackupDlg& dlg) {
         return dlg.isVisible() && dlg.isMinimized() && dlg.HiddenInTray();
     }
 
   private slots:
+    void initTestCase() { m_desktopPalette = QApplication::palette(); }
     void init() { m_sim = std::make_unique<apptest::AppSimMachine>(); }
-    void cleanup() { m_sim.reset(); }
+    void cleanup() {
+        m_sim.reset();
+        QApplication::setPalette(m_desktopPalette);
+    }
+
+    // The window draws its own light picture; under a dark scheme its texts
+    // and controls must still be drawn in colours that read on it.
+    void darkSchemeLeavesTheWindowReadable_data() {
+        QTest::addColumn<bool>("darkBeforeStart");
+        QTest::newRow("dark scheme at start") << true;
+        QTest::newRow("scheme turned dark later") << false;
+    }
+
+    void darkSchemeLeavesTheWindowReadable() {
+        QFETCH(bool, darkBeforeStart);
+        if (darkBeforeStart) QApplication::setPalette(DarkScheme());
+        m_sim->AddEnclosure(1, {'E'});
+        auto dlg = m_sim->Window();
+        dlg->OnInitDialog();
+        if (!darkBeforeStart) QApplication::setPalette(DarkScheme());
+        QCoreApplication::processEvents();
+        const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int id : {IDC_PATH_SETTING, IDC_BACKUP_STYLE, IDC_COPY, IDC_SYNC, IDC_SOURCE_HEADING,
+                       IDC_DEST_HEADING, IDC_PROGRESS_LABEL, IDC_SAVE, IDC_CLEAR,
+                       IDC_SOURCE_CAPTION, IDC_DEST_CAPTION}) {
+            QWidget* control = dlg->Control(id);
+            const QColor text = control->palette().color(control->foregroundRole());
+            const QColor behind = MostCommon(shot, control->geometry());
+            QVERIFY2(Contrast(text, behind) >= 4.5,
+                     qPrintable(QString("%1: text %2 on %3")
+                                    .arg(control->objectName(), text.name(), behind.name())));
+        }
+        for (int id : {IDC_SOURCE_TREE, IDC_DEST_TREE}) {
+            const QPalette tree = dlg->Control(id)->palette();
+            QVERIFY(Contrast(tree.color(QPalette::Text), tree.color(QPalette::Base)) >= 4.5);
+            QVERIFY(Luminance(tree.color(QPalette::Base)) > 0.5);  // of a piece with the picture
+        }
+    }
+
+    void dialogsFollowTheDesktopScheme() {
+        QApplication::setPalette(DarkScheme());
+        m_sim->AddEnclosure(1, {'E'});
+        auto dlg = m_sim->Window();
+        dlg->OnInitDialog();
+        const QColor dark = DarkScheme().color(QPalette::Window);
+        QCOMPARE(dlg->NewFolderDlg().palette().color(QPalette::Window), dark);
+        QCOMPARE(dlg->CopyProgressDlg().palette().color(QPalette::Window), dark);
+        QMessageBox box(QMessageBox::Information, "Information", "text", QMessageBox::Ok,
+                        dlg.get());
+        QCOMPARE(box.palette().color(QPalette::Window), dark);
+    }
 
     void withoutNotificationAreaGoingDownMeansTheTaskBar_data() {
         QTest::addColumn<QString>("how");

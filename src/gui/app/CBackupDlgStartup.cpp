@@ -15,6 +15,7 @@
 #include "gui/app/CBackupDlg.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
+#include "gui/controls/PicturePalette.h"
 #include "gui/controls/Pictures.h"
 #include "gui/controls/ResourceStrings.h"
 
@@ -52,6 +53,10 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
     m_session.poller = &m_devices.Poller();
     CreateControls();
+    // The window draws its own light picture; its texts and controls take
+    // their colours from it, whatever the desktop's scheme. Dialogs and
+    // message boxes are windows of their own and keep the desktop's.
+    setPalette(PicturePalette::Make());
     ConnectHandlers();
     CreateTray();
 }
