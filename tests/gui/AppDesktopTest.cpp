@@ -8,6 +8,7 @@
 
 #include "AppSimMachine.h"
 #include "gui/app/CBackupDlg.h"
+#include "gui/controls/CColorLabel.h"
 
 using namespace pv;
 using namespace pv::app;
@@ -50,8 +51,7 @@ class AppDesktopTest : public QObject {
             v /= 255.0;
             return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) +
-               0.0722 * channel(c.blue());
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
     }
     static double Contrast(const QColor& a, const QColor& b) {
         const double la = Luminance(a), lb = Luminance(b);
@@ -126,6 +126,40 @@ class AppDesktopTest : public QObject {
         QMessageBox box(QMessageBox::Information, "Information", "text", QMessageBox::Ok,
                         dlg.get());
         QCOMPARE(box.palette().color(QPalette::Window), dark);
+    }
+
+    // A long path shows its end, the folder the user chose, and the whole of
+    // it as a tooltip; so does every tree item.
+    void longPathsShowTheirEnd_data() {
+        QTest::addColumn<int>("treeId");
+        QTest::addColumn<int>("captionId");
+        QTest::newRow("destination") << int(IDC_DEST_TREE) << int(IDC_DEST_CAPTION);
+        QTest::newRow("source") << int(IDC_SOURCE_TREE) << int(IDC_SOURCE_CAPTION);
+    }
+
+    void longPathsShowTheirEnd() {
+        QFETCH(int, treeId);
+        QFETCH(int, captionId);
+        m_sim->AddEnclosure(1, {'E'});
+        const QString root = treeId == IDC_DEST_TREE ? m_sim->DriveRoot('E') : m_sim->SystemRoot();
+        const QString path = root + "a-rather-long-folder-name/another-long-folder-name/Chosen";
+        QVERIFY(QDir().mkpath(path));
+        auto dlg = m_sim->Window();
+        dlg->OnInitDialog();
+        auto* tree = static_cast<CTreeFileCtrl*>(dlg->Control(treeId));
+        QVERIFY(tree->SetSelectedPath(path, false));
+
+        auto* caption = static_cast<CColorLabel*>(dlg->Control(captionId));
+        QCOMPARE(caption->text(), path);
+        QCOMPARE(caption->toolTip(), path);
+        const QString shown = caption->DisplayedText();
+        QVERIFY2(shown.startsWith(QChar(0x2026)) && shown.endsWith("/Chosen"), qPrintable(shown));
+        QVERIFY(caption->fontMetrics().horizontalAdvance(shown) <= caption->contentsRect().width());
+
+        QCOMPARE(tree->textElideMode(), Qt::ElideMiddle);
+        for (QTreeWidgetItem* item = tree->PathToItem(path); item != tree->ComputerItem();
+             item = item->parent())
+            QCOMPARE(item->toolTip(0), tree->ItemToPath(item));
     }
 
     void withoutNotificationAreaGoingDownMeansTheTaskBar_data() {

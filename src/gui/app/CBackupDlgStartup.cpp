@@ -158,6 +158,9 @@ void CBackupDlg::CreateControls() {
     m_newFolderSource = iconButton(IDC_NEW_FOLDER_SOURCE, "sourceNewFolderButton", 128, 39, 23, 20);
     m_destFrame = AddCaption(IDC_DEST_FRAME, "destFrame", true, 171, 39, 109, 19);
     m_destCaption = AddCaption(IDC_DEST_CAPTION, "destCaption", false, 174, 41, 102, 15);
+    // A long path shows its end, the folder the user chose.
+    for (CColorLabel* caption : {m_sourceCaption, m_destCaption})
+        caption->SetElideMode(Qt::ElideLeft);
     m_newFolderDest = iconButton(IDC_NEW_FOLDER_DEST, "destNewFolderButton", 283, 39, 23, 20);
 
     m_sourceTree = new CTreeFileCtrl(this);

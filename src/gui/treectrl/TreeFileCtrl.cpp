@@ -21,6 +21,9 @@ CTreeFileCtrl::CTreeFileCtrl(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(true);
+    // A drive's text is its label and its root; cut in the middle it keeps
+    // both ends readable. The whole path is the item's tooltip.
+    setTextElideMode(Qt::ElideMiddle);
     setSortingEnabled(false);
     setItemDelegate(new CTreeFileDelegate(this));
     connect(this, &QTreeWidget::itemExpanded, this, &CTreeFileCtrl::OnItemExpanded);

@@ -170,6 +170,7 @@ QTreeWidgetItem* CTreeFileCtrl::InsertFileItem(QTreeWidgetItem* parent,
     const CFileItemInfo& record = *item->info;
     item->setText(0, IsDrive(record.path) && m_bDriveDisplayNames ? GetDriveDisplayName(record.path)
                                                                   : GetDisplayText(record));
+    if (!record.path.isEmpty()) item->setToolTip(0, record.path);
     item->image = image;
     item->openImage = openImage;
     item->overlay = overlay;
