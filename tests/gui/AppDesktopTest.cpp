@@ -8,6 +8,7 @@
 
 #include "AppSimMachine.h"
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/MessageBoxes.h"
 #include "gui/controls/CColorLabel.h"
 
 using namespace pv;
@@ -160,6 +161,38 @@ class AppDesktopTest : public QObject {
         for (QTreeWidgetItem* item = tree->PathToItem(path); item != tree->ComputerItem();
              item = item->parent())
             QCOMPARE(item->toolTip(0), tree->ItemToPath(item));
+    }
+
+    // The window manager cuts a caption that is wider than its box.
+    void messageBoxIsWideEnoughForItsCaption_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Information") << "Information" << "Copy complete!";
+        QTest::newRow("No choice destined folder")
+            << "No choice destined folder" << "All the files will copy to \"/media/e/FilesBackup\"";
+        QTest::newRow("Bulid Folder Fail") << "Bulid Folder Fail" << "";
+    }
+
+    void messageBoxIsWideEnoughForItsCaption() {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        qunsetenv("PRESSVAULT_MESSAGE_LOG");  // a real box this time
+        QWidget owner;
+        int width = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            width = box->width();
+            box->accept();
+        });
+        MessageBoxes::Show(&owner, caption, text, MessageIcon::Information);
+        QVERIFY(width > 0);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        // The caption, the window icon and three title-bar buttons.
+        QVERIFY2(width >= metrics.horizontalAdvance(caption) + 4 * metrics.height(),
+                 qPrintable(QString("%1 px").arg(width)));
     }
 
     void withoutNotificationAreaGoingDownMeansTheTaskBar_data() {
