@@ -24,6 +24,14 @@ class SimEnclosureWindow : public QWidget {
     // Shows the enclosure's state as the machine file has it now.
     void Reload();
 
+    // Where a window of frameSize goes beside the main window's frame: to
+    // its right where it fits, else to its left, else below it, and in any
+    // case inside the available area of the screen.
+    [[nodiscard]] static QPoint Placement(const QRect& mainFrame, const QSize& frameSize,
+                                          const QRect& available);
+    // Sized to its contents and moved to Placement beside main.
+    void PlaceBeside(const QWidget& main);
+
   private:
     void Report(bool ok);
 
