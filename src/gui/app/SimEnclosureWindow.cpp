@@ -87,6 +87,31 @@ void SimEnclosureWindow::PlaceBeside(const QWidget& main) {
     const QScreen* screen = main.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     move(Placement(main.frameGeometry(), size() + frame, available));
+    m_keepInside = true;
+}
+
+void SimEnclosureWindow::KeepInsideScreen() {
+    if (!m_keepInside || !screen()) return;
+    // The frame and the wrapped text's height are known only once the window
+    // is up; moving again is idempotent, so the window manager and this agree.
+    const QRect available = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame)) return;
+    const int x = std::clamp(frame.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != frame.topLeft()) move(x, y);
+}
+
+void SimEnclosureWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    KeepInsideScreen();
+}
+
+void SimEnclosureWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    KeepInsideScreen();
 }
 
 void SimEnclosureWindow::Press() { Report(m_control.Press(m_letter)); }

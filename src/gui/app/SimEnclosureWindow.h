@@ -32,8 +32,13 @@ class SimEnclosureWindow : public QWidget {
     // Sized to its contents and moved to Placement beside main.
     void PlaceBeside(const QWidget& main);
 
+  protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void Report(bool ok);
+    void KeepInsideScreen();
 
     sim::SimControl m_control;
     char m_letter;
@@ -45,6 +50,7 @@ class SimEnclosureWindow : public QWidget {
     QTimer m_reload;
     bool m_keyPresent = true;
     bool m_attached = true;
+    bool m_keepInside = false;  // placed beside the main window: stays on the screen
 };
 
 }  // namespace pv::app
