@@ -70,14 +70,20 @@ shoot() {
     sleep 0.1
   done
   [ -n "$main" ] && [ -n "$enclosure" ] || fail "$name: the windows did not appear"
-  sleep 1  # let both windows paint once
+  # Painted when the picture is more than a few colours; then once more, so
+  # that both windows have settled.
+  local shot=$OUT_DIR/gui_$name.png colours=0
+  for _ in $(seq 100); do
+    import -window root "$shot"
+    colours=$(identify -format %k "$shot" 2>/dev/null || echo 0)
+    [ "$colours" -gt 50 ] && break
+    sleep 0.1
+  done
+  sleep 0.5
   main=$(window_geometry "Pressvault")
   enclosure=$(window_geometry "Simulated enclosure")
-
-  local shot=$OUT_DIR/gui_$name.png
   import -window root "$shot"
   [ -s "$shot" ] || fail "$name: no screenshot"
-  local colours
   colours=$(identify -format %k "$shot")
   [ "$colours" -gt 50 ] || fail "$name: the screenshot is nearly blank ($colours colours)"
   [ ! -s "$dir/messages.log" ] || fail "$name: unexpected messages: $(cat "$dir/messages.log")"
