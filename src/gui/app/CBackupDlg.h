@@ -146,7 +146,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     const std::vector<QString>& SelectionStore() const { return m_selectionStore; }
     bool HiddenInTray() const { return hiddenInTray; }
     bool TrayIconShown() const { return m_trayIconShown; }
-    // Without one, going down means the task bar instead of the tray.
+    // Without one, going down means the task bar instead of the tray; as it
+    // was when the window last went down.
     bool HasNotificationArea() const { return m_notificationArea; }
     bool TimerActive(int id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }

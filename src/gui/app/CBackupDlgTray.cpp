@@ -82,6 +82,10 @@ void CBackupDlg::OnSysCommand(int command) {
         case SC_MINIMIZE:
             if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
             hiddenInTray = true;
+            // Asked anew each time: at login the panel may come up after
+            // the program. The window stays down the way it went down.
+            m_notificationArea =
+                m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
             MinimizeToTray();
             m_selectionTimer.stop();
             if (m_notificationArea) hide();
