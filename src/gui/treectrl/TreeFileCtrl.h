@@ -219,6 +219,9 @@ class CTreeFileCtrl : public QTreeWidget {
     void WatchBeforeListing(QTreeWidgetItem* parent, const CFileItemInfo& record);
     // Makes the drive's watched set exactly the folders shown below it.
     void WatchShownFolders(QTreeWidgetItem* item);
+    // Drops the watches of the folders below item (and of item itself) that
+    // are about to be deleted.
+    void UnwatchBelow(QTreeWidgetItem* item, bool itself = false);
     bool ExpandItem(QTreeWidgetItem* item);  // false when the item went away
     bool FillOrDrop(QTreeWidgetItem* item);  // HandleItemExpanding; false: item deleted
     void SelectItem(QTreeWidgetItem* item);

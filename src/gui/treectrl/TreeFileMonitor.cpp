@@ -96,6 +96,22 @@ void CTreeFileCtrl::WatchBeforeListing(QTreeWidgetItem* parent, const CFileItemI
     }
 }
 
+void CTreeFileCtrl::UnwatchBelow(QTreeWidgetItem* item, bool itself) {
+    CMonitorThreadInfo* monitor = MonitorOf(item);
+    if (!monitor) return;
+    std::vector<QTreeWidgetItem*> pending;
+    if (itself)
+        pending.push_back(item);
+    else
+        for (int i = 0, n = item->childCount(); i < n; ++i) pending.push_back(item->child(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* at = pending.back();
+        pending.pop_back();
+        if (!IsDriveItem(at)) monitor->thread->Unwatch(ItemToPath(at).toStdString());
+        for (int i = 0, n = at->childCount(); i < n; ++i) pending.push_back(at->child(i));
+    }
+}
+
 void CTreeFileCtrl::WatchShownFolders(QTreeWidgetItem* item) {
     QTreeWidgetItem* drive = DriveItemOf(item);
     CMonitorThreadInfo* monitor = MonitorOf(drive);

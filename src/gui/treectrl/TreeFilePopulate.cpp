@@ -81,9 +81,9 @@ bool CTreeFileCtrl::FillOrDrop(QTreeWidgetItem* item) {
     }
     // The folder was removed outside the program.
     QTreeWidgetItem* parent = item->parent();
+    UnwatchBelow(item, true);
     delete item;
     if (parent && parent->childCount() == 0) SetHasChildren(parent, 0);
-    if (parent) WatchShownFolders(parent);
     return false;
 }
 
@@ -108,6 +108,7 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
     if (!parent) return;
     WaitCursor wait;
     RedrawOff guard(this, redrawOff);
+    UnwatchBelow(parent);
     qDeleteAll(parent->takeChildren());
     ReloadDrives();
 
@@ -139,7 +140,6 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
     // A refill that lists folders brings back a button an earlier fill took.
     SetHasChildren(parent, none ? 0 : 1);
     if (CFileTreeItem* filled = CFileTreeItem::From(parent)) filled->filled = true;
-    WatchShownFolders(parent);
 }
 
 void CTreeFileCtrl::SortChildren(QTreeWidgetItem* parent) {
