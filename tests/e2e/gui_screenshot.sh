@@ -27,10 +27,12 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir -p "$OUT_DIR"
 
+window_id() { xwininfo -root -tree | grep -F "\"$1\": (\"pressvault\"" | awk '{print $1}' | head -n1; }
+
 # Geometry of a top-level window by title: "X Y W H" of its frame's contents.
 window_geometry() {
   local id
-  id=$(xwininfo -root -tree | grep -F "\"$1\": (\"pressvault\"" | awk '{print $1}' | head -n1)
+  id=$(window_id "$1")
   [ -n "$id" ] || return 1
   xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
@@ -92,6 +94,16 @@ shoot() {
   read -r ex ey ew eh <<<"$enclosure"
   ((ex >= 0 && ey >= 0 && ex + ew <= sw && ey + eh <= sh)) ||
     fail "$name: the enclosure window ($enclosure) is not inside the ${screen} screen"
+  # The main window asks for no maximise button: neither the Motif hints
+  # (function 0x10, decoration 0x40) nor, with a window manager, the allowed
+  # actions offer it.
+  local id motif
+  id=$(window_id "Pressvault")
+  motif=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ' ')
+  IFS=, read -r _ mfunc mdeco _ <<<"$motif"
+  (((mfunc & 0x10) == 0 && (mdeco & 0x40) == 0)) || fail "$name: the Motif hints offer maximising ($motif)"
+  ! xprop -id "$id" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE ||
+    fail "$name: the window manager allows maximising"
   if [ "$name" = demo_dark ]; then
     read -r mx my mw mh <<<"$main"
     local inside outside

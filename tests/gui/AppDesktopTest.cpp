@@ -163,6 +163,21 @@ class AppDesktopTest : public QObject {
             QCOMPARE(item->toolTip(0), tree->ItemToPath(item));
     }
 
+    // The window has no maximise box: its flags offer none and its size is
+    // fixed (the Motif hints and allowed actions under a window manager are
+    // checked by gui_screenshot.sh).
+    void windowAsksForNoMaximiseButton() {
+        m_sim->AddEnclosure(1, {'E'});
+        auto dlg = m_sim->Window();
+        dlg->OnInitDialog();
+        const Qt::WindowFlags flags = dlg->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
+    }
+
     // The window manager cuts a caption that is wider than its box.
     void messageBoxIsWideEnoughForItsCaption_data() {
         QTest::addColumn<QString>("caption");
