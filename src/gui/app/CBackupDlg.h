@@ -166,6 +166,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
@@ -196,7 +197,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // tray
     void ShowTrayIcon(bool show);
     void CreateTray();
-    void OnWindowStateChanged();
+    void OnWindowStateChanged(bool wasMinimized);
+    void GoDownToTaskBar();
 
     CTreeFileCtrl* Tree(int id) const;
 
@@ -231,6 +233,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QMenu* m_trayMenu = nullptr;
     bool m_trayIconShown = false;
     bool m_notificationArea = true;
+    bool m_minimiseWhenExposed = false;
     QMenu* m_windowMenu = nullptr;
 
     CNewFolderDlg m_newFolderDlg;

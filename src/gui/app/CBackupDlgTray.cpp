@@ -1,6 +1,7 @@
 // The window menu, hiding into the notification area and coming back.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -31,12 +32,14 @@ void CBackupDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CBackupDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !m_ended) OnWindowStateChanged();
+    if (event->type() != QEvent::WindowStateChange || m_ended) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    OnWindowStateChanged(change->oldState() & Qt::WindowMinimized);
 }
 
-void CBackupDlg::OnWindowStateChanged() {
+void CBackupDlg::OnWindowStateChanged(bool wasMinimized) {
     const bool running = m_session.run.runInProgress.load(std::memory_order_acquire);
-    if (!m_notificationArea && !isMinimized() && hiddenInTray && isVisible()) {
+    if (!m_notificationArea && wasMinimized && !isMinimized() && hiddenInTray && isVisible()) {
         // Brought up from the task bar, the equivalent of opening the tray
         // icon; while a run works it goes down again.
         QMetaObject::invokeMethod(
@@ -109,12 +112,42 @@ void CBackupDlg::MinimizeToTray() {
     // Without a notification area the icon cannot appear, and a hidden window
     // could not be reached: it goes to the task bar instead.
     if (!m_notificationArea) {
-        showMinimized();
+        GoDownToTaskBar();
         return;
     }
     ShowTrayIcon(true);
     hide();
     if (!m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
+}
+
+void CBackupDlg::GoDownToTaskBar() {
+    if (windowHandle() && windowHandle()->isExposed()) {
+        showMinimized();
+        return;
+    }
+    // A window manager maps a window that asks to start minimised as a
+    // normal one, and ignores a minimise request before it manages the
+    // window; so the window is shown and minimised once it is on the screen.
+    m_minimiseWhenExposed = true;
+    show();
+    windowHandle()->installEventFilter(this);
+    if (windowHandle()->isExposed()) {
+        m_minimiseWhenExposed = false;
+        showMinimized();
+    }
+}
+
+bool CBackupDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (m_minimiseWhenExposed && watched == windowHandle() && event->type() == QEvent::Expose) {
+        m_minimiseWhenExposed = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hiddenInTray && !m_ended) showMinimized();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CBackupDlg::OnTrayOpen() {
