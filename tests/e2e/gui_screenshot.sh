@@ -27,7 +27,14 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir -p "$OUT_DIR"
 
-window_id() { xwininfo -root -tree | grep -F "\"$1\": (\"pressvault\"" | awk '{print $1}' | head -n1; }
+# The mapped top-level window of that title (hidden dialogs may share it).
+window_id() {
+  local id
+  for id in $(xwininfo -root -tree | grep -F "\"$1\": (\"pressvault\"" | awk '{print $1}'); do
+    xwininfo -id "$id" | grep -q "Map State: IsViewable" && { echo "$id"; return 0; }
+  done
+  return 1
+}
 
 # Geometry of a top-level window by title: "X Y W H" of its frame's contents.
 window_geometry() {
@@ -56,7 +63,9 @@ shoot() {
   if command -v openbox >/dev/null; then
     openbox --sm-disable >"$dir/openbox.log" 2>&1 &
     PIDS+=($!)
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+    # Up once it has loaded its theme: a window mapped earlier in its start-up
+    # may never be managed.
+    for _ in $(seq 100); do xprop -root _OB_THEME 2>/dev/null | grep -q '=' && break; sleep 0.1; done
   fi
   env HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" \
     XDG_RUNTIME_DIR="$dir/run" QT_QPA_PLATFORM=xcb PRESSVAULT_MESSAGE_LOG="$dir/messages.log" "$@" \
@@ -71,7 +80,7 @@ shoot() {
     [ -n "$main" ] && [ -n "$enclosure" ] && break
     sleep 0.1
   done
-  [ -n "$main" ] && [ -n "$enclosure" ] || fail "$name: the windows did not appear"
+  [ -n "$main" ] && [ -n "$enclosure" ] || fail "$name: the windows did not appear (main \"$main\", enclosure \"$enclosure\"): $(xwininfo -root -tree | grep -F "(\"pressvault\"" | head -5; tail -n 5 "$dir/stderr")"
   # Painted when the picture is more than a few colours; then once more, so
   # that both windows have settled.
   local shot=$OUT_DIR/gui_$name.png colours=0
@@ -87,7 +96,7 @@ shoot() {
   import -window root "$shot"
   [ -s "$shot" ] || fail "$name: no screenshot"
   colours=$(identify -format %k "$shot")
-  [ "$colours" -gt 50 ] || fail "$name: the screenshot is nearly blank ($colours colours)"
+  [ "$colours" -gt 50 ] || fail "$name: the screenshot is nearly blank ($colours colours): $(tail -n 5 "$dir/stderr")"
   [ ! -s "$dir/messages.log" ] || fail "$name: unexpected messages: $(cat "$dir/messages.log")"
 
   local sw=${screen%x*} sh=${screen#*x}

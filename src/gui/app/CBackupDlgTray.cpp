@@ -121,6 +121,7 @@ void CBackupDlg::MinimizeToTray() {
 }
 
 void CBackupDlg::GoDownToTaskBar() {
+    if (isVisible() && isMinimized()) return;  // down already (its own minimise button)
     if (windowHandle() && windowHandle()->isExposed()) {
         showMinimized();
         return;
@@ -152,6 +153,7 @@ bool CBackupDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CBackupDlg::OnTrayOpen() {
     if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    m_minimiseWhenExposed = false;
     showNormal();
     raise();
     activateWindow();
