@@ -182,10 +182,13 @@ class AppDesktopTest : public QObject {
     void messageBoxIsWideEnoughForItsCaption_data() {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Information") << "Information" << "Copy complete!";
+        QTest::newRow("Information") << "Information"
+                                     << "Copy complete!";
         QTest::newRow("No choice destined folder")
-            << "No choice destined folder" << "All the files will copy to \"/media/e/FilesBackup\"";
-        QTest::newRow("Bulid Folder Fail") << "Bulid Folder Fail" << "";
+            << "No choice destined folder"
+            << "All the files will copy to \"/media/e/FilesBackup\"";
+        QTest::newRow("Bulid Folder Fail") << "Bulid Folder Fail"
+                                           << "";
     }
 
     void messageBoxIsWideEnoughForItsCaption() {
