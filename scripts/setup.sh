@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libblkid-dev
-  xvfb xauth imagemagick dbus-daemon rsync fdisk util-linux e2fsprogs dosfstools
+  xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon rsync fdisk util-linux e2fsprogs dosfstools
   clang
 )
 

@@ -4,6 +4,7 @@
 # the enclosure's button in the real program and its record afterwards. The
 # user's own state folder is never touched.
 set -uo pipefail
+. "$(dirname "$0")/lib.bash"
 BIN=${PRESSVAULT_BIN_DIR:?}
 [ -x "$BIN/pressvault-cli" ] && [ -x "$BIN/pressvault-sim" ] || exit 77
 export QT_QPA_PLATFORM=offscreen
@@ -16,7 +17,6 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 case_name=setup
-fail() { echo "FAIL [$case_name]: $*" >&2; failures=$((failures + 1)); }
 
 export HOME=$T/home XDG_STATE_HOME=$T/home/state XDG_RUNTIME_DIR=$T/run
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -2,11 +2,14 @@
 // folder, its "Simulated enclosure" window, and a backup of checked folders
 // at a press of the simulated button.
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/DemoEnclosure.h"
 #include "gui/app/DemoMachine.h"
 #include "gui/app/SimEnclosureWindow.h"
 #include "platform/sim/SimControl.h"
@@ -92,6 +95,7 @@ class AppDemoTest : public QObject {
         QVERIFY2(machine, error.c_str());
         AppOptions options;
         options.installFolder.overrideFolder = DemoMachine::InstallFolder().toStdString();
+        options.notificationArea = true;
         CBackupDlg dlg(std::move(machine), options);
         dlg.OnInitDialog();
         QVERIFY(dlg.isVisible());
@@ -134,6 +138,90 @@ class AppDemoTest : public QObject {
         QTRY_VERIFY(!dlg.CopyProgressDlg().isVisible());
         QVERIFY(dlg.isEnabled());
         QVERIFY(dlg.HiddenInTray());
+    }
+    // Beside the main window where it fits, else below, never off the screen.
+    void enclosureWindowPlacement_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("where");  // right, left, below or inside
+        QTest::newRow("room on the right")
+            << QRect(0, 0, 1920, 1080) << QRect(100, 100, 562, 465) << QSize(471, 140) << "right";
+        QTest::newRow("1280 wide, window in the middle")
+            << QRect(0, 0, 1280, 1024) << QRect(349, 250, 562, 465) << QSize(471, 140) << "below";
+        QTest::newRow("room on the left only")
+            << QRect(0, 0, 1280, 1024) << QRect(700, 100, 562, 465) << QSize(471, 140) << "left";
+        QTest::newRow("scale 2: no room anywhere")
+            << QRect(0, 0, 640, 512) << QRect(39, 23, 562, 465) << QSize(471, 140) << "inside";
+        QTest::newRow("panel at the top")
+            << QRect(0, 32, 1280, 992) << QRect(349, 0, 562, 465) << QSize(471, 140) << "below";
+    }
+
+    void enclosureWindowPlacement() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, main);
+        QFETCH(QSize, size);
+        QFETCH(QString, where);
+        const QRect placed(SimEnclosureWindow::Placement(main, size, available), size);
+        QVERIFY2(available.contains(placed),
+                 qPrintable(QString("%1,%2").arg(placed.x()).arg(placed.y())));
+        if (where == "inside") return;
+        QVERIFY(!placed.intersects(main));
+        if (where == "right") QVERIFY(placed.left() > main.right());
+        if (where == "left") QVERIFY(placed.right() < main.left());
+        if (where == "below") QVERIFY(placed.top() > main.bottom());
+    }
+
+    // A long path wraps; the window does not grow wider for it.
+    void enclosureWindowWrapsALongPath() {
+        QTemporaryDir dir;
+        auto windowWidth = [&](const QString& machine) {
+            QDir().mkpath(machine + "/c");
+            sim::SimControl control(machine.toStdString());
+            sim::InitOptions init;
+            init.systemRoot = (machine + "/c").toStdString();
+            if (!control.Init(init)) return -1;
+            sim::EnclosureOptions options;
+            options.family = 1;
+            options.letters = {'E'};
+            if (!control.AddEnclosure(options)) return -1;
+            SimEnclosureWindow window(machine, 'E');
+            window.adjustSize();
+            return window.width();
+        };
+        const int shortPath = windowWidth(dir.path() + "/m");
+        const int longPath = windowWidth(
+            dir.path() + "/a-folder-with-a-rather-long-name/and-another-one-below-it/machine");
+        QVERIFY(shortPath > 0);
+        QCOMPARE(longPath, shortPath);
+    }
+
+    // Closed, the window comes back from the main window's menu and at a
+    // second start of the program.
+    void closedEnclosureWindowComesBack() {
+        std::string error;
+        auto machine = sim::OpenSimMachine(DemoMachine::Folder().toStdString(), error);
+        QVERIFY2(machine, error.c_str());
+        AppOptions options;
+        options.installFolder.overrideFolder = DemoMachine::InstallFolder().toStdString();
+        options.notificationArea = true;
+        CBackupDlg dlg(std::move(machine), options);
+        dlg.OnInitDialog();
+        DemoEnclosure demo(dlg, DemoMachine::Folder(), 'E');
+        demo.BringBack();
+        SimEnclosureWindow& window = demo.Window();
+        QVERIFY(window.isVisible());
+        QVERIFY(dlg.screen()->availableGeometry().contains(window.frameGeometry()));
+
+        window.close();
+        QVERIFY(!window.isVisible());
+        QVERIFY(dlg.WindowMenu()->actions().contains(demo.MenuAction()));
+        demo.MenuAction()->trigger();
+        QVERIFY(window.isVisible());
+
+        window.close();
+        demo.BringBack();  // what a second start asks for
+        QVERIFY(window.isVisible());
     }
 };
 

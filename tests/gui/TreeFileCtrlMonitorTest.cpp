@@ -1,9 +1,35 @@
 // Change watching of the folder tree: what a change on a watched drive
 // refills, what it keeps, and how the watchers end.
+#include <QDirIterator>
+
 #include "support/TreeFixture.h"
 
 using namespace pv;
 using namespace pv::test;
+
+namespace {
+
+// What the process holds open, as the kernel sees it.
+int Entries(const QString& folder) {
+    return static_cast<int>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+int OpenDescriptors() { return Entries("/proc/self/fd"); }
+int Threads() { return Entries("/proc/self/task"); }
+int InotifyWatches() {
+    int watches = 0;
+    for (QDirIterator it("/proc/self/fdinfo", QDir::Files); it.hasNext();) {
+        QFile info(it.next());
+        if (!info.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("inotify wd:")) ++watches;
+    }
+    return watches;
+}
+
+// A change on disk must show within a second.
+constexpr int kPromptly = 1000;
+
+}  // namespace
 
 class TreeFileCtrlMonitorTest : public QObject {
     Q_OBJECT
@@ -121,7 +147,7 @@ class TreeFileCtrlMonitorTest : public QObject {
         QCOMPARE(tree.GetSelectedPath(), c + checked);
     }
 
-    void watchersPerOpenedDrive() {
+    void watchersPerListedDrive() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");
         const QString d = fixture.AddDrive(4, "D");
@@ -129,11 +155,14 @@ class TreeFileCtrlMonitorTest : public QObject {
         for (const QString& root : {c, d, e}) TreeFixture::MakeDirs(root, {"Sub"});
         CTreeFileCtrl tree;
         fixture.Attach(tree, {3, 4, 5});
+        QVERIFY(tree.m_monitors.empty());  // nothing listed, nothing watched
         tree.ComputerItem()->setExpanded(true);
-        QVERIFY(tree.m_monitors.empty());  // listing drives opens none of them
+        // Each listed drive is watched for its expand button, and none is filled.
+        QCOMPARE(tree.m_monitors.size(), size_t(3));
+        for (const QString& root : {c, d, e}) QCOMPARE(tree.PathToItem(root)->childCount(), 0);
         QVERIFY(tree.SetSelectedPath(c + "Sub", false));
         QVERIFY(tree.SetSelectedPath(d + "Sub", false));
-        QCOMPARE(tree.m_monitors.size(), size_t(2));
+        QCOMPARE(tree.m_monitors.size(), size_t(3));  // opening starts no second one
         for (size_t i = 0; i < tree.m_monitors.size(); ++i) {
             QCOMPARE(tree.m_monitors[i]->index.load(), int(i));
             QVERIFY(tree.m_monitors[i]->thread->Running());
@@ -145,15 +174,151 @@ class TreeFileCtrlMonitorTest : public QObject {
         qDeleteAll(computer->takeChildren());
         tree.AddDrives(computer, true);
         QVERIFY(tree.SetSelectedPath(c + "Sub", false));
-        QCOMPARE(tree.m_monitors.size(), size_t(2));
+        QCOMPARE(tree.m_monitors.size(), size_t(3));
 
         tree.KillNotificationThread(c.toUpper());
-        QCOMPARE(tree.m_monitors.size(), size_t(1));
+        QCOMPARE(tree.m_monitors.size(), size_t(2));
         QCOMPARE(tree.m_monitors[0]->index.load(), 0);
         QCOMPARE(QString::fromStdString(tree.m_monitors[0]->path), d);
 
         tree.KillNotificationThreads();
         QVERIFY(tree.m_monitors.empty());
+    }
+
+    // Every folder the tree shows has an expand button exactly when it holds
+    // something to list, however deep it is and whether or not it was opened.
+    void expandButtonFollowsTheDisk_data() {
+        QTest::addColumn<bool>("preserveChecks");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("made");     // created, relative to the drive
+        QTest::addColumn<QString>("removed");  // removed, relative to the drive
+        QTest::addColumn<QString>("folder");   // the folder whose button changes
+        QTest::addColumn<bool>("button");
+        QTest::newRow("selected empty folder, destination") << false << "Empty"
+                                                            << "Empty/Backup"
+                                                            << ""
+                                                            << "Empty" << true;
+        QTest::newRow("selected empty folder three levels down") << false << "A/B/Empty"
+                                                                 << "A/B/Empty/Backup"
+                                                                 << ""
+                                                                 << "A/B/Empty" << true;
+        QTest::newRow("listed folder never opened, source") << true << "A/B"
+                                                            << "A/Other/New"
+                                                            << ""
+                                                            << "A/Other" << true;
+        QTest::newRow("listed folder loses its only sub-folder") << false << "A/B"
+                                                                 << ""
+                                                                 << "A/Full/Only"
+                                                                 << "A/Full" << false;
+    }
+
+    void expandButtonFollowsTheDisk() {
+        QFETCH(bool, preserveChecks);
+        QFETCH(QString, selected);
+        QFETCH(QString, made);
+        QFETCH(QString, removed);
+        QFETCH(QString, folder);
+        QFETCH(bool, button);
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Empty", "A/B/Empty", "A/Other", "A/Full/Only"});
+        CTreeFileCtrl tree;
+        tree.SetHasCheckBoxes(preserveChecks);
+        fixture.Attach(tree, {3});
+        tree.m_bPreserveChecks = preserveChecks;
+        tree.m_bReselectAfterChange = true;
+        QVERIFY(tree.SetSelectedPath(c + selected, false));
+        QVERIFY(tree.PathToItem(c + folder));
+        QCOMPARE(tree.GetHasChildren(tree.PathToItem(c + folder)), !button);
+
+        if (!made.isEmpty()) TreeFixture::MakeDirs(c, {made});
+        if (!removed.isEmpty()) QVERIFY(QDir(c).rmdir(removed));
+        QTRY_VERIFY_WITH_TIMEOUT(tree.PathToItem(c + folder) &&
+                                     tree.GetHasChildren(tree.PathToItem(c + folder)) == button,
+                                 kPromptly);
+        QCOMPARE(tree.GetSelectedPath(), c + selected);
+    }
+
+    void driveWithoutFoldersShowsTheFirstOne_data() {
+        QTest::addColumn<bool>("holdsFile");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("empty drive, listed") << false << false;
+        QTest::newRow("empty drive, selected") << false << true;
+        QTest::newRow("drive holding a file, opened") << true << true;
+    }
+
+    void driveWithoutFoldersShowsTheFirstOne() {
+        QFETCH(bool, holdsFile);
+        QFETCH(bool, opened);
+        TreeFixture fixture;
+        const QString h = fixture.AddDrive(3, "H");
+        if (holdsFile) TreeFixture::MakeFile(h + "notes.txt");
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        tree.m_bReselectAfterChange = true;
+        tree.ComputerItem()->setExpanded(true);
+        if (opened) QVERIFY(tree.SetSelectedPath(h, true));
+        QTreeWidgetItem* drive = tree.PathToItem(h);
+        QVERIFY(drive);
+        QCOMPARE(tree.GetHasChildren(drive), holdsFile && !opened);
+
+        TreeFixture::MakeDirs(h, {"Documents"});
+        QTRY_VERIFY_WITH_TIMEOUT(tree.GetHasChildren(tree.PathToItem(h)), kPromptly);
+        drive = tree.PathToItem(h);
+        drive->setExpanded(true);
+        QVERIFY(drive->isExpanded());
+        QCOMPARE(TreeFixture::ChildNames(tree, drive), QStringList{"Documents"});
+    }
+
+    // A drive unmounted and mounted again, over and over: each ended watcher
+    // gives back its descriptors and its thread as soon as it ends.
+    void endedWatcherReleasesEverything() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        QTreeWidgetItem* computer = tree.ComputerItem();
+        int descriptors = -1;
+        int threads = -1;
+        for (int cycle = 0; cycle < 7; ++cycle) {
+            TreeFixture::MakeDirs(c, {"Sub"});
+            qDeleteAll(computer->takeChildren());
+            tree.AddDrives(computer, true);
+            QVERIFY(tree.SetSelectedPath(c + "Sub", false));
+            QCOMPARE(tree.m_monitors.size(), size_t(1));
+            QVERIFY(QDir(c).removeRecursively());
+            QTRY_VERIFY_WITH_TIMEOUT(tree.m_monitors.empty(), kPromptly);
+            if (cycle == 0) {
+                descriptors = OpenDescriptors();
+                threads = Threads();
+            }
+            QCOMPARE(OpenDescriptors(), descriptors);
+            QCOMPARE(Threads(), threads);
+        }
+    }
+
+    // A home folder has far more folders than the user may watch: the tree
+    // watches what it shows, and gives a watch back when its folder goes.
+    void watchesStayBoundedByShownFolders() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        QStringList deep;
+        for (int i = 0; i < 20; ++i) deep << QString("A/F%1/G").arg(i);
+        TreeFixture::MakeDirs(c, deep);
+        TreeFixture::MakeDirs(c, {"B"});
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        tree.m_bReselectAfterChange = false;  // as while a run writes
+        const int before = InotifyWatches();
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(tree.SetSelectedPath(c + QString("A/F%1").arg(i), true));
+        // The root, A, B, the 20 folders in A and the G in each.
+        QCOMPARE(InotifyWatches() - before, 1 + 2 + 20 + 20);
+
+        TreeFixture::MakeFile(c + "new.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(!tree.PathToItem(c + "A/F0"), kPromptly);
+        // Only the drive's first level is shown now.
+        QTRY_COMPARE(InotifyWatches() - before, 1 + 2);
     }
 
     void rebuildReplacesTheWatchers() {

@@ -1,9 +1,12 @@
-// The properties command asks the desktop's file manager over D-Bus. The
-// test runs its own session bus and plays the file manager on it.
+// The properties command asks the desktop's file manager over D-Bus, without
+// waiting for it, and opens the folder with the desktop's default handler
+// when there is none. The test runs its own session bus and plays the file
+// manager on it.
 #include <signal.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDesktopServices>
 #include <QUrl>
 #include <cstdio>
 
@@ -45,6 +48,19 @@ struct PrivateBus {
     }
 };
 
+// Stands in for the desktop's default handler of file URLs.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> opened;
+    UrlCatcher() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
+
+  public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
 PrivateBus* bus = nullptr;
 
 }  // namespace
@@ -70,14 +86,20 @@ class TreeFileCtrlPropertiesTest : public QObject {
             QSKIP("no dbus-daemon to run a private session bus");
     }
 
-    void withoutAFileManagerNothingAnswers() {
+    void withoutAFileManagerTheFolderOpens() {
+        UrlCatcher desktop;
         Setup s;
-        QVERIFY(!s.tree.ShowProperties(s.tree.SetSelectedPath(s.c + "Docs and #1", false)));
+        QVERIFY(s.tree.ShowProperties(s.tree.SetSelectedPath(s.c + "Docs and #1", false)));
+        QTRY_COMPARE(desktop.opened.size(), 1);
+        QCOMPARE(desktop.opened[0], QUrl::fromLocalFile(s.c + "Docs and #1"));
     }
 
     void fileManagerIsAskedWithTheItemsUri() {
         FakeFileManager manager;
-        QDBusConnection session = QDBusConnection::sessionBus();
+        // A connection of its own, as a file manager in another process has:
+        // calls to it go through the bus.
+        QDBusConnection session = QDBusConnection::connectToBus(bus->address, "fileManager");
+        QVERIFY(session.isConnected());
         QVERIFY(session.registerObject("/org/freedesktop/FileManager1", &manager,
                                        QDBusConnection::ExportAllSlots));
         QVERIFY(session.registerService("org.freedesktop.FileManager1"));
@@ -85,21 +107,27 @@ class TreeFileCtrlPropertiesTest : public QObject {
         QTreeWidgetItem* docs = s.tree.SetSelectedPath(s.c + "Docs and #1", false);
         QTreeWidgetItem* drive = s.tree.PathToItem(s.c);
 
+        UrlCatcher desktop;
         QVERIFY(s.tree.ShowProperties(docs));
+        // The window goes on at once; the file manager hears of it later.
+        QVERIFY(manager.asked.isEmpty());
         QVERIFY(s.tree.ShowProperties(drive));
         QVERIFY(!s.tree.ShowProperties(s.tree.ComputerItem()));
         s.tree.m_bPropertiesEnabled = false;
         QVERIFY(!s.tree.ShowProperties(docs));
 
-        QCOMPARE(manager.asked.size(), 2);
+        QTRY_COMPARE(manager.asked.size(), 2);
         const QString uri = manager.asked[0].value(0);
         QVERIFY(uri.startsWith("file:///"));
         QVERIFY(uri.contains("Docs%20and%20%231"));
         QCOMPARE(QUrl(uri).toLocalFile(), s.c + "Docs and #1");
         QCOMPARE(QUrl(manager.asked[1].value(0)).toLocalFile(), s.c);
+        QCoreApplication::processEvents();
+        QVERIFY(desktop.opened.isEmpty());  // the file manager answered
 
         session.unregisterService("org.freedesktop.FileManager1");
         session.unregisterObject("/org/freedesktop/FileManager1");
+        QDBusConnection::disconnectFromBus("fileManager");
     }
 };
 

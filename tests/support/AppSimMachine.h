@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,9 @@ class AppSimMachine {
         return drive ? QString::fromStdString(drive->root) : QString();
     }
 
-    std::unique_ptr<app::CBackupDlg> Window() {
+    // The desktop has a notification area unless told otherwise; nullopt asks
+    // the desktop (none offscreen).
+    std::unique_ptr<app::CBackupDlg> Window(std::optional<bool> notificationArea = true) {
         std::string error;
         auto machine = sim::OpenSimMachine(m_control.Dir(), error);
         if (!machine) qFatal("sim open: %s", error.c_str());
@@ -70,6 +73,7 @@ class AppSimMachine {
         options.installFolder.overrideFolder = InstallFolder().toStdString();
         options.runRecordPath = RunRecordFile().toStdString();
         options.clock = clock;
+        options.notificationArea = notificationArea;
         return std::make_unique<app::CBackupDlg>(std::move(machine), options);
     }
 

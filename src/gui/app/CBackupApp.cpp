@@ -1,9 +1,13 @@
 #include "gui/app/CBackupApp.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
 
+#include "core/Version.h"
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/DemoEnclosure.h"
 #include "gui/app/DemoMachine.h"
 #include "gui/app/InstanceChannel.h"
 #include "gui/app/InstanceLock.h"
@@ -15,10 +19,13 @@ namespace pv::app {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: pressvault [--simulate DIR] [--install-folder DIR] [--demo]\n"
+    "Usage: pressvault [--simulate DIR] [--install-folder DIR] [--demo] [--version]\n"
+    "Without an enclosure the program waits in the notification area; --demo shows it with a "
+    "simulated one.\n"
     "  --simulate DIR        use the simulated machine in DIR (also PRESSVAULT_SIM)\n"
     "  --install-folder DIR  the folder of the job, marker and language files\n"
-    "  --demo                a simulated machine with one enclosure, and its window\n";
+    "  --demo                a simulated machine with one enclosure, and its window\n"
+    "  --version             print the version\n";
 
 }  // namespace
 
@@ -41,6 +48,8 @@ CommandLine CommandLine::Parse(const QStringList& args) {
             cl.demo = true;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
             cl.help = true;
+        else if (a == QLatin1String("--version"))
+            cl.version = true;
         else
             cl.error = QStringLiteral("unknown argument ") + a;
         if (!cl.error.isEmpty()) break;
@@ -50,6 +59,13 @@ CommandLine CommandLine::Parse(const QStringList& args) {
     return cl;
 }
 
+QString CBackupApp::StartupNotice(bool devicePresent, bool notificationArea) {
+    if (devicePresent) return QString();
+    return notificationArea
+               ? QStringLiteral("no backup enclosure attached; waiting in the notification area")
+               : QStringLiteral("no backup enclosure attached; waiting on the task bar");
+}
+
 int CBackupApp::InitInstance(int argc, char** argv) {
     // Read before the desktop is reached, so that --help works without one.
     QStringList args;
@@ -57,6 +73,10 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     const CommandLine cl = CommandLine::Parse(args);
     if (cl.help) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::printf("%s %s\n", kProgramName, VersionText());
         return 0;
     }
     if (!cl.error.isEmpty()) {
@@ -114,14 +134,21 @@ int CBackupApp::InitInstance(int argc, char** argv) {
                      &CBackupDlg::ShowFromSecondStart);
     QObject::connect(&dlg, &QDialog::finished, &app, &QCoreApplication::quit);
     dlg.OnInitDialog();
-    std::unique_ptr<SimEnclosureWindow> enclosure;
+    // Started by hand with nothing attached, the program would otherwise show
+    // nothing and say nothing.
+    if (isatty(STDERR_FILENO)) {
+        const QString notice =
+            StartupNotice(dlg.Session().run.devicePresent.load(std::memory_order_acquire) != 0,
+                          dlg.HasNotificationArea());
+        if (!notice.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(notice));
+    }
     if (cl.demo) {
-        enclosure = std::make_unique<SimEnclosureWindow>(DemoMachine::Folder(),
-                                                         DemoMachine::kEnclosureLetter);
-        // Beside the main window, where it does not cover the trees.
-        enclosure->adjustSize();
-        enclosure->move(dlg.frameGeometry().right() + 16, dlg.frameGeometry().top());
-        enclosure->show();
+        // A second start, with --demo or without, brings the window back too.
+        auto* enclosure =
+            new DemoEnclosure(dlg, DemoMachine::Folder(), DemoMachine::kEnclosureLetter);
+        QObject::connect(&channel, &InstanceChannel::ShowRequested, enclosure,
+                         &DemoEnclosure::BringBack);
+        enclosure->BringBack();
     }
     if (!dlg.Ended()) app.exec();
     channel.Close();

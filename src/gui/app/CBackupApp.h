@@ -12,6 +12,7 @@ struct CommandLine {
     std::optional<std::string> installFolder;  // --install-folder DIR
     bool demo = false;                         // --demo
     bool help = false;
+    bool version = false;  // --version
     QString error;
 
     static CommandLine Parse(const QStringList& args);
@@ -23,6 +24,10 @@ class CBackupApp {
   public:
     // Returns the process's exit code.
     int InitInstance(int argc, char** argv);
+
+    // The line that tells a user at a terminal why no window appears; empty
+    // when an enclosure is attached.
+    [[nodiscard]] static QString StartupNotice(bool devicePresent, bool notificationArea);
 };
 
 }  // namespace pv::app

@@ -74,6 +74,9 @@ struct AppOptions {
     std::optional<std::string> runRecordPath;
     // The clock of the records and of "today"; nullptr: the system's.
     IWallClock* clock = nullptr;
+    // Whether the desktop has a notification area; asked of the desktop
+    // when not given.
+    std::optional<bool> notificationArea;
 };
 
 // The program's main window and the owner of all its state. Its handlers are
@@ -148,6 +151,9 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     const std::vector<QString>& SelectionStore() const { return m_selectionStore; }
     bool HiddenInTray() const { return hiddenInTray; }
     bool TrayIconShown() const { return m_trayIconShown; }
+    // Without one, going down means the task bar instead of the tray; as it
+    // was when the window last went down.
+    bool HasNotificationArea() const { return m_notificationArea; }
     bool TimerActive(int id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
     QMenu* TrayMenu() const { return m_trayMenu; }
@@ -170,6 +176,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 
@@ -200,6 +207,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // tray
     void ShowTrayIcon(bool show);
     void CreateTray();
+    void OnWindowStateChanged(bool wasMinimized);
+    void GoDownToTaskBar();
 
     // the last backup
     void CreateRunRecorder();
@@ -239,6 +248,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     bool m_trayIconShown = false;
+    bool m_notificationArea = true;
+    bool m_minimiseWhenExposed = false;
     QMenu* m_windowMenu = nullptr;
 
     CNewFolderDlg m_newFolderDlg;

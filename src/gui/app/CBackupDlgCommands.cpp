@@ -60,7 +60,7 @@ void CBackupDlg::OnSelChangedSource() {
     QTreeWidgetItem* item = m_sourceTree->currentItem();
     if (item && !hiddenInTray) {
         selectedSourcePath = m_sourceTree->ItemToPath(item);
-        m_sourceCaption->setText(selectedSourcePath);
+        m_sourceCaption->SetTextWithTip(selectedSourcePath);
     }
 }
 
@@ -70,7 +70,7 @@ void CBackupDlg::OnSelChangedDest() {
         selectedDestPath.clear();
     } else if (!hiddenInTray) {
         selectedDestPath = m_destTree->ItemToPath(item);
-        m_destCaption->setText(selectedDestPath);
+        m_destCaption->SetTextWithTip(selectedDestPath);
     }
 }
 
@@ -213,7 +213,7 @@ void CBackupDlg::OnClearSelection() {
         m_sourceTree->SetHasChildren(root, 1);
     }
     m_selectionStore.clear();
-    m_sourceCaption->setText(QString());
+    m_sourceCaption->SetTextWithTip(QString());
     selectedSourcePath.clear();
     hideTopChecksOnExpand = true;
     ShowLastBackup();

@@ -42,6 +42,10 @@ void CBackupDlg::OnDeviceChange(DeviceEvent event) {
 
 void CBackupDlg::SetDeviceState(bool present) {
     if (hiddenInTray) ShowTrayIcon(present);
+    // Without a notification area there is no icon to announce the
+    // enclosure: the window itself comes up.
+    if (present && hiddenInTray && !m_notificationArea)
+        QMetaObject::invokeMethod(this, &CBackupDlg::OnTrayOpen, Qt::QueuedConnection);
     for (int id : {IDC_SAVE, IDC_DEST_TREE, IDC_NEW_FOLDER_DEST}) Control(id)->setEnabled(present);
 }
 
@@ -75,7 +79,9 @@ int CBackupDlg::RemoveVanishedDrives(int treeId) {
         const std::string path = tree->ItemToPath(child).toStdString();
         const bool present = std::any_of(drives.begin(), drives.end(),
                                          [&](const DriveInfo& d) { return d.root == path; });
-        if (!present) delete child;
+        if (present) continue;
+        tree->KillNotificationThread(QString::fromStdString(path));
+        delete child;
     }
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "gui/app/CBackupDlg.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
+#include "gui/controls/PicturePalette.h"
 #include "gui/controls/Pictures.h"
 #include "gui/controls/ResourceStrings.h"
 #include "platform/machine/MachineFactory.h"
@@ -38,6 +39,8 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
       m_devices(m_session, m_deviceHost),
       m_newFolderDlg(this),
       m_copyProgressDlg(0, this) {
+    m_notificationArea =
+        m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
     windowIcon = Pictures::ApplicationIcon();
     setWindowTitle(QStringLiteral("Pressvault"));
     setWindowIcon(windowIcon);
@@ -51,6 +54,10 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
     CreateRunRecorder();
     CreateControls();
+    // The window draws its own light picture; its texts and controls take
+    // their colours from it, whatever the desktop's scheme. Dialogs and
+    // message boxes are windows of their own and keep the desktop's.
+    setPalette(PicturePalette::Make());
     ConnectHandlers();
     CreateTray();
 }
@@ -152,6 +159,9 @@ void CBackupDlg::CreateControls() {
     m_newFolderSource = iconButton(IDC_NEW_FOLDER_SOURCE, "sourceNewFolderButton", 128, 39, 23, 20);
     m_destFrame = AddCaption(IDC_DEST_FRAME, "destFrame", true, 171, 39, 109, 19);
     m_destCaption = AddCaption(IDC_DEST_CAPTION, "destCaption", false, 174, 41, 102, 15);
+    // A long path shows its end, the folder the user chose.
+    for (CColorLabel* caption : {m_sourceCaption, m_destCaption})
+        caption->SetElideMode(Qt::ElideLeft);
     m_newFolderDest = iconButton(IDC_NEW_FOLDER_DEST, "destNewFolderButton", 283, 39, 23, 20);
 
     m_sourceTree = new CTreeFileCtrl(this);

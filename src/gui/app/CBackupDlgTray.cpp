@@ -1,6 +1,7 @@
 // The window menu, hiding into the notification area and coming back.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -31,15 +32,39 @@ void CBackupDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CBackupDlg::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || m_ended) return;
+    if (event->type() != QEvent::WindowStateChange || m_ended) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    OnWindowStateChanged(change->oldState() & Qt::WindowMinimized);
+}
+
+void CBackupDlg::OnWindowStateChanged(bool wasMinimized) {
+    const bool running = m_session.run.runInProgress.load(std::memory_order_acquire);
+    if (!m_notificationArea && wasMinimized && !isMinimized() && hiddenInTray && isVisible()) {
+        // Brought up from the task bar, the equivalent of opening the tray
+        // icon; while a run works it goes down again.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_ended || !hiddenInTray) return;
+                if (m_session.run.runInProgress.load(std::memory_order_acquire))
+                    showMinimized();
+                else
+                    OnTrayOpen();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!isMinimized()) return;
     // The caption's minimise button: every minimise ends hidden, or is undone
     // while a run works.
-    if (m_session.run.runInProgress.load(std::memory_order_acquire)) {
+    if (running) {
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
             Qt::QueuedConnection);
         return;
     }
+    // On the task bar the window is down already.
+    if (!m_notificationArea && hiddenInTray) return;
     // After the state change has run its course, which may show the window.
     // A window shown by a second start counts as hidden but must hide again.
     QMetaObject::invokeMethod(
@@ -60,9 +85,13 @@ void CBackupDlg::OnSysCommand(int command) {
         case SC_MINIMIZE:
             if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
             hiddenInTray = true;
+            // Asked anew each time: at login the panel may come up after
+            // the program. The window stays down the way it went down.
+            m_notificationArea =
+                m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
             MinimizeToTray();
             m_selectionTimer.stop();
-            hide();
+            if (m_notificationArea) hide();
             break;
         default:
             break;
@@ -80,16 +109,51 @@ void CBackupDlg::MinimizeToTray() {
         m_tray->setContextMenu(m_trayMenu);
         trayMenuLoaded = true;
     }
-    // Without a notification area on the desktop the icon cannot appear; the
-    // window hides all the same and a second start of the program brings it
-    // back.
+    // Without a notification area the icon cannot appear, and a hidden window
+    // could not be reached: it goes to the task bar instead.
+    if (!m_notificationArea) {
+        GoDownToTaskBar();
+        return;
+    }
     ShowTrayIcon(true);
     hide();
     if (!m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
 }
 
+void CBackupDlg::GoDownToTaskBar() {
+    if (isVisible() && isMinimized()) return;  // down already (its own minimise button)
+    if (windowHandle() && windowHandle()->isExposed()) {
+        showMinimized();
+        return;
+    }
+    // A window manager maps a window that asks to start minimised as a
+    // normal one, and ignores a minimise request before it manages the
+    // window; so the window is shown and minimised once it is on the screen.
+    m_minimiseWhenExposed = true;
+    show();
+    windowHandle()->installEventFilter(this);
+    if (windowHandle()->isExposed()) {
+        m_minimiseWhenExposed = false;
+        showMinimized();
+    }
+}
+
+bool CBackupDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (m_minimiseWhenExposed && watched == windowHandle() && event->type() == QEvent::Expose) {
+        m_minimiseWhenExposed = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hiddenInTray && !m_ended) showMinimized();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CBackupDlg::OnTrayOpen() {
     if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    m_minimiseWhenExposed = false;
     showNormal();
     raise();
     activateWindow();

@@ -3,10 +3,23 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/sim/MachineState.h"
 
 namespace pv::app {
+namespace {
+
+constexpr int kGap = 16;  // between the two windows
+
+// A path may break after each '/', so a long one wraps instead of widening
+// the window.
+QString Breakable(const std::string& path) {
+    return QString::fromStdString(path).replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+}
+
+}  // namespace
 
 SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -24,6 +37,11 @@ SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, Q
     m_cable->setObjectName(QStringLiteral("cableButton"));
     m_state->setObjectName(QStringLiteral("enclosureState"));
     m_error->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // The texts wrap to the width the buttons give the window.
+    for (QLabel* label : {m_state, m_error}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_state, 0, 0, 1, 3);
     layout->addWidget(m_press, 1, 0);
@@ -37,6 +55,63 @@ SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, Q
     connect(&m_reload, &QTimer::timeout, this, &SimEnclosureWindow::Reload);
     m_reload.start(1000);
     Reload();
+}
+
+QPoint SimEnclosureWindow::Placement(const QRect& mainFrame, const QSize& frameSize,
+                                     const QRect& available) {
+    const QRect right(QPoint(mainFrame.right() + 1 + kGap, mainFrame.top()), frameSize);
+    const QRect left(QPoint(mainFrame.left() - kGap - frameSize.width(), mainFrame.top()),
+                     frameSize);
+    const QRect below(QPoint(mainFrame.left(), mainFrame.bottom() + 1 + kGap), frameSize);
+    QRect chosen = right;
+    for (const QRect& r : {right, left, below})
+        if (available.contains(r)) {
+            chosen = r;
+            break;
+        }
+    if (!available.contains(chosen)) chosen = below;
+    // Never off the screen, even when it must cover part of the main window.
+    const int x = std::clamp(chosen.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - frameSize.width()));
+    const int y =
+        std::clamp(chosen.top(), available.top(),
+                   std::max(available.top(), available.bottom() + 1 - frameSize.height()));
+    return {x, y};
+}
+
+void SimEnclosureWindow::PlaceBeside(const QWidget& main) {
+    adjustSize();
+    // The window manager's frame is not known before the window is shown;
+    // the main window's is the best guess.
+    const QSize frame = main.frameGeometry().size() - main.geometry().size();
+    const QScreen* screen = main.screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    move(Placement(main.frameGeometry(), size() + frame, available));
+    m_keepInside = true;
+}
+
+void SimEnclosureWindow::KeepInsideScreen() {
+    if (!m_keepInside || !screen()) return;
+    // The frame and the wrapped text's height are known only once the window
+    // is up; moving again is idempotent, so the window manager and this agree.
+    const QRect available = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame)) return;
+    const int x = std::clamp(frame.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != frame.topLeft()) move(x, y);
+}
+
+void SimEnclosureWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    KeepInsideScreen();
+}
+
+void SimEnclosureWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    KeepInsideScreen();
 }
 
 void SimEnclosureWindow::Press() { Report(m_control.Press(m_letter)); }
@@ -70,7 +145,7 @@ void SimEnclosureWindow::Reload() {
             .arg(QString::fromStdString(enclosure->label.empty() ? "Enclosure" : enclosure->label))
             .arg(enclosure->family)
             .arg(m_letter)
-            .arg(QString::fromStdString(drive->root))
+            .arg(Breakable(drive->root))
             .arg(m_attached ? QStringLiteral("attached") : QStringLiteral("detached"))
             .arg(m_keyPresent ? QStringLiteral("in") : QStringLiteral("out"))
             .arg(enclosure->press ? QStringLiteral(", press pending") : QString()));

@@ -24,8 +24,21 @@ class SimEnclosureWindow : public QWidget {
     // Shows the enclosure's state as the machine file has it now.
     void Reload();
 
+    // Where a window of frameSize goes beside the main window's frame: to
+    // its right where it fits, else to its left, else below it, and in any
+    // case inside the available area of the screen.
+    [[nodiscard]] static QPoint Placement(const QRect& mainFrame, const QSize& frameSize,
+                                          const QRect& available);
+    // Sized to its contents and moved to Placement beside main.
+    void PlaceBeside(const QWidget& main);
+
+  protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void Report(bool ok);
+    void KeepInsideScreen();
 
     sim::SimControl m_control;
     char m_letter;
@@ -37,6 +50,7 @@ class SimEnclosureWindow : public QWidget {
     QTimer m_reload;
     bool m_keyPresent = true;
     bool m_attached = true;
+    bool m_keepInside = false;  // placed beside the main window: stays on the screen
 };
 
 }  // namespace pv::app

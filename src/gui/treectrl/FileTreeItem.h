@@ -7,8 +7,8 @@
 
 namespace pv {
 
-// A tree item with its record, its two image indexes and whether it has
-// been opened at least once.
+// A tree item with its record, its two image indexes, whether it has
+// been opened at least once and whether its sub-folders have been listed.
 class CFileTreeItem : public QTreeWidgetItem {
   public:
     static constexpr int kType = QTreeWidgetItem::UserType + 6;
@@ -25,6 +25,7 @@ class CFileTreeItem : public QTreeWidgetItem {
     int openImage = -1;
     bool overlay = false;
     bool expandedOnce = false;
+    bool filled = false;
 };
 
 }  // namespace pv

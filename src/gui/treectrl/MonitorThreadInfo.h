@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,10 @@ struct CMonitorThreadInfo {
     // The record's position in the owner's m_monitors, sent with each report;
     // -1 until the record is added. Read by the watcher's thread.
     std::atomic<int> index{-1};
+    // Names the record for as long as the tree runs, unlike index, which
+    // moves when an earlier record goes; reports and the end of the watcher
+    // find their record by it.
+    uint64_t serial = 0;
 };
 
 }  // namespace pv

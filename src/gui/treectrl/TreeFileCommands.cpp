@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFile>
 #include <QKeyEvent>
@@ -15,6 +17,12 @@ namespace pv {
 namespace {
 
 constexpr int kFileManagerTimeoutMs = 5000;
+
+// Without a file manager to show the properties, the folder itself is opened
+// with the desktop's default handler, which is the nearest the desktop has.
+bool OpenWithDesktop(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -65,14 +73,21 @@ bool CTreeFileCtrl::ShowProperties(QTreeWidgetItem* item) {
     const QString path = ItemToPath(item);
     if (path.isEmpty()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
+    if (!bus.isConnected()) return OpenWithDesktop(path);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kFileManagerTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    // A file manager that is slow to start must not hold up the window; an
+    // absent one answers with an error at once, through the bus.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [path](QDBusPendingCallWatcher* done) {
+                if (done->isError()) OpenWithDesktop(path);
+                done->deleteLater();
+            });
+    return true;
 }
 
 void CTreeFileCtrl::OnBackspaceKey() {}

@@ -21,6 +21,9 @@ CTreeFileCtrl::CTreeFileCtrl(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(true);
+    // A drive's text is its label and its root; cut in the middle it keeps
+    // both ends readable. The whole path is the item's tooltip.
+    setTextElideMode(Qt::ElideMiddle);
     setSortingEnabled(false);
     setItemDelegate(new CTreeFileDelegate(this));
     connect(this, &QTreeWidget::itemExpanded, this, &CTreeFileCtrl::OnItemExpanded);
@@ -167,8 +170,10 @@ bool CTreeFileCtrl::GetItemCheck(QTreeWidgetItem* item) const {
 
 void CTreeFileCtrl::SetHasChildren(QTreeWidgetItem* item, int n) {
     if (!item) return;
+    // Without the indicator an item still shows the button once it holds
+    // child items; Qt's DontShowIndicator would hide real children outright.
     item->setChildIndicatorPolicy(n ? QTreeWidgetItem::ShowIndicator
-                                    : QTreeWidgetItem::DontShowIndicator);
+                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 bool CTreeFileCtrl::GetHasChildren(QTreeWidgetItem* item) const {

@@ -211,6 +211,17 @@ class CTreeFileCtrl : public QTreeWidget {
     QTreeWidgetItem* FindDriveChild(QTreeWidgetItem* parent, const QString& path) const;
     QTreeWidgetItem* DriveItemOf(QTreeWidgetItem* item) const;
     CMonitorThreadInfo* MonitorOf(QTreeWidgetItem* item) const;
+    CMonitorThreadInfo* MonitorOfRoot(const std::string& root) const;
+    [[nodiscard]] int MonitorIndex(uint64_t serial) const;  // -1: no such record
+    void ForgetMonitor(int index);                          // stops and deletes the record
+    // The watch of a folder about to be listed starts before the listing, so
+    // that nothing created meanwhile goes unseen.
+    void WatchBeforeListing(QTreeWidgetItem* parent, const CFileItemInfo& record);
+    // Makes the drive's watched set exactly the folders shown below it.
+    void WatchShownFolders(QTreeWidgetItem* item);
+    // Drops the watches of the folders below item (and of item itself) that
+    // are about to be deleted.
+    void UnwatchBelow(QTreeWidgetItem* item, bool itself = false);
     bool ExpandItem(QTreeWidgetItem* item);  // false when the item went away
     bool FillOrDrop(QTreeWidgetItem* item);  // HandleItemExpanding; false: item deleted
     void SelectItem(QTreeWidgetItem* item);
@@ -225,6 +236,7 @@ class CTreeFileCtrl : public QTreeWidget {
     QStringList m_backStack;
     QStringList m_forwardStack;
     int m_historyLimit = 20;
+    uint64_t m_lastMonitorSerial = 0;
 };
 
 // Dialog data exchange of a selected path: saving reads GetSelectedPath,

@@ -1,4 +1,5 @@
-// Keeping the tree in step with the disk: one watcher per filled drive, whose
+// Keeping the tree in step with the disk: one watcher per listed drive, which
+// watches every folder the tree shows on that drive and nothing else; its
 // reports refill the drive's first level on the tree's own thread.
 #include "gui/treectrl/FileTreeItem.h"
 #include "gui/treectrl/TreeFileCtrl.h"
@@ -12,24 +13,33 @@ void CTreeFileCtrl::CreateMonitoringThread(const QString& path) {
     auto record = std::make_unique<CMonitorThreadInfo>();
     record->path = paths::WithTrailingSeparator(path.toStdString());
     record->owner = this;
+    record->serial = ++m_lastMonitorSerial;
     PV_TREE_TRACE("CTreeFileCtrl::CreateMonitoringThread, Creating monitoring thread for %s",
                   record->path.c_str());
-    CMonitorThreadInfo* info = record.get();
     // Both settings are fixed while watchers run, so the watcher takes them
     // now instead of reading the tree from its own thread.
     const bool report = m_bMonitorChanges;
-    info->thread =
-        std::make_unique<linux_platform::FolderChangeWatcher>(m_bCountFiles, [this, info, report] {
+    const uint64_t serial = record->serial;
+    record->thread = std::make_unique<linux_platform::FolderChangeWatcher>(
+        m_bCountFiles,
+        [this, serial, report] {
             if (!report) return false;
-            const int index = info->index.load(std::memory_order_acquire);
             QMetaObject::invokeMethod(
-                this, [this, index] { OnChange(index); }, Qt::QueuedConnection);
+                this, [this, serial] { OnChange(MonitorIndex(serial)); }, Qt::QueuedConnection);
             return true;
+        },
+        // A watcher that ended (its drive unmounted, say) holds descriptors
+        // and a thread until its record goes; it goes at once.
+        [this, serial] {
+            QMetaObject::invokeMethod(
+                this, [this, serial] { ForgetMonitor(MonitorIndex(serial)); },
+                Qt::QueuedConnection);
         });
+    CMonitorThreadInfo* info = record.get();
     info->index.store(static_cast<int>(m_monitors.size()), std::memory_order_release);
     m_monitors.push_back(std::move(record));
-    // A drive that cannot be watched simply is not; its record stays.
-    info->thread->Start(info->path);
+    // A drive that cannot be watched simply is not, and keeps nothing open.
+    if (!info->thread->Start(info->path)) ForgetMonitor(info->index.load());
 }
 
 void CTreeFileCtrl::KillNotificationThreads() {
@@ -45,23 +55,84 @@ void CTreeFileCtrl::KillNotificationThread(const QString& path) {
         if (ToQString(m_monitors[i]->path).compare(wanted, Qt::CaseInsensitive) != 0) continue;
         PV_TREE_TRACE("CTreeFileCtrl::KillNotificationThread, Killing monitoring thread for %s",
                       m_monitors[i]->path.c_str());
-        m_monitors[i]->thread->Stop();
-        m_monitors[i]->thread->Wait();
-        m_monitors.erase(m_monitors.begin() + static_cast<std::ptrdiff_t>(i));
-        // The records behind it moved up; their reports must name them anew.
-        for (size_t j = i; j < m_monitors.size(); ++j)
-            m_monitors[j]->index.store(static_cast<int>(j), std::memory_order_release);
+        ForgetMonitor(static_cast<int>(i));
         return;
     }
 }
 
+int CTreeFileCtrl::MonitorIndex(uint64_t serial) const {
+    for (size_t i = 0; i < m_monitors.size(); ++i)
+        if (m_monitors[i]->serial == serial) return static_cast<int>(i);
+    return -1;
+}
+
+void CTreeFileCtrl::ForgetMonitor(int index) {
+    if (index < 0 || index >= static_cast<int>(m_monitors.size())) return;
+    const auto at = m_monitors.begin() + index;
+    (*at)->thread->Stop();
+    (*at)->thread->Wait();
+    m_monitors.erase(at);  // closes the watcher's descriptors
+    // The records behind it moved up; their reports must name them anew.
+    for (size_t j = static_cast<size_t>(index); j < m_monitors.size(); ++j)
+        m_monitors[j]->index.store(static_cast<int>(j), std::memory_order_release);
+}
+
+CMonitorThreadInfo* CTreeFileCtrl::MonitorOfRoot(const std::string& root) const {
+    const std::string wanted = paths::WithTrailingSeparator(root);
+    for (const auto& record : m_monitors)
+        if (record->path == wanted && record->thread->Running()) return record.get();
+    return nullptr;
+}
+
+void CTreeFileCtrl::WatchBeforeListing(QTreeWidgetItem* parent, const CFileItemInfo& record) {
+    if (!m_bMonitorChanges) return;
+    if (IsDrive(record.path)) {
+        // A removable drive is watched only once opened, so that listing it
+        // never reaches for its medium.
+        if (IsRemovableDrive(record.path)) return;
+        if (!MonitorOfRoot(record.path.toStdString())) CreateMonitoringThread(record.path);
+    } else if (CMonitorThreadInfo* monitor = MonitorOf(parent)) {
+        monitor->thread->Watch(record.path.toStdString());
+    }
+}
+
+void CTreeFileCtrl::UnwatchBelow(QTreeWidgetItem* item, bool itself) {
+    CMonitorThreadInfo* monitor = MonitorOf(item);
+    if (!monitor) return;
+    std::vector<QTreeWidgetItem*> pending;
+    if (itself)
+        pending.push_back(item);
+    else
+        for (int i = 0, n = item->childCount(); i < n; ++i) pending.push_back(item->child(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* at = pending.back();
+        pending.pop_back();
+        if (!IsDriveItem(at)) monitor->thread->Unwatch(ItemToPath(at).toStdString());
+        for (int i = 0, n = at->childCount(); i < n; ++i) pending.push_back(at->child(i));
+    }
+}
+
+void CTreeFileCtrl::WatchShownFolders(QTreeWidgetItem* item) {
+    QTreeWidgetItem* drive = DriveItemOf(item);
+    CMonitorThreadInfo* monitor = MonitorOf(drive);
+    if (!monitor) return;
+    std::vector<std::string> shown;
+    std::vector<QTreeWidgetItem*> pending{drive};
+    while (!pending.empty()) {
+        QTreeWidgetItem* at = pending.back();
+        pending.pop_back();
+        for (int i = 0, n = at->childCount(); i < n; ++i) {
+            QTreeWidgetItem* child = at->child(i);
+            shown.push_back(ItemToPath(child).toStdString());
+            pending.push_back(child);
+        }
+    }
+    monitor->thread->WatchExactly(shown);
+}
+
 CMonitorThreadInfo* CTreeFileCtrl::MonitorOf(QTreeWidgetItem* item) const {
     QTreeWidgetItem* drive = DriveItemOf(item);
-    if (!drive) return nullptr;
-    const std::string root = paths::WithTrailingSeparator(ItemToPath(drive).toStdString());
-    for (const auto& record : m_monitors)
-        if (record->path == root && record->thread->Running()) return record.get();
-    return nullptr;
+    return drive ? MonitorOfRoot(ItemToPath(drive).toStdString()) : nullptr;
 }
 
 QTreeWidgetItem* CTreeFileCtrl::DriveItemOf(QTreeWidgetItem* item) const {
@@ -81,7 +152,14 @@ int CTreeFileCtrl::OnChange(int index, int) {
     const QString rememberedPath = ItemToPath(selected);
     const bool rememberedExpanded = IsItemExpanded(selected);
 
-    if (QTreeWidgetItem* item = PathToItem(root)) {
+    QTreeWidgetItem* item = PathToItem(root);
+    if (item && CFileTreeItem::From(item) && !CFileTreeItem::From(item)->filled) {
+        // A drive that was listed but never opened only shows, or no longer
+        // shows, its expand button.
+        SetHasChildren(item, PathHasChildren(root));
+        return 0;
+    }
+    if (item) {
         if (m_bPreserveChecks) {
             const QStringList checked = CollectCheckedPaths(item->child(0));
             FillFolder(root, item, true);
@@ -92,6 +170,8 @@ int CTreeFileCtrl::OnChange(int index, int) {
     }
     if (m_bReselectAfterChange && !rememberedPath.isEmpty())
         SetSelectedPath(rememberedPath, rememberedExpanded);
+    // The refill dropped folders that are no longer shown.
+    if ((item = PathToItem(root))) WatchShownFolders(item);
     return 0;
 }
 

@@ -81,6 +81,7 @@ bool CTreeFileCtrl::FillOrDrop(QTreeWidgetItem* item) {
     }
     // The folder was removed outside the program.
     QTreeWidgetItem* parent = item->parent();
+    UnwatchBelow(item, true);
     delete item;
     if (parent && parent->childCount() == 0) SetHasChildren(parent, 0);
     return false;
@@ -107,6 +108,7 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
     if (!parent) return;
     WaitCursor wait;
     RedrawOff guard(this, redrawOff);
+    UnwatchBelow(parent);
     qDeleteAll(parent->takeChildren());
     ReloadDrives();
 
@@ -135,7 +137,9 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
                        true);
     }
     SortChildren(parent);
-    if (none) SetHasChildren(parent, 0);
+    // A refill that lists folders brings back a button an earlier fill took.
+    SetHasChildren(parent, none ? 0 : 1);
+    if (CFileTreeItem* filled = CFileTreeItem::From(parent)) filled->filled = true;
 }
 
 void CTreeFileCtrl::SortChildren(QTreeWidgetItem* parent) {
@@ -166,11 +170,13 @@ QTreeWidgetItem* CTreeFileCtrl::InsertFileItem(QTreeWidgetItem* parent,
     const CFileItemInfo& record = *item->info;
     item->setText(0, IsDrive(record.path) && m_bDriveDisplayNames ? GetDriveDisplayName(record.path)
                                                                   : GetDisplayText(record));
+    if (!record.path.isEmpty()) item->setToolTip(0, record.path);
     item->image = image;
     item->openImage = openImage;
     item->overlay = overlay;
     item->setIcon(0, CSystemImageList::Instance().Pair(image, openImage));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    WatchBeforeListing(parent, record);
     SetHasChildren(item, testChildren ? PathHasChildren(record.path) : 1);
     if (m_bHasCheckBoxes) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

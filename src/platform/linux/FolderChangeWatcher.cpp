@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <set>
 
 namespace pv::linux_platform {
 namespace {
@@ -22,8 +23,8 @@ void LowerToIdlePriority() {
 
 }  // namespace
 
-FolderChangeWatcher::FolderChangeWatcher(bool countFiles, Report report)
-    : countFiles_(countFiles), report_(std::move(report)) {}
+FolderChangeWatcher::FolderChangeWatcher(bool countFiles, Report report, Ended ended)
+    : countFiles_(countFiles), report_(std::move(report)), ended_(std::move(ended)) {}
 
 FolderChangeWatcher::~FolderChangeWatcher() {
     Stop();
@@ -39,6 +40,12 @@ bool FolderChangeWatcher::Start(const std::string& root) {
     if (notifyFd_ < 0 || stopFd_ < 0) return false;
     rootWatch_ = inotify_add_watch(notifyFd_, root.c_str(), kNameEvents | IN_ONLYDIR);
     if (rootWatch_ < 0) return false;
+    root_ = root;
+    {
+        std::lock_guard lock(mutex_);
+        byPath_[root_] = rootWatch_;
+        byWatch_[rootWatch_] = root_;
+    }
     running_.store(true, std::memory_order_release);
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -46,7 +53,51 @@ bool FolderChangeWatcher::Start(const std::string& root) {
 
 bool FolderChangeWatcher::Watch(const std::string& folder) {
     if (notifyFd_ < 0) return false;
-    return inotify_add_watch(notifyFd_, folder.c_str(), kNameEvents | IN_ONLYDIR) >= 0;
+    std::lock_guard lock(mutex_);
+    if (byPath_.count(folder)) return true;
+    const int watch = inotify_add_watch(notifyFd_, folder.c_str(), kNameEvents | IN_ONLYDIR);
+    if (watch < 0) return false;
+    // A folder renamed since it was watched keeps its watch under the new
+    // name; the old name must no longer own it, or dropping the old name
+    // would drop the new one.
+    if (auto it = byWatch_.find(watch); it != byWatch_.end()) byPath_.erase(it->second);
+    byPath_[folder] = watch;
+    byWatch_[watch] = folder;
+    return true;
+}
+
+void FolderChangeWatcher::Forget(int watch) {
+    auto it = byWatch_.find(watch);
+    if (it == byWatch_.end()) return;
+    byPath_.erase(it->second);
+    byWatch_.erase(it);
+}
+
+void FolderChangeWatcher::Unwatch(const std::string& folder) {
+    std::lock_guard lock(mutex_);
+    auto it = byPath_.find(folder);
+    if (it == byPath_.end() || it->second == rootWatch_) return;
+    const int watch = it->second;
+    Forget(watch);
+    inotify_rm_watch(notifyFd_, watch);
+}
+
+void FolderChangeWatcher::WatchExactly(const std::vector<std::string>& folders) {
+    const std::set<std::string> wanted(folders.begin(), folders.end());
+    std::vector<std::string> stale;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [path, watch] : byPath_)
+            if (watch != rootWatch_ && !wanted.count(path)) stale.push_back(path);
+    }
+    // Dropping first frees watches for the folders that are new.
+    for (const std::string& path : stale) Unwatch(path);
+    for (const std::string& path : wanted) Watch(path);
+}
+
+size_t FolderChangeWatcher::WatchCount() const {
+    std::lock_guard lock(mutex_);
+    return byPath_.size();
 }
 
 void FolderChangeWatcher::Stop() {
@@ -69,7 +120,12 @@ FolderChangeWatcher::Drained FolderChangeWatcher::DrainChanges() {
         for (ssize_t pos = 0; pos < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
             if (event->mask & IN_Q_OVERFLOW) counts = true;
-            if ((event->mask & IN_IGNORED) && event->wd == rootWatch_) rootGone = true;
+            if (event->mask & IN_IGNORED) {
+                if (event->wd == rootWatch_) rootGone = true;
+                // The kernel has dropped the watch of a deleted folder.
+                std::lock_guard lock(mutex_);
+                Forget(event->wd);
+            }
             if ((event->mask & kNameEvents) && (countFiles_ || (event->mask & IN_ISDIR)))
                 counts = true;
             pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -96,6 +152,7 @@ void FolderChangeWatcher::Run() {
         if (drained == Drained::Change && !report_()) break;
     }
     running_.store(false, std::memory_order_release);
+    if (ended_) ended_();
 }
 
 }  // namespace pv::linux_platform

@@ -2,23 +2,31 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace pv::linux_platform {
 
 // Watches a set of folders for names that are created, deleted or moved and
-// reports each wake-up once, on its own thread. Folders can be added while
-// it runs; stopping is prompt because the thread only ever waits on the
-// change queue and the stop signal together.
+// reports each wake-up once, on its own thread. Each folder is watched on its
+// own (no recursion), so the caller decides how many watches it spends; the
+// set can change while the watcher runs. Stopping is prompt because the
+// thread only ever waits on the change queue and the stop signal together.
 class FolderChangeWatcher {
   public:
     // Called on the watcher's thread once per wake-up that saw a change;
     // returning false ends the watcher.
     using Report = std::function<bool()>;
+    // Called on the watcher's thread as the last thing it does, however it
+    // ends, so that the owner can release the watcher at once.
+    using Ended = std::function<void()>;
 
     // countFiles: file names count as well as folder names.
-    FolderChangeWatcher(bool countFiles, Report report);
+    FolderChangeWatcher(bool countFiles, Report report, Ended ended = {});
     ~FolderChangeWatcher();  // stops and waits
 
     FolderChangeWatcher(const FolderChangeWatcher&) = delete;
@@ -29,9 +37,20 @@ class FolderChangeWatcher {
     // root goes away (deleted, unmounted).
     bool Start(const std::string& root);
 
-    // Adds a folder to the watched set; false when it cannot be watched. Safe
-    // to call from any thread while the watcher runs.
+    // Adds a folder to the watched set; false when it cannot be watched (for
+    // one, when the user's watch limit is reached). Safe to call from any
+    // thread while the watcher runs.
     bool Watch(const std::string& folder);
+
+    // Drops a folder from the watched set; the root stays watched.
+    void Unwatch(const std::string& folder);
+
+    // Makes the watched set the root and the given folders: watches the new
+    // ones, drops the others.
+    void WatchExactly(const std::vector<std::string>& folders);
+
+    // The number of folders watched, the root included.
+    [[nodiscard]] size_t WatchCount() const;
 
     // Signals the thread to end; returns at once.
     void Stop();
@@ -46,12 +65,18 @@ class FolderChangeWatcher {
     enum class Drained { Nothing, Change, RootGone };
     void Run();
     Drained DrainChanges();
+    void Forget(int watch);  // under mutex_
 
     bool countFiles_;
     Report report_;
+    Ended ended_;
     int notifyFd_ = -1;
     int rootWatch_ = -1;
+    std::string root_;
     int stopFd_ = -1;
+    mutable std::mutex mutex_;  // guards the two maps
+    std::map<std::string, int> byPath_;
+    std::unordered_map<int, std::string> byWatch_;
     std::thread thread_;
     std::atomic<bool> running_{false};
 };

@@ -76,7 +76,9 @@ TEST_F(RunRecorderTest, CompleteRunRecordsWhatItCopiedAndItsLastMessage) {
     EXPECT_EQ(r.text, "Copy complete!");
     EXPECT_EQ(r.files, 3u);
     EXPECT_EQ(r.bytes, 6u);
-    EXPECT_EQ(r.seconds, 0u);
+    // The copy's own duration, by the steady clock: short, whatever the
+    // record's wall clock says, but not zero on a busy machine.
+    EXPECT_LT(r.seconds, 600u);
     EXPECT_EQ(recorded, 1);
 }
 

@@ -165,5 +165,56 @@ TEST(FolderChangeWatcher, DestructorStopsARunningWatcher) {
     EXPECT_EQ(reports.Count(), 0);
 }
 
+TEST(FolderChangeWatcher, WatchExactlyDropsTheFoldersNoLongerWanted) {
+    TempFolder dir;
+    for (const char* name : {"A", "B", "C"}) std::filesystem::create_directory(dir / name);
+    Reports reports;
+    FolderChangeWatcher watcher(true, reports.Callback());
+    ASSERT_TRUE(watcher.Start(dir.Path()));
+    watcher.WatchExactly({dir / "A", dir / "B"});
+    EXPECT_EQ(watcher.WatchCount(), 3u);
+    watcher.WatchExactly({dir / "B", dir / "C"});
+    EXPECT_EQ(watcher.WatchCount(), 3u);
+    watcher.WatchExactly({});
+    EXPECT_EQ(watcher.WatchCount(), 1u);  // the root stays
+    std::filesystem::create_directory(dir / "A/New");
+    std::filesystem::create_directory(dir / "C/New");
+    // A change that counts, after the ones that must not: only it reports.
+    std::filesystem::create_directory(dir / "Sentinel");
+    ASSERT_TRUE(reports.WaitFor(1));
+    EXPECT_EQ(reports.Count(), 1);
+}
+
+TEST(FolderChangeWatcher, RenamedFolderStaysWatchedUnderItsNewName) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "Old");
+    Reports reports;
+    FolderChangeWatcher watcher(true, reports.Callback());
+    ASSERT_TRUE(watcher.Start(dir.Path()));
+    ASSERT_TRUE(watcher.Watch(dir / "Old"));
+    std::filesystem::rename(dir / "Old", dir / "New");
+    ASSERT_TRUE(reports.WaitFor(1));
+    // The tree watches the new name before it lets go of the old one.
+    ASSERT_TRUE(watcher.Watch(dir / "New"));
+    watcher.WatchExactly({dir / "New"});
+    EXPECT_EQ(watcher.WatchCount(), 2u);
+    std::filesystem::create_directory(dir / "New/Inner");
+    EXPECT_TRUE(reports.WaitFor(2));
+}
+
+TEST(FolderChangeWatcher, TellsItsOwnerWhenItEndsByItself) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "Root");
+    Reports reports;
+    std::atomic<bool> ended{false};
+    FolderChangeWatcher watcher(true, reports.Callback(),
+                                [&] { ended.store(true, std::memory_order_release); });
+    ASSERT_TRUE(watcher.Start(dir / "Root"));
+    std::filesystem::remove(dir / "Root");
+    EXPECT_TRUE(EndsSoon(watcher));
+    watcher.Wait();
+    EXPECT_TRUE(ended.load(std::memory_order_acquire));
+}
+
 }  // namespace
 }  // namespace pv::linux_platform
