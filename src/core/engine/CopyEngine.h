@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/engine/QuickCheck.h"
+#include "core/engine/TimeGranularity.h"
 #include "core/job/BackupSession.h"
 #include "platform/DriveInfo.h"
 #include "platform/IFileSystem.h"
@@ -28,6 +30,10 @@ class CopyEngine {
     CopyEngine& operator=(const CopyEngine&) = delete;
 
     const DriveList& Drives() const { return m_drives; }
+
+    // How finely the backup disk keeps times, learnt once per run; times
+    // that agree to it are one time for both styles. Exact until set.
+    void SetTimeGranularity(TimeGranularity granularity);
 
     // Creates the folder and its missing parents; 0 when the folder itself
     // cannot be created and only its drive root is left above it.
@@ -81,6 +87,8 @@ class CopyEngine {
     KeepGoing m_keepGoing;
     int m_measuredEntries = 0;
     std::string m_target;
+    TimeGranularity m_granularity;
+    QuickCheck m_quickCheck;
 };
 
 }  // namespace pv

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine/CopyEngine.h"
+#include "core/engine/TimeGranularityProbe.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
@@ -35,6 +36,8 @@ class BackupRun {
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
+    void ProbeTimes(const std::string& target);
+    void LearnTimesOn(const std::string& probe);
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
     void ReportDoneWithoutProgressThread();
@@ -45,6 +48,7 @@ class BackupRun {
     CopyEngine m_engine;
     MarkerFile m_marker;
     bool m_noProgressThread = false;
+    bool m_timesProbed = false;
 };
 
 void BackupRun::ShowMessage(MessageKey key) {
@@ -81,8 +85,30 @@ void BackupRun::Probe(const std::string& target) {
     IFileSystem& files = m_session.machine.Files();
     const std::string probe = paths::Join(target, kProbeFolderName);
     m_host.EnableControls(false);
-    if (files.CreateDirectory(probe)) files.RemoveDirectory(probe);
+    if (files.CreateDirectory(probe)) {
+        LearnTimesOn(probe);
+        files.RemoveDirectory(probe);
+    }
     m_host.EnableControls(true);
+}
+
+// Every run learns how finely the backup disk keeps times, on the probe
+// folder: the one a key drive's probe made, else one made here for it alone.
+void BackupRun::ProbeTimes(const std::string& target) {
+    if (m_timesProbed) return;
+    IFileSystem& files = m_session.machine.Files();
+    const std::string probe = paths::Join(target, kProbeFolderName);
+    if (!files.CreateDirectory(probe)) return;  // a folder of that name is not ours
+    LearnTimesOn(probe);
+    files.RemoveDirectory(probe);
+}
+
+// Without an answer the times are compared exactly, as on a disk that keeps
+// them to the nanosecond.
+void BackupRun::LearnTimesOn(const std::string& probe) {
+    m_timesProbed = true;
+    if (const auto granularity = ProbeTimeGranularity(m_session.machine.Files(), probe))
+        m_engine.SetTimeGranularity(*granularity);
 }
 
 int BackupRun::Run(int triggerKind) {
@@ -118,6 +144,7 @@ int BackupRun::Run(int triggerKind) {
     m_engine.CreateFolderPath(target);
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
+    ProbeTimes(target);
 
     m_host.EnableControls(false);
     JobItemCounts counts;

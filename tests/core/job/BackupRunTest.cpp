@@ -9,7 +9,9 @@
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
+#include "support/CoarseTimesFileSystem.h"
 #include "support/FailingFileSystem.h"
+#include "support/LoopVolume.h"
 #include "support/ScopedUnprivileged.h"
 
 namespace pv::test {
@@ -396,6 +398,60 @@ INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
                              }
                              return "";
                          });
+
+// The evening press on a disk that keeps coarser times than the source: the
+// first Copy writes everything, and every run after it finds both sides
+// equal and copies nothing, in either style.
+class RepeatRuns : public BackupRunTest {
+  protected:
+    static constexpr int64_t kFine = 1'650'000'001'987'654'321;  // a fraction in every place
+
+    void PlantSources() {
+        Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/Docs/sub/b.txt", "bb"}});
+        SetMtimeNs(At("c/Docs/a.txt"), kFine);
+        SetMtimeNs(At("c/Docs/sub/b.txt"), kFine + 7);
+        SaveJob("e/FB", {"c/Docs"});
+    }
+    void ExpectRepeatRunsCopyNothing() {
+        host.SelectStyle(BackupStyle::Copy);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 2u);
+        for (BackupStyle style : {BackupStyle::Sync, BackupStyle::Sync, BackupStyle::Copy}) {
+            host.SelectStyle(style);
+            ASSERT_TRUE(Run());
+            EXPECT_EQ(session.run.filesCopied, 0u)
+                << (style == BackupStyle::Copy ? "Copy" : "Synchronize");
+        }
+        EXPECT_EQ(MtimeNs(At("c/Docs/a.txt")), kFine);
+        EXPECT_EQ(MtimeNs(At("c/Docs/sub/b.txt")), kFine + 7);
+        EXPECT_FALSE(Exists(At("e/FB/QIVRA_ADD_061220")));
+    }
+};
+
+class RepeatRunsOnACoarseDisk : public RepeatRuns, public ::testing::WithParamInterface<int64_t> {};
+
+TEST_P(RepeatRunsOnACoarseDisk, CopyNothing) {
+    PlantSources();
+    CoarseTimesFileSystem disk(machine.realFiles, At("e"), GetParam());
+    machine.files = &disk;
+    ExpectRepeatRunsCopyNothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACoarseDisk,
+                         ::testing::Values(int64_t{2'000'000'000}, int64_t{10'000'000}),
+                         [](const auto& info) {
+                             return info.param == 2'000'000'000 ? "TwoSecondsOfFat"
+                                                                : "TenMillisecondsOfExfat";
+                         });
+
+TEST_F(RepeatRuns, CopyNothingOnExt4WithSmallInodes) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
+    LoopVolume volume(temp / "e.img", At("e"), "mkfs.ext4 -q -F -I 128");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a loop volume here";
+    PlantSources();
+    ExpectRepeatRunsCopyNothing();
+    JoinWorkers(session);
+}
 
 }  // namespace
 }  // namespace pv::test
