@@ -39,7 +39,8 @@ CopyEngine::CopyEngine(BackupSession& session)
       m_run(session.run),
       m_files(session.machine.Files()),
       m_drives(session.machine.Drives().Drives()),
-      m_keepGoing([this] { return DevicePresent(); }) {}
+      m_keepGoing([this] { return DevicePresent(); }),
+      m_restoreGuard(m_files, session.machine.Drives(), m_drives) {}
 
 void CopyEngine::SetTimeGranularity(TimeGranularity granularity) {
     m_granularity = granularity;
@@ -159,6 +160,13 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target) {
     const std::string dst = paths::Join(target, name);
     const auto source = m_files.Lookup(item);
     const auto backup = m_files.Lookup(dst);
+    if (!source && !backup) return 1;
+    // An item whose drive is not there is passed over, never restored onto
+    // the disk below its mount point.
+    if (auto refused = m_restoreGuard.Check(item, parent, source.has_value())) {
+        m_passedOver.push_back(std::move(*refused));
+        return 1;
+    }
 
     if (!source && backup) return ShellCopy(dst, parent);  // restore the whole item
     if (source && !backup) return ShellCopy(item, target);

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/engine/QuickCheck.h"
+#include "core/engine/RestoreGuard.h"
 #include "core/engine/TimeGranularity.h"
 #include "core/job/BackupSession.h"
 #include "platform/DriveInfo.h"
@@ -34,6 +36,10 @@ class CopyEngine {
     // How finely the backup disk keeps times, learnt once per run; times
     // that agree to it are one time for both styles. Exact until set.
     void SetTimeGranularity(TimeGranularity granularity);
+
+    // The job items Synchronize passed over because their drive is not
+    // there, in the order met; the run reports them once at its end.
+    const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
 
     // Creates the folder and its missing parents; 0 when the folder itself
     // cannot be created and only its drive root is left above it.
@@ -89,6 +95,8 @@ class CopyEngine {
     std::string m_target;
     TimeGranularity m_granularity;
     QuickCheck m_quickCheck;
+    RestoreGuard m_restoreGuard;
+    std::vector<PassedOverItem> m_passedOver;
 };
 
 }  // namespace pv

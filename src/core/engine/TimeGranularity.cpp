@@ -28,7 +28,8 @@ std::optional<TimeGranularity> TimeGranularity::FromProbe(int64_t written, int64
     // disk moved the time by less than that step; with a probe time that has
     // a digit in every place, a finer disk never lands on a coarser multiple.
     for (const int64_t step : kSteps)
-        if (kept % step == 0 && Distance(written, kept) < static_cast<uint64_t>(step)) return TimeGranularity(step);
+        if (kept % step == 0 && Distance(written, kept) < static_cast<uint64_t>(step))
+            return TimeGranularity(step);
     return std::nullopt;
 }
 

@@ -41,6 +41,7 @@ class BackupRun {
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
     void ReportDoneWithoutProgressThread();
+    void ReportPassedOver();
 
     BackupSession& m_session;
     RunState& m_run;
@@ -185,6 +186,7 @@ int BackupRun::Run(int triggerKind) {
     if (!ProcessItems(*job, header)) return FailItems();
     // "Copy complete!" means the backup is on the disk and it may be unplugged.
     if (!m_session.machine.Files().Flush(target)) return FailItems();
+    ReportPassedOver();
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -224,6 +226,14 @@ int BackupRun::FailItems() {
         m_host.EnableControls(true);
     }
     return 0;
+}
+
+// One message for every item Synchronize passed over; the run has still
+// succeeded for the rest.
+void BackupRun::ReportPassedOver() {
+    const auto& passed = m_engine.PassedOver();
+    if (passed.empty()) return;
+    m_host.ShowMessage(kPassedOverCaption, PassedOverText(passed), MessageIcon::Exclamation);
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {

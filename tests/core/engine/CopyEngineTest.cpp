@@ -460,6 +460,57 @@ TEST_F(EngineFixture, RemovedEnclosureFailsACopyThatFindsNothingToDo) {
     EXPECT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 0);
 }
 
+// A source item whose drive is not mounted looks deleted, or its bare
+// mount-point folder looks empty. Synchronize passes it over and restores
+// nothing onto the disk below, nor creates a missing parent.
+struct UnreachableCase {
+    const char* name;
+    Planting before;
+    std::vector<std::string> unmountedMountPoints;  // relative to the temporary folder
+    const char* item;
+    PassOverReason reason;
+    const char* folder;  // what the passed-over report names
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreachableSource : public EngineFixture,
+                          public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(UnreachableSource, IsPassedOverAndNothingIsRestored) {
+    const UnreachableCase& c = GetParam();
+    Plant(temp.Path(), c.before);
+    Plant(temp.Path(), {{"e/FB/Docs/a.txt", "a"}});
+    for (const std::string& point : c.unmountedMountPoints)
+        machine.drives.unmountedMountPoints.push_back(At(point));
+    const auto backupBefore = TreeOf(At("e"));
+
+    EXPECT_EQ(Engine().SyncItem(At(c.item), At("e/FB")), 1);
+
+    ASSERT_EQ(Engine().PassedOver().size(), 1u);
+    EXPECT_EQ(Engine().PassedOver()[0].item, At(c.item));
+    EXPECT_EQ(Engine().PassedOver()[0].reason, c.reason);
+    EXPECT_EQ(Engine().PassedOver()[0].folder, At(c.folder));
+    EXPECT_TRUE(TreeOf(At(c.folder)).empty());
+    EXPECT_FALSE(Exists(At(c.item) + "/a.txt"));
+    EXPECT_EQ(TreeOf(At("e")), backupBefore);
+    EXPECT_EQ(session.run.filesCopied, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, UnreachableSource,
+    ::testing::Values(
+        UnreachableCase{"ParentFolderMissing", {{"c/media/user/", ""}}, {},
+                        "c/media/user/STICK/Docs", PassOverReason::ParentMissing,
+                        "c/media/user/STICK"},
+        UnreachableCase{"ParentIsAnUnmountedMountPoint", {{"c/mnt/data/", ""}}, {"c/mnt/data"},
+                        "c/mnt/data/Docs", PassOverReason::DriveNotMounted, "c/mnt/data"},
+        UnreachableCase{"ItemIsAnUnmountedMountPoint", {{"c/mnt/Docs/", ""}}, {"c/mnt/Docs"},
+                        "c/mnt/Docs", PassOverReason::DriveNotMounted, "c/mnt/Docs"},
+        UnreachableCase{"ParentOnNoDrive", {{"elsewhere/", ""}}, {}, "elsewhere/Docs",
+                        PassOverReason::OffTheDrives, "elsewhere"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct FolderPathCase {
     const char* name;
     Planting before;

@@ -1,7 +1,6 @@
-#include "core/engine/TimeGranularity.h"
-
 #include <gtest/gtest.h>
 
+#include "core/engine/TimeGranularity.h"
 #include "core/engine/TimeGranularityProbe.h"
 #include "support/CoarseTimesFileSystem.h"
 #include "support/LoopVolume.h"
@@ -34,18 +33,16 @@ TEST_P(FromProbe, FindsTheStepTheDiskKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Times, FromProbe,
-    ::testing::Values(ProbeCase{"Nanoseconds", kWritten, 1},
-                      ProbeCase{"HundredNanosecondsOfNtfs", kWritten / 100 * 100, 100},
-                      ProbeCase{"Microseconds", kWritten / 1000 * 1000, 1000},
-                      ProbeCase{"TenMillisecondsOfExfat", kWritten / 10'000'000 * 10'000'000,
-                                10'000'000},
-                      ProbeCase{"SecondsOfSmallInodes", kWritten / kSecond * kSecond, kSecond},
-                      ProbeCase{"TwoSecondsOfFat", kWritten / (2 * kSecond) * (2 * kSecond),
-                                2 * kSecond},
-                      ProbeCase{"TwoSecondsRoundedUp", (kWritten / (2 * kSecond) + 1) * 2 * kSecond,
-                                2 * kSecond},
-                      ProbeCase{"TimeNotKeptAtAll", 0, 0},
-                      ProbeCase{"MovedByAnHour", kWritten / kSecond * kSecond - 3600 * kSecond, 0}),
+    ::testing::Values(
+        ProbeCase{"Nanoseconds", kWritten, 1},
+        ProbeCase{"HundredNanosecondsOfNtfs", kWritten / 100 * 100, 100},
+        ProbeCase{"Microseconds", kWritten / 1000 * 1000, 1000},
+        ProbeCase{"TenMillisecondsOfExfat", kWritten / 10'000'000 * 10'000'000, 10'000'000},
+        ProbeCase{"SecondsOfSmallInodes", kWritten / kSecond* kSecond, kSecond},
+        ProbeCase{"TwoSecondsOfFat", kWritten / (2 * kSecond) * (2 * kSecond), 2 * kSecond},
+        ProbeCase{"TwoSecondsRoundedUp", (kWritten / (2 * kSecond) + 1) * 2 * kSecond, 2 * kSecond},
+        ProbeCase{"TimeNotKeptAtAll", 0, 0},
+        ProbeCase{"MovedByAnHour", kWritten / kSecond* kSecond - 3600 * kSecond, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CompareCase {
@@ -71,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CompareCase{"ExactEqual", 1, kWritten, kWritten, 0},
         CompareCase{"ExactOneNanosecondApart", 1, kWritten + 1, kWritten, 1},
-        CompareCase{"SecondCutsTheFraction", kSecond, kWritten, kWritten / kSecond * kSecond, 0},
+        CompareCase{"SecondCutsTheFraction", kSecond, kWritten, kWritten / kSecond* kSecond, 0},
         CompareCase{"SecondApartIsADifference", kSecond, kWritten + kSecond, kWritten, 1},
         CompareCase{"FatWithinTwoSeconds", 2 * kSecond, kWritten + 1'999'999'999, kWritten, 0},
         CompareCase{"FatTwoSecondsApart", 2 * kSecond, kWritten + 2 * kSecond, kWritten, 1},

@@ -399,6 +399,38 @@ INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
                              return "";
                          });
 
+// Of three items, one is on a drive that is not mounted and one below a
+// folder that is gone: the run synchronizes the third, says once which two it
+// passed over and why, and succeeds.
+TEST_F(BackupRunTest, SyncPassesOverItemsWhoseDriveIsNotMountedAndSaysSoOnce) {
+    Plant(temp.Path(), {{"c/Docs/new.txt", "n"},
+                        {"c/mnt/data/", ""},
+                        {"e/FB/Docs/old.txt", "o"},
+                        {"e/FB/Work/w.txt", "w"},
+                        {"e/FB/Pics/p.jpg", "p"}});
+    machine.drives.unmountedMountPoints.push_back(At("c/mnt/data"));
+    SaveJob("e/FB", {"c/Docs", "c/mnt/data/Work", "c/media/STICK/Pics"});
+    host.SelectStyle(BackupStyle::Sync);
+
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/new.txt")), "n");
+    EXPECT_EQ(ReadFile(At("c/Docs/old.txt")), "o");
+    EXPECT_TRUE(TreeOf(At("c/mnt/data")).empty());
+    EXPECT_FALSE(Exists(At("c/media")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].caption, "Items Passed Over");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(messages[0].text,
+              "These items were passed over; nothing was restored into them:\n" +
+                  At("c/mnt/data/Work") + ": its drive is not mounted at " + At("c/mnt/data") +
+                  "\n" + At("c/media/STICK/Pics") + ": the folder " + At("c/media/STICK") +
+                  " does not exist");
+    EXPECT_EQ(messages[1].text, "Copy complete!");
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+}
+
 // The evening press on a disk that keeps coarser times than the source: the
 // first Copy writes everything, and every run after it finds both sides
 // equal and copies nothing, in either style.
