@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/engine/FolderPairListing.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -115,12 +116,12 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(dst)) return 0;
-    std::vector<FileEntry> entries;
-    if (!m_files.List(src, entries)) return 1;  // nothing to copy
-    // The backup folder is listed once for the quick check of its files.
-    std::vector<FileEntry> backupEntries;
-    m_files.List(dst, backupEntries);
-    const auto onBackup = ByName(backupEntries);
+    // The backup folder is listed once, beside the source, for the quick
+    // check of its files.
+    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
+    if (!listing.sourceListed) return 1;  // nothing to copy
+    const std::vector<FileEntry>& entries = listing.source;
+    const auto onBackup = ByName(listing.backup);
     for (const FileEntry& entry : entries) {
         const std::string path = paths::Join(src, entry.name);
         if (entry.kind == EntryKind::Folder && IsTarget(path)) continue;
@@ -227,10 +228,10 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
-    std::vector<FileEntry> sourceEntries;
-    std::vector<FileEntry> backupEntries;
-    m_files.List(src, sourceEntries);
-    const bool backupListed = m_files.List(dst, backupEntries);
+    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
+    const std::vector<FileEntry>& sourceEntries = listing.source;
+    const std::vector<FileEntry>& backupEntries = listing.backup;
+    const bool backupListed = listing.backupListed;
     // A backup folder that is there but cannot be read may still hold files.
     const bool backupUnlisted = !backupListed && m_files.Lookup(dst).has_value();
     std::unordered_map<std::string, const FileEntry*> onBackup;
@@ -259,8 +260,9 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
             result = SyncFileEntries(path, m_files.Lookup(path), sub, backup, !shared);
         } else {
             const auto found = onBackup.find(entry.name);
-            if (backupUnlisted || (found != onBackup.end() &&
-                                   !m_granularity.SameTime(found->second->mtimeNs, entry.mtimeNs))) {
+            if (backupUnlisted ||
+                (found != onBackup.end() &&
+                 !m_granularity.SameTime(found->second->mtimeNs, entry.mtimeNs))) {
                 // Both sides are looked at again right before one replaces
                 // the other: either may have changed since the listing (a
                 // file saved while the run works).

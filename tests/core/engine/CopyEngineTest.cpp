@@ -380,9 +380,9 @@ void PrintTo(const QuickCheckCase& c, std::ostream* os) { *os << c.name; }
 
 enum class ItemKind { Folder, File };
 
-class QuickCheckTest
-    : public EngineFixture,
-      public ::testing::WithParamInterface<std::tuple<QuickCheckCase, ItemKind>> {};
+class QuickCheckTest : public EngineFixture,
+                       public ::testing::WithParamInterface<std::tuple<QuickCheckCase, ItemKind>> {
+};
 
 TEST_P(QuickCheckTest, RewritesOnlyWhatDiffers) {
     const auto& [c, kind] = GetParam();
@@ -422,10 +422,8 @@ INSTANTIATE_TEST_SUITE_P(
             QuickCheckCase{"OtherSize", "older", false, 0, 1, true},
             QuickCheckCase{"OneNanosecondLater", "old", false, 1, 1, true},
             QuickCheckCase{"OneNanosecondEarlier", "old", false, -1, 1, true},
-            QuickCheckCase{"CutToTheStepOfFat", "old", false, -1'999'999'999, 2 * kSecondNs,
-                           false},
-            QuickCheckCase{"TwoSecondsOffOnFat", "old", false, -2 * kSecondNs, 2 * kSecondNs,
-                           true},
+            QuickCheckCase{"CutToTheStepOfFat", "old", false, -1'999'999'999, 2 * kSecondNs, false},
+            QuickCheckCase{"TwoSecondsOffOnFat", "old", false, -2 * kSecondNs, 2 * kSecondNs, true},
             QuickCheckCase{"WholeHourOffOnFat", "old", false, 3600 * kSecondNs, 2 * kSecondNs,
                            true},
             QuickCheckCase{"BackupIsALink", "old", true, 0, 1, true}),
@@ -497,19 +495,32 @@ TEST_P(UnreachableSource, IsPassedOverAndNothingIsRestored) {
     EXPECT_EQ(session.run.filesCopied, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, UnreachableSource,
-    ::testing::Values(
-        UnreachableCase{"ParentFolderMissing", {{"c/media/user/", ""}}, {},
-                        "c/media/user/STICK/Docs", PassOverReason::ParentMissing,
-                        "c/media/user/STICK"},
-        UnreachableCase{"ParentIsAnUnmountedMountPoint", {{"c/mnt/data/", ""}}, {"c/mnt/data"},
-                        "c/mnt/data/Docs", PassOverReason::DriveNotMounted, "c/mnt/data"},
-        UnreachableCase{"ItemIsAnUnmountedMountPoint", {{"c/mnt/Docs/", ""}}, {"c/mnt/Docs"},
-                        "c/mnt/Docs", PassOverReason::DriveNotMounted, "c/mnt/Docs"},
-        UnreachableCase{"ParentOnNoDrive", {{"elsewhere/", ""}}, {}, "elsewhere/Docs",
-                        PassOverReason::OffTheDrives, "elsewhere"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, UnreachableSource,
+                         ::testing::Values(UnreachableCase{"ParentFolderMissing",
+                                                           {{"c/media/user/", ""}},
+                                                           {},
+                                                           "c/media/user/STICK/Docs",
+                                                           PassOverReason::ParentMissing,
+                                                           "c/media/user/STICK"},
+                                           UnreachableCase{"ParentIsAnUnmountedMountPoint",
+                                                           {{"c/mnt/data/", ""}},
+                                                           {"c/mnt/data"},
+                                                           "c/mnt/data/Docs",
+                                                           PassOverReason::DriveNotMounted,
+                                                           "c/mnt/data"},
+                                           UnreachableCase{"ItemIsAnUnmountedMountPoint",
+                                                           {{"c/mnt/Docs/", ""}},
+                                                           {"c/mnt/Docs"},
+                                                           "c/mnt/Docs",
+                                                           PassOverReason::DriveNotMounted,
+                                                           "c/mnt/Docs"},
+                                           UnreachableCase{"ParentOnNoDrive",
+                                                           {{"elsewhere/", ""}},
+                                                           {},
+                                                           "elsewhere/Docs",
+                                                           PassOverReason::OffTheDrives,
+                                                           "elsewhere"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FolderPathCase {
     const char* name;

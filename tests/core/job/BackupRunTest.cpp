@@ -422,11 +422,10 @@ TEST_F(BackupRunTest, SyncPassesOverItemsWhoseDriveIsNotMountedAndSaysSoOnce) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].caption, "Items Passed Over");
     EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(messages[0].text,
-              "These items were passed over; nothing was restored into them:\n" +
-                  At("c/mnt/data/Work") + ": its drive is not mounted at " + At("c/mnt/data") +
-                  "\n" + At("c/media/STICK/Pics") + ": the folder " + At("c/media/STICK") +
-                  " does not exist");
+    EXPECT_EQ(messages[0].text, "These items were passed over; nothing was restored into them:\n" +
+                                    At("c/mnt/data/Work") + ": its drive is not mounted at " +
+                                    At("c/mnt/data") + "\n" + At("c/media/STICK/Pics") +
+                                    ": the folder " + At("c/media/STICK") + " does not exist");
     EXPECT_EQ(messages[1].text, "Copy complete!");
     EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
 }
