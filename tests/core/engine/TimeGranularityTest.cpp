@@ -19,6 +19,8 @@ struct ProbeCase {
     int64_t step;  // 0: no answer
 };
 
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
 class FromProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(FromProbe, FindsTheStepTheDiskKept) {
@@ -52,6 +54,8 @@ struct CompareCase {
     int64_t b;
     int order;
 };
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
 class CompareTimes : public ::testing::TestWithParam<CompareCase> {};
 
