@@ -8,6 +8,10 @@ std::optional<PassedOverItem> RestoreGuard::Check(const std::string& item,
                                                   const std::string& parent, bool itemExists) {
     if (const auto point = m_driveSource.UnmountedMountPointOver(item))
         return PassedOverItem{item, PassOverReason::DriveNotMounted, *point};
+    // A drive root that is no drive now: its disk has gone.
+    if (paths::HasRootForm(item) && !paths::IsDriveRoot(item, m_drives))
+        return PassedOverItem{item, PassOverReason::DriveNotMounted,
+                              paths::WithoutTrailingSeparator(item)};
     if (itemExists) return std::nullopt;
     const auto folder = m_files.Lookup(parent);
     if (!folder || folder->kind != EntryKind::Folder)
