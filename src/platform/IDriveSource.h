@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/DriveInfo.h"
 
@@ -26,6 +27,15 @@ public:
 
     // The 32-bit volume serial of the drive, or nothing when it cannot be read.
     virtual std::optional<uint32_t> VolumeSerial(int index) = 0;
+
+    // The folder at or above path that the system's table of filesystems
+    // names as a mount point while nothing is mounted there: what lies below
+    // it now is the bare folder on the disk beneath, not the drive the path
+    // was chosen on. Nothing when there is no such folder.
+    virtual std::optional<std::string> UnmountedMountPointOver(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
 };
 
 }  // namespace pv

@@ -70,6 +70,15 @@ class IFileSystem {
 
     // Flushes the filesystem that holds path to its disk.
     virtual bool Flush(const std::string& path) = 0;
+
+    // Sets the last-write time of a file or folder (of a link itself, never
+    // of what it points to); false when it cannot be set. Copy layers that
+    // set no times say false.
+    virtual bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) {
+        (void)path;
+        (void)mtimeNs;
+        return false;
+    }
 };
 
 }  // namespace pv

@@ -51,6 +51,9 @@ class FailingFileSystem : public IFileSystem {
         return m_inner.CopyInto(source, destFolder, keepGoing, stats);
     }
     bool Flush(const std::string& path) override { return m_inner.Flush(path); }
+    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override {
+        return m_inner.SetLastWriteTime(path, mtimeNs);
+    }
 
   private:
     IFileSystem& m_inner;

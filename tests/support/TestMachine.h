@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/IMachine.h"
 #include "platform/linux/LinuxFileSystem.h"
@@ -31,6 +32,14 @@ class TempDriveSource : public IDriveSource {
         if (serial) m_serials[index] = *serial;
     }
     void SetSerial(int index, uint32_t serial) { m_serials[index] = serial; }
+
+    // Folders the system's table names as mount points with nothing mounted.
+    std::vector<std::string> unmountedMountPoints;
+    std::optional<std::string> UnmountedMountPointOver(const std::string& path) override {
+        for (const std::string& point : unmountedMountPoints)
+            if (path == point || path.starts_with(point + "/")) return point;
+        return std::nullopt;
+    }
 
   private:
     DriveList m_drives;

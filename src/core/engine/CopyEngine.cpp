@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/engine/FolderPairListing.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -20,6 +21,18 @@ bool SameFile(const FileEntry& a, const FileEntry& b) {
     return a.inode != 0 && a.device == b.device && a.inode == b.inode;
 }
 
+std::unordered_map<std::string, const FileEntry*> ByName(const std::vector<FileEntry>& entries) {
+    std::unordered_map<std::string, const FileEntry*> byName;
+    for (const FileEntry& entry : entries) byName.emplace(entry.name, &entry);
+    return byName;
+}
+
+const FileEntry* Find(const std::unordered_map<std::string, const FileEntry*>& byName,
+                      const std::string& name) {
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+}
+
 }  // namespace
 
 CopyEngine::CopyEngine(BackupSession& session)
@@ -27,7 +40,13 @@ CopyEngine::CopyEngine(BackupSession& session)
       m_run(session.run),
       m_files(session.machine.Files()),
       m_drives(session.machine.Drives().Drives()),
-      m_keepGoing([this] { return DevicePresent(); }) {}
+      m_keepGoing([this] { return DevicePresent(); }),
+      m_restoreGuard(m_files, session.machine.Drives(), m_drives) {}
+
+void CopyEngine::SetTimeGranularity(TimeGranularity granularity) {
+    m_granularity = granularity;
+    m_quickCheck = QuickCheck(granularity);
+}
 
 bool CopyEngine::DevicePresent() const {
     return m_run.devicePresent.load(std::memory_order_acquire) != 0;
@@ -83,9 +102,12 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
             return CopyFolder(item, dest);
         }
         case EntryKind::File:
-        case EntryKind::Symlink:
+        case EntryKind::Symlink: {
             // A checked file is backed up beside the folders.
+            const auto backup = m_files.Lookup(paths::Join(target, found->name));
+            if (m_quickCheck.BackupIsCurrent(*found, backup ? &*backup : nullptr)) return 1;
             return ShellCopy(item, target);
+        }
         case EntryKind::Other:
             break;
     }
@@ -94,8 +116,12 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(dst)) return 0;
-    std::vector<FileEntry> entries;
-    if (!m_files.List(src, entries)) return 1;  // nothing to copy
+    // The backup folder is listed once, beside the source, for the quick
+    // check of its files.
+    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
+    if (!listing.sourceListed) return 1;  // nothing to copy
+    const std::vector<FileEntry>& entries = listing.source;
+    const auto onBackup = ByName(listing.backup);
     for (const FileEntry& entry : entries) {
         const std::string path = paths::Join(src, entry.name);
         if (entry.kind == EntryKind::Folder && IsTarget(path)) continue;
@@ -104,7 +130,11 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
             m_files.CreateDirectory(sub);
             if (!CopyFolder(path, sub)) return 0;
         } else {
-            if (!ShellCopy(path, dst)) return 0;
+            if (!DevicePresent()) return 0;
+            // A file passed over counts as done, so the bar keeps its pace.
+            if (!m_quickCheck.BackupIsCurrent(entry, Find(onBackup, entry.name)) &&
+                !ShellCopy(path, dst))
+                return 0;
             SlowDownIfAhead(entry.size);
         }
     }
@@ -133,6 +163,13 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target,
     const std::string dst = paths::Join(target, name);
     const auto source = m_files.Lookup(item);
     const auto backup = m_files.Lookup(dst);
+    if (!source && !backup) return 1;
+    // An item whose drive is not there is passed over, never restored onto
+    // the disk below its mount point.
+    if (auto refused = m_restoreGuard.Check(item, parent, source.has_value())) {
+        m_passedOver.push_back(std::move(*refused));
+        return 1;
+    }
 
     if (!source && backup) return m_mayRestore ? ShellCopy(dst, parent) : 1;  // restore it whole
     if (source && !backup) return ShellCopy(item, target);
@@ -155,15 +192,15 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
         (backup && backup->kind == EntryKind::Folder))
         return 0;  // a file never replaces a folder
 
-    // The comparison is exact: the copies keep their times to the
-    // nanosecond, so equal times mean an unchanged pair.
+    // The copies keep their times as finely as the backup disk can, so
+    // times that agree to its step mean an unchanged pair.
     int order = 0;
     if (!backup)
         order = 1;
     else if (!source)
         order = -1;
-    else if (source->mtimeNs != backup->mtimeNs)
-        order = source->mtimeNs > backup->mtimeNs ? 1 : -1;
+    else
+        order = m_granularity.Compare(source->mtimeNs, backup->mtimeNs);
 
     if (order > 0) {
         const std::string folder = paths::ParentFolder(dst, m_drives);
@@ -194,10 +231,10 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
-    std::vector<FileEntry> sourceEntries;
-    std::vector<FileEntry> backupEntries;
-    m_files.List(src, sourceEntries);
-    const bool backupListed = m_files.List(dst, backupEntries);
+    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
+    const std::vector<FileEntry>& sourceEntries = listing.source;
+    const std::vector<FileEntry>& backupEntries = listing.backup;
+    const bool backupListed = listing.backupListed;
     // A backup folder that is there but cannot be read may still hold files.
     const bool backupUnlisted = !backupListed && m_files.Lookup(dst).has_value();
     std::unordered_map<std::string, const FileEntry*> onBackup;
@@ -227,7 +264,8 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
         } else {
             const auto found = onBackup.find(entry.name);
             if (backupUnlisted ||
-                (found != onBackup.end() && found->second->mtimeNs != entry.mtimeNs)) {
+                (found != onBackup.end() &&
+                 !m_granularity.SameTime(found->second->mtimeNs, entry.mtimeNs))) {
                 // Both sides are looked at again right before one replaces
                 // the other: either may have changed since the listing (a
                 // file saved while the run works).

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/engine/QuickCheck.h"
+#include "core/engine/RestoreGuard.h"
+#include "core/engine/TimeGranularity.h"
 #include "core/job/BackupSession.h"
 #include "platform/DriveInfo.h"
 #include "platform/IFileSystem.h"
@@ -33,6 +37,14 @@ class CopyEngine {
     CopyEngine& operator=(const CopyEngine&) = delete;
 
     const DriveList& Drives() const { return m_drives; }
+
+    // How finely the backup disk keeps times, learnt once per run; times
+    // that agree to it are one time for both styles. Exact until set.
+    void SetTimeGranularity(TimeGranularity granularity);
+
+    // The job items Synchronize passed over because their drive is not
+    // there, in the order met; the run reports them once at its end.
+    const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
 
     // Creates the folder and its missing parents; 0 when the folder itself
     // cannot be created and only its drive root is left above it.
@@ -88,6 +100,10 @@ class CopyEngine {
     int m_measuredEntries = 0;
     std::string m_target;
     bool m_mayRestore = true;  // of the item being synchronized
+    TimeGranularity m_granularity;
+    QuickCheck m_quickCheck;
+    RestoreGuard m_restoreGuard;
+    std::vector<PassedOverItem> m_passedOver;
 };
 
 }  // namespace pv

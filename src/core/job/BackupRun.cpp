@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/engine/CopyEngine.h"
+#include "core/engine/TimeGranularityProbe.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
@@ -53,10 +54,13 @@ class BackupRun {
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
+    void ProbeTimes(const std::string& target);
+    void LearnTimesOn(const std::string& probe);
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
     void ReportHeldBackRestores();
     void ReportDoneWithoutProgressThread();
+    void ReportPassedOver();
 
     BackupSession& m_session;
     RunState& m_run;
@@ -71,6 +75,7 @@ class BackupRun {
     SharedFolderGroups m_sharedGroups;
     std::vector<bool> m_inSharedFolder;
     bool m_restoresHeldBack = false;
+    bool m_timesProbed = false;
 };
 
 void BackupRun::ShowMessage(MessageKey key) {
@@ -113,8 +118,30 @@ void BackupRun::Probe(const std::string& target) {
     IFileSystem& files = m_session.machine.Files();
     const std::string probe = paths::Join(target, kProbeFolderName);
     m_host.EnableControls(false);
-    if (files.CreateDirectory(probe)) files.RemoveDirectory(probe);
+    if (files.CreateDirectory(probe)) {
+        LearnTimesOn(probe);
+        files.RemoveDirectory(probe);
+    }
     m_host.EnableControls(true);
+}
+
+// Every run learns how finely the backup disk keeps times, on the probe
+// folder: the one a key drive's probe made, else one made here for it alone.
+void BackupRun::ProbeTimes(const std::string& target) {
+    if (m_timesProbed) return;
+    IFileSystem& files = m_session.machine.Files();
+    const std::string probe = paths::Join(target, kProbeFolderName);
+    if (!files.CreateDirectory(probe)) return;  // a folder of that name is not ours
+    LearnTimesOn(probe);
+    files.RemoveDirectory(probe);
+}
+
+// Without an answer the times are compared exactly, as on a disk that keeps
+// them to the nanosecond.
+void BackupRun::LearnTimesOn(const std::string& probe) {
+    m_timesProbed = true;
+    if (const auto granularity = ProbeTimeGranularity(m_session.machine.Files(), probe))
+        m_engine.SetTimeGranularity(*granularity);
 }
 
 int BackupRun::Run(int triggerKind) {
@@ -145,6 +172,7 @@ int BackupRun::Run(int triggerKind) {
     m_itemPaths = ReadItemPaths(*job, header);
     m_sharedGroups = FindSharedBackupFolders(m_itemPaths);
     m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
+    ProbeTimes(target);
 
     m_host.EnableControls(false);
     JobItemCounts counts;
@@ -189,6 +217,7 @@ int BackupRun::Run(int triggerKind) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
     if (!copied) return FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
+    ReportPassedOver();
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -249,6 +278,14 @@ void BackupRun::ReportHeldBackRestores() {
         " Nothing was copied from the backup back into them. Keep only one of each in the "
         "job and save it again.";
     m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
+}
+
+// One message for every item Synchronize passed over; the run has still
+// succeeded for the rest.
+void BackupRun::ReportPassedOver() {
+    const auto& passed = m_engine.PassedOver();
+    if (passed.empty()) return;
+    m_host.ShowMessage(kPassedOverCaption, PassedOverText(passed), MessageIcon::Exclamation);
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {

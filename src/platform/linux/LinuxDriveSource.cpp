@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/linux/DriveSlots.h"
+#include "platform/linux/FstabTable.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/MountTable.h"
 #include "platform/linux/SysfsDiskType.h"
@@ -58,6 +59,12 @@ class LinuxDriveSource final : public IDriveSource {
         if (known->info.blockDevice.empty()) return std::nullopt;
         // Read afresh each time: another disk may sit under the same name now.
         return SerialFromUuid(m_volumes.Uuid(DevicePath(known->info)), known->info.fsType);
+    }
+
+    // Both tables are read afresh: a disk may have come or gone since.
+    std::optional<std::string> UnmountedMountPointOver(const std::string& path) override {
+        const FstabTable fstab = FstabTable::Parse(ReadWholeFile(m_files.fstab));
+        return fstab.UnmountedPointOver(path, ParseMountInfo(ReadWholeFile(m_files.mountInfo)));
     }
 
   private:

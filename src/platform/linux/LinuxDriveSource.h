@@ -13,6 +13,7 @@ struct DriveSourceFiles {
     std::string sysfs = "/sys";
     std::string diskDir = "/dev/disk";
     std::string deviceRoot;  // put before device paths; empty on the real system
+    std::string fstab = "/etc/fstab";
 };
 
 std::unique_ptr<IDriveSource> CreateLinuxDriveSource(const DriveSourceFiles& files);

@@ -133,6 +133,20 @@ bool LinuxFileSystem::Flush(const std::string& path) {
     return fd && syncfs(fd.Get()) == 0;
 }
 
+bool LinuxFileSystem::SetLastWriteTime(const std::string& path, int64_t mtimeNs) {
+    constexpr int64_t kPerSecond = 1'000'000'000;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(mtimeNs / kPerSecond);
+    times[1].tv_nsec = static_cast<long>(mtimeNs % kPerSecond);
+    if (times[1].tv_nsec < 0) {
+        times[1].tv_sec -= 1;
+        times[1].tv_nsec += kPerSecond;
+    }
+    return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::unique_ptr<IFileSystem> CreateLinuxFileSystem() { return std::make_unique<LinuxFileSystem>(); }
 
 }  // namespace pv::linux_platform

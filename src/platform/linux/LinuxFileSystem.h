@@ -17,6 +17,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool CopyInto(const std::string& source, const std::string& destFolder,
                   const KeepGoing& keepGoing, CopyStats& stats) override;
     bool Flush(const std::string& path) override;
+    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override;
 };
 
 }  // namespace pv::linux_platform

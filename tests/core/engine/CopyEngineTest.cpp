@@ -364,6 +364,171 @@ TEST_F(EngineFixture, MeasuresEntriesAndFullSizes) {
     EXPECT_EQ(Engine().MeasureFolder(At("c/Missing")), 0);
 }
 
+// Copy style's quick check: a backup that is a regular file with the
+// source's size and time (to the disk's step) is not written again; anything
+// else is copied as before.
+struct QuickCheckCase {
+    const char* name;
+    const char* backup;       // what the backup holds under the name; nullptr: nothing
+    bool backupIsLink;        // the backup is a link to that text
+    int64_t backupTimeShift;  // backup time minus source time
+    int64_t stepNs;           // how finely the backup disk keeps times
+    bool rewritten;
+};
+
+void PrintTo(const QuickCheckCase& c, std::ostream* os) { *os << c.name; }
+
+enum class ItemKind { Folder, File };
+
+class QuickCheckTest : public EngineFixture,
+                       public ::testing::WithParamInterface<std::tuple<QuickCheckCase, ItemKind>> {
+};
+
+TEST_P(QuickCheckTest, RewritesOnlyWhatDiffers) {
+    const auto& [c, kind] = GetParam();
+    const bool folder = kind == ItemKind::Folder;
+    const std::string source = At(folder ? "c/Docs/a.txt" : "c/a.txt");
+    const std::string backup = At(folder ? "e/FB/Docs/a.txt" : "e/FB/a.txt");
+    WriteFile(source, "new");
+    SetMtimeNs(source, kEarlier);
+    MakeFolder(At(folder ? "e/FB/Docs" : "e/FB"));
+    if (c.backup && c.backupIsLink) {
+        ASSERT_EQ(symlink(c.backup, backup.c_str()), 0);
+    } else if (c.backup) {
+        WriteFile(backup, c.backup);
+    }
+    if (c.backup) SetMtimeNs(backup, kEarlier + c.backupTimeShift);
+    Engine().SetTimeGranularity(TimeGranularity(c.stepNs));
+
+    ASSERT_EQ(Engine().CopyItem(At(folder ? "c/Docs" : "c/a.txt"), At("e/FB")), 1);
+    EXPECT_EQ(session.run.filesCopied, c.rewritten ? 1u : 0u);
+    if (c.rewritten) {
+        EXPECT_EQ(ReadFile(backup), "new");
+        EXPECT_EQ(MtimeNs(backup), kEarlier);
+    } else {
+        EXPECT_EQ(ReadFile(backup), c.backup);
+    }
+}
+
+constexpr int64_t kSecondNs = 1'000'000'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, QuickCheckTest,
+    ::testing::Combine(
+        ::testing::Values(
+            QuickCheckCase{"NoBackup", nullptr, false, 0, 1, true},
+            // Same size and time: taken for the copy, as rsync -a does.
+            QuickCheckCase{"SameSizeAndTime", "old", false, 0, 1, false},
+            QuickCheckCase{"OtherSize", "older", false, 0, 1, true},
+            QuickCheckCase{"OneNanosecondLater", "old", false, 1, 1, true},
+            QuickCheckCase{"OneNanosecondEarlier", "old", false, -1, 1, true},
+            QuickCheckCase{"CutToTheStepOfFat", "old", false, -1'999'999'999, 2 * kSecondNs, false},
+            QuickCheckCase{"TwoSecondsOffOnFat", "old", false, -2 * kSecondNs, 2 * kSecondNs, true},
+            QuickCheckCase{"WholeHourOffOnFat", "old", false, 3600 * kSecondNs, 2 * kSecondNs,
+                           true},
+            QuickCheckCase{"BackupIsALink", "old", true, 0, 1, true}),
+        ::testing::Values(ItemKind::Folder, ItemKind::File)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == ItemKind::Folder ? "InAFolder" : "AsACheckedFile");
+    });
+
+// Files the quick check passes over count as done for the bar's pace, as
+// copied ones do.
+TEST_F(EngineFixture, FilesPassedOverByTheQuickCheckKeepTheBarsPace) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
+    ASSERT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 1);
+    session.run.filesCopied = 0;
+    session.run.copiedBytes = 0;
+    session.run.totalBytes = 300;
+    session.run.stepDelayMs.store(20);
+    host.SetProgressPos(2);
+
+    ASSERT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(session.run.filesCopied, 0u);
+    EXPECT_EQ(session.run.stepDelayMs.load(), 23);
+    EXPECT_EQ(session.run.copiedBytes, 3u);
+}
+
+TEST_F(EngineFixture, RemovedEnclosureFailsACopyThatFindsNothingToDo) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}});
+    ASSERT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 1);
+    host.onGetProgressPos = [&] { session.run.devicePresent.store(0); };
+    session.run.totalBytes = 2;
+    EXPECT_EQ(Engine().CopyItem(At("c/Docs"), At("e/FB")), 0);
+}
+
+// A source item whose drive is not mounted looks deleted, or its bare
+// mount-point folder looks empty. Synchronize passes it over and restores
+// nothing onto the disk below, nor creates a missing parent.
+struct UnreachableCase {
+    const char* name;
+    Planting before;
+    std::vector<std::string> unmountedMountPoints;  // relative to the temporary folder
+    const char* item;
+    PassOverReason reason;
+    const char* folder;  // what the passed-over report names
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreachableSource : public EngineFixture,
+                          public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(UnreachableSource, IsPassedOverAndNothingIsRestored) {
+    const UnreachableCase& c = GetParam();
+    Plant(temp.Path(), c.before);
+    Plant(temp.Path(), {{"e/FB/Docs/a.txt", "a"}});
+    for (const std::string& point : c.unmountedMountPoints)
+        machine.drives.unmountedMountPoints.push_back(At(point));
+    const auto backupBefore = TreeOf(At("e"));
+
+    EXPECT_EQ(Engine().SyncItem(At(c.item), At("e/FB")), 1);
+
+    ASSERT_EQ(Engine().PassedOver().size(), 1u);
+    EXPECT_EQ(Engine().PassedOver()[0].item, At(c.item));
+    EXPECT_EQ(Engine().PassedOver()[0].reason, c.reason);
+    EXPECT_EQ(Engine().PassedOver()[0].folder, At(c.folder));
+    EXPECT_TRUE(TreeOf(At(c.folder)).empty());
+    EXPECT_FALSE(Exists(At(c.item) + "/a.txt"));
+    EXPECT_EQ(TreeOf(At("e")), backupBefore);
+    EXPECT_EQ(session.run.filesCopied, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, UnreachableSource,
+                         ::testing::Values(UnreachableCase{"ParentFolderMissing",
+                                                           {{"c/media/user/", ""}},
+                                                           {},
+                                                           "c/media/user/STICK/Docs",
+                                                           PassOverReason::ParentMissing,
+                                                           "c/media/user/STICK"},
+                                           UnreachableCase{"ParentIsAnUnmountedMountPoint",
+                                                           {{"c/mnt/data/", ""}},
+                                                           {"c/mnt/data"},
+                                                           "c/mnt/data/Docs",
+                                                           PassOverReason::DriveNotMounted,
+                                                           "c/mnt/data"},
+                                           UnreachableCase{"ItemIsAnUnmountedMountPoint",
+                                                           {{"c/mnt/Docs/", ""}},
+                                                           {"c/mnt/Docs"},
+                                                           "c/mnt/Docs",
+                                                           PassOverReason::DriveNotMounted,
+                                                           "c/mnt/Docs"},
+                                           UnreachableCase{
+                                               "DriveRootOfADriveThatIsGone",
+                                               {{"c/media/user/", ""}, {"e/FB/STICK/a.txt", "a"}},
+                                               {},
+                                               "c/media/user/STICK/",
+                                               PassOverReason::DriveNotMounted,
+                                               "c/media/user/STICK"},
+                                           UnreachableCase{"ParentOnNoDrive",
+                                                           {{"elsewhere/", ""}},
+                                                           {},
+                                                           "elsewhere/Docs",
+                                                           PassOverReason::OffTheDrives,
+                                                           "elsewhere"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct FolderPathCase {
     const char* name;
     Planting before;

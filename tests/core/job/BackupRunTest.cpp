@@ -11,7 +11,9 @@
 #include "core/job/MarkerFile.h"
 #include "support/EngineFixture.h"
 #include "platform/linux/RegularFileReader.h"
+#include "support/CoarseTimesFileSystem.h"
 #include "support/FailingFileSystem.h"
+#include "support/LoopVolume.h"
 #include "support/ScopedUnprivileged.h"
 #include "support/WaitUntil.h"
 
@@ -464,6 +466,9 @@ TEST_F(BackupRunTest, KeyTakenOutDuringARunIsReportedOncePerRun) {
     std::vector<std::string> expected;
     for (int run = 1; run <= 2; ++run) {
         copies = 0;
+        // Changed files, so that the second run copies again rather than
+        // finding the backup up to date.
+        if (run == 2) Plant(temp.Path(), {{"c/Docs/a.txt", "aa"}, {"c/Docs/b.txt", "bb"}});
         ASSERT_TRUE(Run()) << run;
         expected.push_back("Key Lost\tPlease check your Key!");
         expected.push_back("Information\tCopy complete!");
@@ -527,6 +532,91 @@ INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
                              }
                              return "";
                          });
+
+// Of three items, one is on a drive that is not mounted and one below a
+// folder that is gone: the run synchronizes the third, says once which two it
+// passed over and why, and succeeds.
+TEST_F(BackupRunTest, SyncPassesOverItemsWhoseDriveIsNotMountedAndSaysSoOnce) {
+    Plant(temp.Path(), {{"c/Docs/new.txt", "n"},
+                        {"c/mnt/data/", ""},
+                        {"e/FB/Docs/old.txt", "o"},
+                        {"e/FB/Work/w.txt", "w"},
+                        {"e/FB/Pics/p.jpg", "p"}});
+    machine.drives.unmountedMountPoints.push_back(At("c/mnt/data"));
+    SaveJob("e/FB", {"c/Docs", "c/mnt/data/Work", "c/media/STICK/Pics"});
+    host.SelectStyle(BackupStyle::Sync);
+
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/new.txt")), "n");
+    EXPECT_EQ(ReadFile(At("c/Docs/old.txt")), "o");
+    EXPECT_TRUE(TreeOf(At("c/mnt/data")).empty());
+    EXPECT_FALSE(Exists(At("c/media")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].caption, "Items Passed Over");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(messages[0].text, "These items were passed over; nothing was restored into them:\n" +
+                                    At("c/mnt/data/Work") + ": its drive is not mounted at " +
+                                    At("c/mnt/data") + "\n" + At("c/media/STICK/Pics") +
+                                    ": the folder " + At("c/media/STICK") + " does not exist");
+    EXPECT_EQ(messages[1].text, "Copy complete!");
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+}
+
+// The evening press on a disk that keeps coarser times than the source: the
+// first Copy writes everything, and every run after it finds both sides
+// equal and copies nothing, in either style.
+class RepeatRuns : public BackupRunTest {
+  protected:
+    static constexpr int64_t kFine = 1'650'000'001'987'654'321;  // a fraction in every place
+
+    void PlantSources() {
+        Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/Docs/sub/b.txt", "bb"}});
+        SetMtimeNs(At("c/Docs/a.txt"), kFine);
+        SetMtimeNs(At("c/Docs/sub/b.txt"), kFine + 7);
+        SaveJob("e/FB", {"c/Docs"});
+    }
+    void ExpectRepeatRunsCopyNothing() {
+        host.SelectStyle(BackupStyle::Copy);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 2u);
+        for (BackupStyle style : {BackupStyle::Sync, BackupStyle::Sync, BackupStyle::Copy}) {
+            host.SelectStyle(style);
+            ASSERT_TRUE(Run());
+            EXPECT_EQ(session.run.filesCopied, 0u)
+                << (style == BackupStyle::Copy ? "Copy" : "Synchronize");
+        }
+        EXPECT_EQ(MtimeNs(At("c/Docs/a.txt")), kFine);
+        EXPECT_EQ(MtimeNs(At("c/Docs/sub/b.txt")), kFine + 7);
+        EXPECT_FALSE(Exists(At("e/FB/QIVRA_ADD_061220")));
+    }
+};
+
+class RepeatRunsOnACoarseDisk : public RepeatRuns, public ::testing::WithParamInterface<int64_t> {};
+
+TEST_P(RepeatRunsOnACoarseDisk, CopyNothing) {
+    PlantSources();
+    CoarseTimesFileSystem disk(machine.realFiles, At("e"), GetParam());
+    machine.files = &disk;
+    ExpectRepeatRunsCopyNothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACoarseDisk,
+                         ::testing::Values(int64_t{2'000'000'000}, int64_t{10'000'000}),
+                         [](const auto& info) {
+                             return info.param == 2'000'000'000 ? "TwoSecondsOfFat"
+                                                                : "TenMillisecondsOfExfat";
+                         });
+
+TEST_F(RepeatRuns, CopyNothingOnExt4WithSmallInodes) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
+    LoopVolume volume(temp / "e.img", At("e"), "mkfs.ext4 -q -F -I 128");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a loop volume here";
+    PlantSources();
+    ExpectRepeatRunsCopyNothing();
+    JoinWorkers(session);
+}
 
 }  // namespace
 }  // namespace pv::test

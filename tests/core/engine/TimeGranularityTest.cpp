@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "core/engine/TimeGranularity.h"
+#include "core/engine/TimeGranularityProbe.h"
+#include "support/CoarseTimesFileSystem.h"
+#include "support/LoopVolume.h"
+#include "support/TempFolder.h"
+#include "support/TestMachine.h"
+
+namespace pv::test {
+namespace {
+
+constexpr int64_t kWritten = TimeGranularity::kProbeTimeNs;
+constexpr int64_t kSecond = 1'000'000'000;
+
+struct ProbeCase {
+    const char* name;
+    int64_t kept;
+    int64_t step;  // 0: no answer
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+class FromProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(FromProbe, FindsTheStepTheDiskKept) {
+    const auto granularity = TimeGranularity::FromProbe(kWritten, GetParam().kept);
+    if (GetParam().step == 0) {
+        EXPECT_FALSE(granularity.has_value());
+    } else {
+        ASSERT_TRUE(granularity.has_value());
+        EXPECT_EQ(granularity->StepNs(), GetParam().step);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, FromProbe,
+    ::testing::Values(
+        ProbeCase{"Nanoseconds", kWritten, 1},
+        ProbeCase{"HundredNanosecondsOfNtfs", kWritten / 100 * 100, 100},
+        ProbeCase{"Microseconds", kWritten / 1000 * 1000, 1000},
+        ProbeCase{"TenMillisecondsOfExfat", kWritten / 10'000'000 * 10'000'000, 10'000'000},
+        ProbeCase{"SecondsOfSmallInodes", kWritten / kSecond* kSecond, kSecond},
+        ProbeCase{"TwoSecondsOfFat", kWritten / (2 * kSecond) * (2 * kSecond), 2 * kSecond},
+        ProbeCase{"TwoSecondsRoundedUp", (kWritten / (2 * kSecond) + 1) * 2 * kSecond, 2 * kSecond},
+        ProbeCase{"TimeNotKeptAtAll", 0, 0},
+        ProbeCase{"MovedByAnHour", kWritten / kSecond* kSecond - 3600 * kSecond, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CompareCase {
+    const char* name;
+    int64_t step;
+    int64_t a;
+    int64_t b;
+    int order;
+};
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+
+class CompareTimes : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareTimes, AgreeToTheStep) {
+    const CompareCase& c = GetParam();
+    const TimeGranularity granularity(c.step);
+    EXPECT_EQ(granularity.Compare(c.a, c.b), c.order);
+    EXPECT_EQ(granularity.Compare(c.b, c.a), -c.order);
+    EXPECT_EQ(granularity.SameTime(c.a, c.b), c.order == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, CompareTimes,
+    ::testing::Values(
+        CompareCase{"ExactEqual", 1, kWritten, kWritten, 0},
+        CompareCase{"ExactOneNanosecondApart", 1, kWritten + 1, kWritten, 1},
+        CompareCase{"SecondCutsTheFraction", kSecond, kWritten, kWritten / kSecond* kSecond, 0},
+        CompareCase{"SecondApartIsADifference", kSecond, kWritten + kSecond, kWritten, 1},
+        CompareCase{"FatWithinTwoSeconds", 2 * kSecond, kWritten + 1'999'999'999, kWritten, 0},
+        CompareCase{"FatTwoSecondsApart", 2 * kSecond, kWritten + 2 * kSecond, kWritten, 1},
+        // A daylight-saving shift on FAT stays a difference.
+        CompareCase{"FatWholeHourApart", 2 * kSecond, kWritten + 3600 * kSecond, kWritten, 1},
+        CompareCase{"StepsCoarserThanFatAreCappedAtTwoSeconds", 3600 * kSecond,
+                    kWritten + 2 * kSecond, kWritten, 1},
+        CompareCase{"FarApartNeverOverflows", 1, INT64_MAX, INT64_MIN, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ProbeOnADisk : public ::testing::TestWithParam<int64_t> {};
+
+TEST_P(ProbeOnADisk, ReadsBackWhatTheDiskKept) {
+    TempFolder temp;
+    TestMachine machine;
+    CoarseTimesFileSystem disk(machine.realFiles, temp.Path(), GetParam());
+    MakeFolder(temp / "probe");
+    const auto granularity = ProbeTimeGranularity(disk, temp / "probe");
+    ASSERT_TRUE(granularity.has_value());
+    EXPECT_EQ(granularity->StepNs(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, ProbeOnADisk,
+                         ::testing::Values(int64_t{1}, int64_t{10'000'000}, kSecond, 2 * kSecond));
+
+TEST(ProbeOnADisk, GivesNoAnswerWhereNoTimeCanBeSet) {
+    TempFolder temp;
+    TestMachine machine;
+    EXPECT_FALSE(ProbeTimeGranularity(machine.realFiles, temp / "missing").has_value());
+}
+
+// ext4 made with 128-byte inodes has no room for the fractions of a second.
+TEST(ProbeOnADisk, FindsWholeSecondsOnExt4WithSmallInodes) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
+    TempFolder temp;
+    MakeFolder(temp / "mnt");
+    LoopVolume volume(temp / "image", temp / "mnt", "mkfs.ext4 -q -F -I 128");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a loop volume here";
+    TestMachine machine;
+    MakeFolder(temp / "mnt/probe");
+    const auto granularity = ProbeTimeGranularity(machine.realFiles, temp / "mnt/probe");
+    ASSERT_TRUE(granularity.has_value());
+    EXPECT_EQ(granularity->StepNs(), kSecond);
+}
+
+}  // namespace
+}  // namespace pv::test

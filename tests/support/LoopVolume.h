@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace pv::test {
+
+// A filesystem image made with mkfs and mounted from a loop device for the
+// life of the object (needs root). Mounted() is false when any step failed;
+// whatever was set up is taken down again either way.
+class LoopVolume {
+  public:
+    // mkfsCommand is run with the image path appended ("mkfs.ext4 -q -I 128").
+    LoopVolume(const std::string& image, const std::string& mountPoint,
+               const std::string& mkfsCommand, int sizeMiB = 16)
+        : m_image(image), m_mountPoint(mountPoint) {
+        if (geteuid() != 0) return;
+        if (!Run("truncate -s " + std::to_string(sizeMiB) + "M '" + image + "'")) return;
+        if (!Run(mkfsCommand + " '" + image + "' >/dev/null 2>&1")) return;
+        if (!Run("losetup --find --show '" + image + "' > '" + image + ".dev' 2>/dev/null")) return;
+        m_device = FirstLine(image + ".dev");
+        if (m_device.empty()) return;
+        m_mounted = mount(m_device.c_str(), mountPoint.c_str(), "ext4", 0, nullptr) == 0;
+    }
+    ~LoopVolume() {
+        if (m_mounted) umount2(m_mountPoint.c_str(), MNT_DETACH);
+        if (!m_device.empty()) Run("losetup -d '" + m_device + "' 2>/dev/null");
+        unlink((m_image + ".dev").c_str());
+        unlink(m_image.c_str());
+    }
+    LoopVolume(const LoopVolume&) = delete;
+    LoopVolume& operator=(const LoopVolume&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+
+  private:
+    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    static std::string FirstLine(const std::string& path) {
+        std::string line;
+        if (FILE* f = std::fopen(path.c_str(), "r")) {
+            char buffer[256];
+            if (std::fgets(buffer, sizeof buffer, f)) line = buffer;
+            std::fclose(f);
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        return line;
+    }
+
+    std::string m_image;
+    std::string m_mountPoint;
+    std::string m_device;
+    bool m_mounted = false;
+};
+
+}  // namespace pv::test
