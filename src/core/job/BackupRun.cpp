@@ -37,6 +37,7 @@ class BackupRun {
     void Probe(const std::string& target);
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
+    void ShowFailure();
     void ReportDoneWithoutProgressThread();
 
     BackupSession& m_session;
@@ -115,7 +116,18 @@ int BackupRun::Run(int triggerKind) {
         ShowWarning(MessageKey::DiffVol);
         return 0;
     }
-    m_engine.CreateFolderPath(target);
+    // The destination is opened once, here; a link on its way or another
+    // disk mounted on it would send the backup off the backup disk.
+    switch (m_engine.OpenTarget(target)) {
+        case TargetStatus::Ready:
+            break;
+        case TargetStatus::OffTheDrive:
+            ShowWarning(MessageKey::DiffVol);
+            return 0;
+        case TargetStatus::NotAFolder:
+            ShowFailure();
+            return 0;
+    }
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
 
@@ -157,7 +169,8 @@ int BackupRun::Run(int triggerKind) {
 
     if (!ProcessItems(*job, header)) return FailItems();
     // "Copy complete!" means the backup is on the disk and it may be unplugged.
-    if (!m_session.machine.Files().Flush(target)) return FailItems();
+    if (!m_engine.TargetStillThere() || !m_session.machine.Files().Flush(target))
+        return FailItems();
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -190,8 +203,18 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
     return 1;
 }
 
+// A copy that failed says which file and why; the system's own copy used to
+// show that in its own error dialog.
+void BackupRun::ShowFailure() {
+    const auto& failure = m_engine.Failure();
+    if (!failure) return;
+    m_host.ShowMessage(MessageInfo(MessageKey::CopyFail).caption, *failure,
+                       MessageInfo(MessageKey::CopyFail).icon);
+}
+
 // With a progress thread running, that thread unlocks the controls.
 int BackupRun::FailItems() {
+    ShowFailure();
     if (m_noProgressThread) {
         m_run.pollWarmupTicks.store(2, kRelease);
         m_host.EnableControls(true);
