@@ -40,8 +40,7 @@ bool CopyEngine::FolderOrMissing(const std::string& path) {
 
 TargetStatus CopyEngine::OpenTarget(const std::string& target) {
     m_openedTarget = target;
-    const TargetStatus status =
-        m_files.OpenTarget(target, paths::DriveRoot(target, m_drives));
+    const TargetStatus status = m_files.OpenTarget(target, paths::DriveRoot(target, m_drives));
     m_targetEntry = status == TargetStatus::Ready ? m_files.Lookup(target) : std::nullopt;
     if (status == TargetStatus::NotAFolder)
         m_failure = "Could not create the backup folder " + target;

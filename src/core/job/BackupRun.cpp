@@ -110,9 +110,8 @@ int BackupRun::Run(int triggerKind) {
     }
     if (triggerKind == 1 && keyDrive >= 0) Probe(target);
 
-    if (TargetOffTheBackupDisks(target) ||
-        (m_run.verifyVolume.load(kAcquire) == 1 &&
-         m_marker.AccessMarker(target, MARKER_VERIFY) == 0)) {
+    if (TargetOffTheBackupDisks(target) || (m_run.verifyVolume.load(kAcquire) == 1 &&
+                                            m_marker.AccessMarker(target, MARKER_VERIFY) == 0)) {
         ShowWarning(MessageKey::DiffVol);
         return 0;
     }

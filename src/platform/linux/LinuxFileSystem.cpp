@@ -76,25 +76,28 @@ void Own(Fd& owned, int& dir) {
 }
 
 // Walks from the drive root down to target one name at a time, creating
-// missing folders; every folder on the way must be a real folder of the
-// drive's own filesystem.
+// missing folders. A link on the way is followed only as far as it stays on
+// the drive's own filesystem: nothing is created, and nothing written, on
+// another one.
 TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoot, Fd& out) {
     Fd at(open(driveRoot.c_str(), kWalkFlags));
     struct stat root;
     if (!at || fstat(at.Get(), &root) != 0) return TargetStatus::OffTheDrive;
     const std::string rootClean = paths::WithoutTrailingSeparator(driveRoot);
-    std::string_view rest = std::string_view(target).substr(std::min(rootClean.size(), target.size()));
+    const std::string_view rest =
+        std::string_view(target).substr(std::min(rootClean.size(), target.size()));
     for (std::string_view part : paths::SplitNames(rest)) {
         if (part.empty()) continue;
         const std::string name(part);
-        Fd next(openat(at.Get(), name.c_str(), kWalkFlags | O_NOFOLLOW));
+        Fd next(openat(at.Get(), name.c_str(), kWalkFlags));
         if (!next && errno == ENOENT) {
             if (mkdirat(at.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
                 return TargetStatus::NotAFolder;
-            next = Fd(openat(at.Get(), name.c_str(), kWalkFlags | O_NOFOLLOW));
+            next = Fd(openat(at.Get(), name.c_str(), kWalkFlags));
         }
         struct stat st;
         if (!next) {
+            // A link whose far end is missing may lead anywhere.
             const bool link = fstatat(at.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                               S_ISLNK(st.st_mode);
             return link ? TargetStatus::OffTheDrive : TargetStatus::NotAFolder;
@@ -222,8 +225,8 @@ bool LinuxFileSystem::CopyInto(const std::string& source, const std::string& des
 }
 
 bool LinuxFileSystem::CopyOver(const std::string& source, const std::string& destFolder,
-                               const std::optional<FileEntry>& replaced,
-                               const KeepGoing& keepGoing, CopyStats& stats) {
+                               const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
+                               CopyStats& stats) {
     return Copy(source, destFolder, &replaced, keepGoing, stats);
 }
 
@@ -260,7 +263,8 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     if (const auto& error = copier.FailedError()) {
         std::string folder, name;
         SplitPath(source, folder, name);
-        m_lastFailure = CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
+        m_lastFailure =
+            CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
     }
     return false;
 }
