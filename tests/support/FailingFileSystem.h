@@ -48,7 +48,7 @@ class FailingFileSystem : public IFileSystem {
         m_injected.reset();
         ++m_attempts;
         if (onCopy) onCopy(source);
-        if (m_left-- <= 0) return Failed();
+        if (m_left-- <= 0) return Failed(source);
         return m_inner.CopyInto(source, destFolder, keepGoing, stats);
     }
     bool CopyOver(const std::string& source, const std::string& destFolder,
@@ -57,7 +57,7 @@ class FailingFileSystem : public IFileSystem {
         m_injected.reset();
         ++m_attempts;
         if (onCopy) onCopy(source);
-        if (m_left-- <= 0) return Failed();
+        if (m_left-- <= 0) return Failed(source);
         return m_inner.CopyOver(source, destFolder, replaced, keepGoing, stats);
     }
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override {
@@ -75,8 +75,8 @@ class FailingFileSystem : public IFileSystem {
 
   private:
     // A failed copy reports a failing disk, as the real layer would.
-    bool Failed() {
-        m_injected = CopyFailure{"the injected copy", "Input/output error"};
+    bool Failed(const std::string& source) {
+        m_injected = CopyFailure{source, "Input/output error"};
         return false;
     }
 
