@@ -4,11 +4,18 @@
 #   bench/copy_bench.sh [BIN_DIR]     (BIN_DIR defaults to build/bin)
 #
 # Builds a data set in a temporary folder (PRESSVAULT_BENCH_DIR, default
-# /tmp), removed at the end: large files totalling 1 GiB and 20 000 files of
-# 4 KiB in 200 folders. Every copy goes into a fresh destination on the same
-# filesystem and includes flushing it to the disk (pressvault-cli run flushes
-# before "Copy complete!"; the others are followed by `sync -f`). Each figure
-# is the median of three runs with warm caches.
+# /tmp), removed at the end: large files totalling 1 GiB, 20 000 files of
+# 4 KiB in 200 folders and one folder of 50 000 files of 1 KiB. Every copy
+# goes into a fresh destination and includes flushing it to the disk
+# (pressvault-cli run flushes before "Copy complete!"; the others are
+# followed by `sync -f`). Each figure is the median of three runs with warm
+# caches.
+#
+# Run as root, the sources and the backups are two separate ext4 loop
+# volumes, as a backup disk is never the source's filesystem; the first
+# table copies across them, the second within the source volume. Without
+# root (or with PRESSVAULT_BENCH_SAME_FS=1) only the second table is made,
+# in the temporary folder.
 set -euo pipefail
 BIN=${1:-${PRESSVAULT_BIN_DIR:-build/bin}}
 CLI="$BIN/pressvault-cli"
@@ -21,10 +28,16 @@ LARGE_FILES=${PRESSVAULT_BENCH_LARGE_FILES:-4}
 LARGE_MIB=${PRESSVAULT_BENCH_LARGE_MIB:-256}
 SMALL_FOLDERS=200
 SMALL_PER_FOLDER=100
+WIDE_FILES=${PRESSVAULT_BENCH_WIDE_FILES:-50000}
 ROUNDS=3
 
 WORK=$(mktemp -d "${PRESSVAULT_BENCH_DIR:-/tmp}/pressvault-bench-XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+MOUNTS=()
+cleanup() {
+    for m in "${MOUNTS[@]}"; do umount "$m" || umount -l "$m"; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
 M="$WORK/machine"
 "$SIM" init "$M" >/dev/null
 "$SIM" add-drive "$M" E >/dev/null
@@ -33,8 +46,23 @@ E=$(awk '/^\[drive E\]/ { e = 1 } e && /^root = / { print $3; exit }' "$M/machin
 INST="$WORK/inst"
 mkdir -p "$INST"
 
-echo "building the data set in $WORK ..." >&2
-mkdir -p "$C/large" "$C/small"
+# Two ext4 volumes on loop devices (mount -o loop frees them on unmount).
+volume() {
+    local image=$1 size=$2 at=$3
+    truncate -s "$size" "$image"
+    mkfs.ext4 -q -F "$image"
+    mount -o loop "$image" "$at"
+    MOUNTS=("$at" "${MOUNTS[@]}")
+}
+ACROSS=0
+if [ "$(id -u)" = 0 ] && [ -z "${PRESSVAULT_BENCH_SAME_FS:-}" ] && command -v mkfs.ext4 >/dev/null; then
+    volume "$WORK/source.img" 4G "$C"
+    volume "$WORK/backup.img" 4G "$E"
+    ACROSS=1
+fi
+
+echo "building the data set in $C ..." >&2
+mkdir -p "$C/large" "$C/small" "$C/wide"
 for i in $(seq 1 "$LARGE_FILES"); do
     head -c $((LARGE_MIB << 20)) /dev/urandom >"$C/large/file$i.bin"
 done
@@ -48,6 +76,14 @@ for f in range(folders):
     for i in range(per):
         with open(os.path.join(d, "file%03d.dat" % i), "wb") as out:
             out.write(block)
+PY
+python3 - "$C/wide" "$WIDE_FILES" <<'PY'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+block = os.urandom(1024)
+for i in range(count):
+    with open(os.path.join(root, "file%05d.dat" % i), "wb") as out:
+        out.write(block)
 PY
 sync -f "$C"
 
@@ -70,35 +106,49 @@ time_cmd() {
     done | median
 }
 
+# DEST: the drive root that takes the backups and the references.
 pv_job() {
-    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${E}FilesBackup" "$C/$1" >/dev/null
+    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${DEST}FilesBackup" "$C/$1" >/dev/null
 }
 pv_run() {
     "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style "$1" 2>/dev/null
 }
-fresh() { rm -rf "${E}FilesBackup" "$WORK/ref"; mkdir -p "$WORK/ref"; }
+fresh() { rm -rf "${DEST}FilesBackup" "${DEST}ref"; mkdir -p "${DEST}ref"; }
 
 report() { printf '%-34s %8.3f s   %8.3f s   %6s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
-printf '%-34s %10s   %10s   %6s\n' "" "pressvault" "reference" "ratio"
-for set in large small; do
-    warm "$C/$set"
-    pv_job "$set"
-    pv=$(time_cmd fresh "pv_run copy")
-    cp_t=$(time_cmd fresh "cp -a '$C/$set' '$WORK/ref/' && sync -f '$WORK/ref'")
-    rs_t=$(time_cmd fresh "rsync -a '$C/$set' '$WORK/ref/' && sync -f '$WORK/ref'")
-    report "$set: Copy vs cp -a" "$pv" "$cp_t"
-    report "$set: Copy vs rsync -a" "$pv" "$rs_t"
-    # No change: both sides already equal.
+# table TITLE DEST
+table() {
+    DEST=$2
+    local ref="${DEST}ref"
+    echo "$1"
+    printf '%-34s %10s   %10s   %6s\n' "" "pressvault" "reference" "ratio"
+    for set in large small wide; do
+        warm "$C/$set"
+        pv_job "$set"
+        pv=$(time_cmd fresh "pv_run copy")
+        cp_t=$(time_cmd fresh "cp -a '$C/$set' '$ref/' && sync -f '$ref'")
+        rs_t=$(time_cmd fresh "rsync -a '$C/$set' '$ref/' && sync -f '$ref'")
+        report "$set: Copy vs cp -a" "$pv" "$cp_t"
+        report "$set: Copy vs rsync -a" "$pv" "$rs_t"
+        # No change: both sides already equal.
+        fresh
+        pv_run sync
+        rsync -a "$C/$set" "$ref/"
+        pv=$(time_cmd : "pv_run sync")
+        rs_t=$(time_cmd : "rsync -a '$C/$set' '$ref/' && sync -f '$ref'")
+        report "$set: no-change Sync vs rsync -a" "$pv" "$rs_t"
+    done
     fresh
-    pv_run sync
-    rsync -a "$C/$set" "$WORK/ref/"
-    pv=$(time_cmd : "pv_run sync")
-    rs_t=$(time_cmd : "rsync -a '$C/$set' '$WORK/ref/' && sync -f '$WORK/ref'")
-    report "$set: no-change Sync vs rsync -a" "$pv" "$rs_t"
-done
+    rm -rf "$ref"
+    echo
+}
 
-echo
+if [ "$ACROSS" = 1 ]; then
+    table "across filesystems (source and backup on two ext4 volumes):" "$E"
+fi
+table "within one filesystem:" "$C"
+
 echo "cost per file of each step (small files, microseconds):"
 rm -rf "$WORK/steps"
 mkdir -p "$WORK/steps"

@@ -65,10 +65,10 @@ class IFileSystem {
     virtual std::optional<FileEntry> Lookup(const std::string& path) = 0;
 
     // The folder's entries, without "." and "..", without special files
-    // (sockets, fifos, device nodes) and without the copy layer's
-    // temporaries, which an interrupted copy may have left and which are
-    // removed here; false when the folder cannot be listed. A folder path
-    // that is itself a symbolic link is not listed.
+    // (sockets, fifos, device nodes); in the destination folder's tree also
+    // without the copy layer's temporaries, of which those an interrupted
+    // copy left are removed here. False when the folder cannot be listed. A
+    // folder path that is itself a symbolic link is not listed.
     virtual bool List(const std::string& folder, std::vector<FileEntry>& out) = 0;
 
     // Creates one folder; false when it exists or cannot be created.
