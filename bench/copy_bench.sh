@@ -97,7 +97,9 @@ time_cmd() {
     local setup=$1 command=$2
     for _ in $(seq "$ROUNDS"); do
         eval "$setup"
+        # The removal of the last round's copy is written out before the clock runs.
         sync -f "$WORK"
+        sync -f "$DEST"
         local start end
         start=$(now)
         eval "$command"

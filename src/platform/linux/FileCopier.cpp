@@ -149,7 +149,9 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
         out = CreateNamedLocked(dstDir, named);
     if (!out) return Fail();
     struct stat where;
-    const bool sameDisk = fstat(dstDir, &where) == 0 && where.st_dev == st.st_dev;
+    const bool sameDisk = m_options.destDev
+                              ? *m_options.destDev == st.st_dev
+                              : fstat(dstDir, &where) == 0 && where.st_dev == st.st_dev;
 
     uint64_t copied = 0;
     bool ok = CopyData(in.Get(), out.Get(), static_cast<uint64_t>(st.st_size), sameDisk, copied);
@@ -228,7 +230,7 @@ bool FileCopier::StillAsDecided(int dstDir, const std::string& name) const {
 
 bool FileCopier::CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied) {
     if (size == 0) return CopyDataByReading(in, out, copied);
-    if (!sameDisk) return CopyDataBySending(in, out, copied);
+    if (!sameDisk) return CopyDataBySending(in, out, size, copied);
     uint64_t nextCheck = kCheckEvery;
     while (copied < size) {
         const ssize_t n = copy_file_range(in, nullptr, out, nullptr, kRangeChunk, 0);
@@ -244,7 +246,7 @@ bool FileCopier::CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_
         // those the ordinary way. A file that shrank ends here.
         if (n == 0) return copied == 0 ? CopyDataByReading(in, out, copied) : true;
         if (errno == EINTR) continue;
-        if (RangeCopyUnsupported(errno)) return CopyDataBySending(in, out, copied);
+        if (RangeCopyUnsupported(errno)) return CopyDataBySending(in, out, size, copied);
         return Fail();
     }
     return true;
@@ -252,11 +254,11 @@ bool FileCopier::CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_
 
 // Between two filesystems (the normal case for a backup disk) the kernel
 // still moves the data without a copy through this process.
-bool FileCopier::CopyDataBySending(int in, int out, uint64_t& copied) {
+bool FileCopier::CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied) {
     uint64_t nextCheck = copied + kCheckEvery;
-    for (;;) {
+    while (copied < size) {
         const ssize_t n = sendfile(out, in, nullptr, kRangeChunk);
-        if (n == 0) return true;
+        if (n == 0) return true;  // the file shrank
         if (n < 0) {
             if (errno == EINTR) continue;
             if (copied == 0 && (errno == EINVAL || errno == ENOSYS))
@@ -269,6 +271,7 @@ bool FileCopier::CopyDataBySending(int in, int out, uint64_t& copied) {
             nextCheck = copied + kCheckEvery;
         }
     }
+    return true;
 }
 
 bool FileCopier::CopyDataByReading(int in, int out, uint64_t& copied) {

@@ -40,6 +40,9 @@ struct CopyOptions {
     // a source, however it is spelt.
     dev_t passOverDev = 0;
     ino_t passOverIno = 0;
+    // The destination's filesystem, when known: within one filesystem the
+    // data is copied inside it, between two it is sent.
+    std::optional<dev_t> destDev;
     // For a single file: the file it may replace, as the caller saw it
     // (nothing for "missing"); unset to replace whatever is there.
     const std::optional<FileEntry>* replaced = nullptr;
@@ -71,7 +74,7 @@ class FileCopier {
     bool CopyFolder(int srcDir, const std::string& name, const struct stat& st, int dstDir);
     bool CopyContents(int srcFolder, int dstFolder);
     bool CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied);
-    bool CopyDataBySending(int in, int out, uint64_t& copied);
+    bool CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied);
     bool CopyDataByReading(int in, int out, uint64_t& copied);
     Placed PutInPlace(int dstDir, const std::string& name, int file, const std::string& named);
     Placed SwapIn(int dstDir, const std::string& temporary, const std::string& name);

@@ -250,6 +250,7 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
     options.replaced = replaced;
+    if (InTarget(dst)) options.destDev = m_target.RootStat().st_dev;
     struct stat passOver;
     if (m_target)
         passOver = m_target.RootStat();
