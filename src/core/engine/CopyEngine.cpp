@@ -79,6 +79,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
     std::vector<FileEntry> entries;
     if (!m_files.List(path, entries)) return 0;
     for (const FileEntry& entry : entries) {
+        if (IsTarget(entry)) continue;  // never copied, so not counted
         ++m_measuredEntries;
         if (entry.kind == EntryKind::Folder)
             MeasureFolder(paths::Join(path, entry.name));
