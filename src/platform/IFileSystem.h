@@ -124,6 +124,10 @@ class IFileSystem {
     // path to it are followed, once).
     virtual void OpenSource(const std::string& folder) { (void)folder; }
 
+    // Closes the folders OpenTarget and OpenSource opened, so that the disk
+    // can be unmounted after the run; later paths are taken as they are.
+    virtual void CloseFolders() {}
+
     // Whether the destination folder's path still leads to the folder
     // OpenTarget opened, on the same filesystem.
     [[nodiscard]] virtual bool TargetStillThere() { return true; }

@@ -67,6 +67,7 @@ class FailingFileSystem : public IFileSystem {
         return m_inner.OpenTarget(target, driveRoot);
     }
     void OpenSource(const std::string& folder) override { m_inner.OpenSource(folder); }
+    void CloseFolders() override { m_inner.CloseFolders(); }
     bool TargetStillThere() override { return m_inner.TargetStillThere(); }
     std::optional<CopyFailure> LastFailure() const override {
         return m_injected ? m_injected : m_inner.LastFailure();

@@ -235,8 +235,11 @@ void BackupRun::ReportDoneWithoutProgressThread() {
 }  // namespace
 
 int RunBackup(BackupSession& session, int triggerKind) {
-    BackupRun run(session);
-    return run.Run(triggerKind);
+    const int result = BackupRun(session).Run(triggerKind);
+    // The run's folders stay open no longer than the run, so that the
+    // backup disk can be unmounted.
+    session.machine.Files().CloseFolders();
+    return result;
 }
 
 }  // namespace pv

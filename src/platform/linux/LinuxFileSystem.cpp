@@ -308,10 +308,14 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
     return utimensat(AT_FDCWD, self, times, 0) == 0 && moded;
 }
 
-TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
+void LinuxFileSystem::CloseFolders() {
     m_target = FolderAnchor();
     m_source = FolderAnchor();
     m_swept.clear();
+}
+
+TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
+    CloseFolders();
     const std::string clean = paths::WithoutTrailingSeparator(target);
     Fd folder;
     if (driveRoot.empty()) {

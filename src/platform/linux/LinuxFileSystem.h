@@ -38,6 +38,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override;
     TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override;
     void OpenSource(const std::string& folder) override;
+    void CloseFolders() override;
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
     bool Flush(const std::string& path) override;

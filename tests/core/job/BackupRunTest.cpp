@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "core/engine/EngineFixture.h"
@@ -465,10 +467,14 @@ INSTANTIATE_TEST_SUITE_P(Run, TargetThroughALink,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The disk is unmounted in the middle of the run: nothing lands on the
-// filesystem below its mount point, and the run fails saying why.
-TEST_F(MountedBackupDisk, UnmountDuringTheRunWritesNothingBelowTheMountPoint) {
+// filesystem below its mount point, and the run fails saying why, whether
+// another item follows or only "Copy complete!" would.
+class UnmountDuringTheRun : public MountedBackupDisk,
+                            public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(UnmountDuringTheRun, WritesNothingBelowTheMountPoint) {
     Plant(temp.Path(), {{"c/One/a.txt", "a"}, {"c/Two/b.txt", "b"}});
-    SaveJob("e/FB", {"c/One", "c/Two"});
+    SaveJob("e/FB", GetParam());
     FailingFileSystem files(machine.realFiles, 100);
     files.onCopy = [&](const std::string&) { Unmount(); };
     machine.files = &files;
@@ -476,6 +482,21 @@ TEST_F(MountedBackupDisk, UnmountDuringTheRunWritesNothingBelowTheMountPoint) {
     EXPECT_FALSE(Run());
     EXPECT_TRUE(TreeOf(At("e")).empty());
     ExpectFailedSaying("The backup folder " + At("e/FB") + " is no longer on its disk");
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, UnmountDuringTheRun,
+                         ::testing::Values(std::vector<std::string>{"c/One", "c/Two"},
+                                           std::vector<std::string>{"c/One"}),
+                         [](const auto& info) {
+                             return info.param.size() == 1 ? "InTheLastItem" : "BeforeTheNextItem";
+                         });
+
+// After the run the backup disk is free to be unmounted.
+TEST_F(MountedBackupDisk, RunLeavesNothingOpenOnTheBackupDisk) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(umount(At("e").c_str()), 0) << strerror(errno);
 }
 
 }  // namespace
