@@ -61,6 +61,14 @@ bool CopyEngine::PrepareItem(const std::string& item, const std::string& target)
     return true;
 }
 
+// A folder and a file (or link) of one name never replace each other; the
+// run fails and says where.
+int CopyEngine::Refuse(const std::string& src, const std::string& dst) {
+    if (!m_failure)
+        m_failure = "Could not copy " + src + " to " + dst + ": one is a folder, the other is not";
+    return 0;
+}
+
 bool CopyEngine::IsTarget(const FileEntry& entry) const {
     return entry.kind == EntryKind::Folder && m_targetEntry && SameFile(entry, *m_targetEntry);
 }
@@ -142,7 +150,7 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 }
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
-    if (!FolderOrMissing(dst)) return 0;
+    if (!FolderOrMissing(dst)) return Refuse(src, dst);
     std::vector<FileEntry> entries;
     if (!m_files.List(src, entries)) return 1;  // nothing to copy
     for (const FileEntry& entry : entries) {
@@ -188,7 +196,8 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target) {
     if (!source && !backup) return 1;
     const bool sourceIsFolder = source->kind == EntryKind::Folder;
     const bool backupIsFolder = backup->kind == EntryKind::Folder;
-    if (source->kind == EntryKind::Other || sourceIsFolder != backupIsFolder) return 0;
+    if (source->kind == EntryKind::Other || sourceIsFolder != backupIsFolder)
+        return Refuse(item, dst);
     return sourceIsFolder ? SyncFolder(item, dst) : SyncFile(item, dst);
 }
 
@@ -202,7 +211,7 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
                                 bool mayRestore) {
     if ((source && source->kind == EntryKind::Folder) ||
         (backup && backup->kind == EntryKind::Folder))
-        return 0;  // a file never replaces a folder
+        return Refuse(src, dst);  // a file never replaces a folder
 
     // The comparison is exact: the copies keep their times to the
     // nanosecond, so equal times mean an unchanged pair.
@@ -239,7 +248,7 @@ bool CopyEngine::SharesBackupFile(const std::string& dst, const std::string& nam
 }
 
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
-    if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return 0;
+    if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
 
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only

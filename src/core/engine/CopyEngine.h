@@ -72,6 +72,7 @@ class CopyEngine {
     int CopyOver(const std::string& source, const std::string& destFolder,
                  const std::optional<FileEntry>& replaced);
     int Copied(bool copied, const std::string& source, const CopyStats& stats);
+    int Refuse(const std::string& src, const std::string& dst);
     // True when path is missing or a real folder. Folders are never merged
     // into a file or a link of the same name: writing through a link would
     // put files outside the chosen folders.
