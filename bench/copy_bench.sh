@@ -9,7 +9,7 @@
 # goes into a fresh destination and includes flushing it to the disk
 # (pressvault-cli run flushes before "Copy complete!"; the others are
 # followed by `sync -f`). Each figure is the median of three runs with warm
-# caches.
+# caches, the tools taking turns round by round.
 #
 # Run as root, the sources and the backups are two separate ext4 loop
 # volumes, as a backup disk is never the source's filesystem; the first
@@ -92,20 +92,37 @@ median() { sort -g | sed -n "$(((ROUNDS + 1) / 2))p"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 warm() { find "$1" -type f -exec cat {} + >/dev/null; }
 
-# time_cmd SETUP COMMAND: median seconds of COMMAND, SETUP run before each.
-time_cmd() {
-    local setup=$1 command=$2
+# time_once SETUP COMMAND: seconds of COMMAND, SETUP run before it.
+time_once() {
+    eval "$1"
+    # The removal of the last round's copy is written out before the clock runs.
+    sync -f "$WORK"
+    sync -f "$DEST"
+    local start end
+    start=$(now)
+    eval "$2"
+    end=$(now)
+    awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
+}
+
+# time_rounds SETUP COMMAND...: the median seconds of each COMMAND, one line
+# each. The commands take turns round by round, so that a slow moment of the
+# shared disk falls on all of them alike.
+time_rounds() {
+    local setup=$1
+    shift
+    local -a times=()
     for _ in $(seq "$ROUNDS"); do
-        eval "$setup"
-        # The removal of the last round's copy is written out before the clock runs.
-        sync -f "$WORK"
-        sync -f "$DEST"
-        local start end
-        start=$(now)
-        eval "$command"
-        end=$(now)
-        awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
-    done | median
+        local i=0
+        for command in "$@"; do
+            times[i]+="$(time_once "$setup" "$command") "
+            i=$((i + 1))
+        done
+    done
+    for line in "${times[@]}"; do
+        # shellcheck disable=SC2086
+        printf '%s\n' $line | median
+    done
 }
 
 # DEST: the drive root that takes the backups and the references.
@@ -128,17 +145,21 @@ table() {
     for set in large small wide; do
         warm "$C/$set"
         pv_job "$set"
-        pv=$(time_cmd fresh "pv_run copy")
-        cp_t=$(time_cmd fresh "cp -a '$C/$set' '$ref/' && sync -f '$ref'")
-        rs_t=$(time_cmd fresh "rsync -a '$C/$set' '$ref/' && sync -f '$ref'")
+        local -a copies
+        mapfile -t copies < <(time_rounds fresh "pv_run copy" \
+            "cp -a '$C/$set' '$ref/' && sync -f '$ref'" \
+            "rsync -a '$C/$set' '$ref/' && sync -f '$ref'")
+        pv=${copies[0]} cp_t=${copies[1]} rs_t=${copies[2]}
         report "$set: Copy vs cp -a" "$pv" "$cp_t"
         report "$set: Copy vs rsync -a" "$pv" "$rs_t"
         # No change: both sides already equal.
         fresh
         pv_run sync
         rsync -a "$C/$set" "$ref/"
-        pv=$(time_cmd : "pv_run sync")
-        rs_t=$(time_cmd : "rsync -a '$C/$set' '$ref/' && sync -f '$ref'")
+        local -a syncs
+        mapfile -t syncs < <(time_rounds : "pv_run sync" \
+            "rsync -a '$C/$set' '$ref/' && sync -f '$ref'")
+        pv=${syncs[0]} rs_t=${syncs[1]}
         report "$set: no-change Sync vs rsync -a" "$pv" "$rs_t"
     done
     fresh
