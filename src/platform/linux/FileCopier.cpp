@@ -144,7 +144,10 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     if (!S_ISREG(st.st_mode)) return true;  // swapped for a special file meanwhile
 
     std::string named;
-    Fd out = m_options.namedTemporaries ? Fd() : CreateUnnamed(dstDir);
+    // An unnamed file can be made with its mode at once; nobody sees it
+    // before it is complete.
+    const mode_t mode = st.st_mode & kKeptModeBits;
+    Fd out = m_options.namedTemporaries ? Fd() : CreateUnnamed(dstDir, mode);
     if (!out && (m_options.namedTemporaries || NoUnnamedFiles(errno)))
         out = CreateNamedLocked(dstDir, named);
     if (!out) return Fail();
@@ -157,7 +160,7 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     bool ok = CopyData(in.Get(), out.Get(), static_cast<uint64_t>(st.st_size), sameDisk, copied);
     // Filesystems without Unix modes (FAT) refuse some modes; the data and
     // the times matter, the mode is kept where it can be.
-    if (ok) (void)fchmod(out.Get(), st.st_mode & kKeptModeBits);
+    if (ok && (!named.empty() || !CreatedWithExactly(mode))) (void)fchmod(out.Get(), mode);
     // Without its own last-write time the copy would look newer than its
     // original, and a later Synchronize would copy it back over it.
     struct timespec times[2];

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/linux/TemporaryName.h"
 
@@ -21,7 +24,22 @@ bool NoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
 }
 
-Fd CreateUnnamed(int dir) { return Fd(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)); }
+Fd CreateUnnamed(int dir, mode_t mode) {
+    return Fd(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+}
+
+bool CreatedWithExactly(mode_t mode) {
+    // Read once; the umask is not changed while the program runs.
+    static const std::optional<mode_t> umask = []() -> std::optional<mode_t> {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("Umask:"))
+                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        return std::nullopt;
+    }();
+    return umask && (mode & ~mode_t{0777}) == 0 && (mode & *umask) == 0;
+}
 
 Fd CreateNamedLocked(int dir, std::string& name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/linux/FileCopier.h"
@@ -12,9 +14,13 @@
 // file another run is still writing.
 namespace pv::linux_platform::copy {
 
-// An unnamed file in dir, or none (errno set) where the filesystem has no
-// such files.
-[[nodiscard]] Fd CreateUnnamed(int dir);
+// An unnamed file in dir with mode (less the umask), or none (errno set)
+// where the filesystem has no such files.
+[[nodiscard]] Fd CreateUnnamed(int dir, mode_t mode = 0600);
+
+// Whether a file created with mode gets exactly that mode: no bits above
+// 0777 and none the process's umask takes away.
+[[nodiscard]] bool CreatedWithExactly(mode_t mode);
 
 // The error of CreateUnnamed on a filesystem without unnamed files.
 [[nodiscard]] bool NoUnnamedFiles(int error);

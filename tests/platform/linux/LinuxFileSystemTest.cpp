@@ -123,6 +123,27 @@ TEST_F(CopyLayer, SpecialFilesArePassedOverAndNotListed) {
     EXPECT_EQ(entries[0].name, "a.txt");
 }
 
+// Modes the process's umask (022 as a rule) would narrow are kept too;
+// set-id bits never are.
+class FileModes : public CopyLayer,
+                  public ::testing::WithParamInterface<std::pair<mode_t, mode_t>> {};
+
+TEST_P(FileModes, AreKeptWithoutSetIdBits) {
+    const auto [mode, kept] = GetParam();
+    WriteFile(temp / "src/a.txt", "a");
+    ASSERT_EQ(chmod((temp / "src/a.txt").c_str(), mode), 0);
+    ASSERT_TRUE(Copy(temp / "src/a.txt", temp / "dst"));
+    EXPECT_EQ(ModeOf(temp / "dst/a.txt"), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyLayer, FileModes,
+                         ::testing::Values(std::pair<mode_t, mode_t>{0600, 0600},
+                                           std::pair<mode_t, mode_t>{0644, 0644},
+                                           std::pair<mode_t, mode_t>{0666, 0666},
+                                           std::pair<mode_t, mode_t>{0777, 0777},
+                                           std::pair<mode_t, mode_t>{01755, 01755},
+                                           std::pair<mode_t, mode_t>{06755, 0755}));
+
 // In a source folder every name is the user's, a temporary's pattern too.
 TEST_F(CopyLayer, ListingShowsAUsersFileOfATemporarysNameAndLeavesIt) {
     const std::string userFile = ".pressvault.0000000000000001.tmp";
