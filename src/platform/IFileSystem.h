@@ -31,9 +31,32 @@ struct CopyStats {
     uint64_t bytes = 0;
 };
 
+// How the run's destination folder turned out when it was opened.
+enum class TargetStatus {
+    Ready,
+    // A link on its way, or a folder of another filesystem than the drive's
+    // (a disk mounted there, or none where one was expected).
+    OffTheDrive,
+    NotAFolder,  // a file is in the way, or the folder cannot be created
+};
+
+// Why the last copy failed: the file it was copying and the system's reason
+// ("No space left on device"). Empty when it was stopped or did not fail.
+struct CopyFailure {
+    std::string path;
+    std::string reason;
+};
+
 // The copy layer and the few filesystem calls the engine makes. Files are
-// written under a temporary name and renamed into place, so no file is ever
-// visible under its final name before it is complete.
+// written unseen (a temporary) and put in place only when complete, so no
+// file is ever visible under its final name before it is complete, and an
+// interrupted copy leaves nothing behind that a user could take for a file.
+//
+// A run opens its destination folder once (OpenTarget) and each job item's
+// folder once (OpenSource); every later path below one of them is reached
+// from that open folder, one name at a time, never following a link, so that
+// a link swapped in during the run, a name longer than a path may be, or a
+// disk unmounted under the run cannot send the copy elsewhere.
 class IFileSystem {
   public:
     virtual ~IFileSystem() = default;
@@ -42,10 +65,10 @@ class IFileSystem {
     virtual std::optional<FileEntry> Lookup(const std::string& path) = 0;
 
     // The folder's entries, without "." and "..", without special files
-    // (sockets, fifos, device nodes) and without the copy layer's
-    // temporaries, which an interrupted copy may have left and which are
-    // removed here; false when the folder cannot be listed. A folder path
-    // that is itself a symbolic link is not listed.
+    // (sockets, fifos, device nodes); in the destination folder's tree also
+    // without the copy layer's temporaries, of which those an interrupted
+    // copy left are removed here. False when the folder cannot be listed. A
+    // folder path that is itself a symbolic link is not listed.
     virtual bool List(const std::string& folder, std::vector<FileEntry>& out) = 0;
 
     // Creates one folder; false when it exists or cannot be created.
@@ -67,6 +90,50 @@ class IFileSystem {
         (void)stats;
         return CopyInto(source, destFolder, keepGoing);
     }
+
+    // As CopyInto for a single file or link, but the file of its name in
+    // destFolder is replaced only while it is still the one the caller
+    // looked at (same size, time and file; missing when replaced is empty).
+    // A file changed in between is kept, nothing is copied, and the result
+    // is still true: the next run decides again.
+    virtual bool CopyOver(const std::string& source, const std::string& destFolder,
+                          const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
+                          CopyStats& stats) {
+        (void)replaced;
+        return CopyInto(source, destFolder, keepGoing, stats);
+    }
+
+    // Gives the folder dest the mode (without set-id bits) and the times of
+    // the folder source, once dest's contents are in.
+    virtual bool KeepFolderAttributes(const std::string& source, const std::string& dest) {
+        (void)source;
+        (void)dest;
+        return true;
+    }
+
+    // Opens the run's destination folder, creating it and its missing parents
+    // below driveRoot; it must lie on the filesystem mounted at driveRoot
+    // with no link on the way. An empty driveRoot checks nothing.
+    virtual TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) {
+        (void)driveRoot;
+        if (!Lookup(target)) CreateDirectory(target);
+        return TargetStatus::Ready;
+    }
+
+    // Opens the folder that holds a job item (the links on the user's own
+    // path to it are followed, once).
+    virtual void OpenSource(const std::string& folder) { (void)folder; }
+
+    // Closes the folders OpenTarget and OpenSource opened, so that the disk
+    // can be unmounted after the run; later paths are taken as they are.
+    virtual void CloseFolders() {}
+
+    // Whether the destination folder's path still leads to the folder
+    // OpenTarget opened, on the same filesystem.
+    [[nodiscard]] virtual bool TargetStillThere() { return true; }
+
+    // Why the last failed copy failed.
+    [[nodiscard]] virtual std::optional<CopyFailure> LastFailure() const { return std::nullopt; }
 
     // Flushes the filesystem that holds path to its disk.
     virtual bool Flush(const std::string& path) = 0;

@@ -89,4 +89,13 @@ run
 run --new-job --style copy
 [ "$RC" = 0 ] || fail "after a new job: exit $RC: $ERR"
 
+case_name=failed_copy_says_why
+rm -rf "${E}FilesBackup/Docs/sub"
+printf 'a file where the folder goes' >"${E}FilesBackup/Docs/sub"
+run --new-job --style copy
+[ "$RC" = 1 ] || fail "exit $RC, want 1"
+[ "$(wc -l <"$LOG")" = 1 ] || fail "want one message: $(cat "$LOG")"
+grep -q $'^Copy Fail\tCould not copy '"$C/Docs/sub" "$LOG" || fail "log: $(cat "$LOG")"
+[ "$(cat "${E}FilesBackup/Docs/sub")" = 'a file where the folder goes' ] || fail "file replaced"
+
 [ "$failures" = 0 ]

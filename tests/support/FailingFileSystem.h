@@ -45,10 +45,32 @@ class FailingFileSystem : public IFileSystem {
     }
     bool CopyInto(const std::string& source, const std::string& destFolder,
                   const KeepGoing& keepGoing, CopyStats& stats) override {
+        m_injected.reset();
         ++m_attempts;
         if (onCopy) onCopy(source);
-        if (m_left-- <= 0) return false;
+        if (m_left-- <= 0) return Failed(source);
         return m_inner.CopyInto(source, destFolder, keepGoing, stats);
+    }
+    bool CopyOver(const std::string& source, const std::string& destFolder,
+                  const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
+                  CopyStats& stats) override {
+        m_injected.reset();
+        ++m_attempts;
+        if (onCopy) onCopy(source);
+        if (m_left-- <= 0) return Failed(source);
+        return m_inner.CopyOver(source, destFolder, replaced, keepGoing, stats);
+    }
+    bool KeepFolderAttributes(const std::string& source, const std::string& dest) override {
+        return m_inner.KeepFolderAttributes(source, dest);
+    }
+    TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override {
+        return m_inner.OpenTarget(target, driveRoot);
+    }
+    void OpenSource(const std::string& folder) override { m_inner.OpenSource(folder); }
+    void CloseFolders() override { m_inner.CloseFolders(); }
+    bool TargetStillThere() override { return m_inner.TargetStillThere(); }
+    std::optional<CopyFailure> LastFailure() const override {
+        return m_injected ? m_injected : m_inner.LastFailure();
     }
     bool Flush(const std::string& path) override { return m_inner.Flush(path); }
     bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override {
@@ -56,7 +78,14 @@ class FailingFileSystem : public IFileSystem {
     }
 
   private:
+    // A failed copy reports a failing disk, as the real layer would.
+    bool Failed(const std::string& source) {
+        m_injected = CopyFailure{source, "Input/output error"};
+        return false;
+    }
+
     IFileSystem& m_inner;
+    std::optional<CopyFailure> m_injected;
     std::atomic<int> m_left;
     std::atomic<int> m_attempts{0};
 };

@@ -57,6 +57,41 @@ bool CopyEngine::FolderOrMissing(const std::string& path) {
     return !entry || entry->kind == EntryKind::Folder;
 }
 
+TargetStatus CopyEngine::OpenTarget(const std::string& target) {
+    m_openedTarget = target;
+    const TargetStatus status = m_files.OpenTarget(target, paths::DriveRoot(target, m_drives));
+    m_targetEntry = status == TargetStatus::Ready ? m_files.Lookup(target) : std::nullopt;
+    if (status == TargetStatus::NotAFolder)
+        m_failure = "Could not create the backup folder " + target;
+    return status;
+}
+
+bool CopyEngine::TargetStillThere() {
+    if (m_files.TargetStillThere()) return true;
+    m_failure = "The backup folder " + m_target + " is no longer on its disk";
+    return false;
+}
+
+bool CopyEngine::PrepareItem(const std::string& item, const std::string& target) {
+    if (m_openedTarget != target && OpenTarget(target) != TargetStatus::Ready) return false;
+    m_target = paths::WithoutTrailingSeparator(target);
+    if (!TargetStillThere()) return false;
+    m_files.OpenSource(paths::ParentFolder(item, m_drives));
+    return true;
+}
+
+// A folder and a file (or link) of one name never replace each other; the
+// run fails and says where.
+int CopyEngine::Refuse(const std::string& src, const std::string& dst) {
+    if (!m_failure)
+        m_failure = "Could not copy " + src + " to " + dst + ": one is a folder, the other is not";
+    return 0;
+}
+
+bool CopyEngine::IsTarget(const FileEntry& entry) const {
+    return entry.kind == EntryKind::Folder && m_targetEntry && SameFile(entry, *m_targetEntry);
+}
+
 int CopyEngine::CreateFolderPath(const std::string& path) {
     if (m_files.CreateDirectory(path)) return 1;
     if (paths::IsDriveRoot(path, m_drives)) return 0;
@@ -71,6 +106,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
     std::vector<FileEntry> entries;
     if (!m_files.List(path, entries)) return 0;
     for (const FileEntry& entry : entries) {
+        if (IsTarget(entry)) continue;  // never copied, so not counted
         ++m_measuredEntries;
         if (entry.kind == EntryKind::Folder)
             MeasureFolder(paths::Join(path, entry.name));
@@ -83,23 +119,44 @@ int CopyEngine::MeasureFolder(const std::string& path) {
 int CopyEngine::ShellCopy(const std::string& source, const std::string& destFolder) {
     if (!DevicePresent()) return 0;
     CopyStats stats;
-    const bool copied = m_files.CopyInto(source, destFolder, m_keepGoing, stats);
+    return Copied(m_files.CopyInto(source, destFolder, m_keepGoing, stats), source, stats);
+}
+
+// A copy that replaces a file only while it is still the one decided on.
+int CopyEngine::CopyOver(const std::string& source, const std::string& destFolder,
+                         const std::optional<FileEntry>& replaced) {
+    if (!DevicePresent()) return 0;
+    CopyStats stats;
+    return Copied(m_files.CopyOver(source, destFolder, replaced, m_keepGoing, stats), source,
+                  stats);
+}
+
+int CopyEngine::Copied(bool copied, const std::string& source, const CopyStats& stats) {
     m_run.filesCopied += stats.files;
     m_run.bytesCopied += stats.bytes;
-    return copied ? 1 : 0;
+    if (copied) return 1;
+    // Taking the enclosure away ends the run without a word, as always.
+    if (DevicePresent() && !m_failure) {
+        const auto failure = m_files.LastFailure();
+        m_failure = failure ? "Could not copy " + failure->path + ": " + failure->reason
+                            : "Could not copy " + source;
+    }
+    return 0;
 }
 
 int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     if (!DevicePresent()) return 0;
-    m_target = paths::WithoutTrailingSeparator(target);
     if (paths::IsDriveRoot(item, m_drives)) return 1;  // a drive root is no item
+    if (!PrepareItem(item, target)) return 0;
     const auto found = m_files.Lookup(item);
     if (!found) return 1;  // an item that no longer exists is passed over
     switch (found->kind) {
         case EntryKind::Folder: {
             const std::string dest = paths::Join(target, found->name);
             m_files.CreateDirectory(dest);
-            return CopyFolder(item, dest);
+            if (!CopyFolder(item, dest)) return 0;
+            m_files.KeepFolderAttributes(item, dest);
+            return 1;
         }
         case EntryKind::File:
         case EntryKind::Symlink: {
@@ -115,7 +172,7 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 }
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
-    if (!FolderOrMissing(dst)) return 0;
+    if (!FolderOrMissing(dst)) return Refuse(src, dst);
     // The backup folder is listed once, beside the source, for the quick
     // check of its files.
     const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
@@ -124,11 +181,13 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     const auto onBackup = ByName(listing.backup);
     for (const FileEntry& entry : entries) {
         const std::string path = paths::Join(src, entry.name);
-        if (entry.kind == EntryKind::Folder && IsTarget(path)) continue;
+        if (IsTarget(entry)) continue;
         if (entry.kind == EntryKind::Folder) {
             const std::string sub = paths::Join(dst, entry.name);
             m_files.CreateDirectory(sub);
             if (!CopyFolder(path, sub)) return 0;
+            // After its contents, whose writing changed its times.
+            m_files.KeepFolderAttributes(path, sub);
         } else {
             if (!DevicePresent()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
@@ -155,9 +214,9 @@ void CopyEngine::SlowDownIfAhead(uint64_t fileSize) {
 int CopyEngine::SyncItem(const std::string& item, const std::string& target,
                          RestoreToSource restore) {
     if (!DevicePresent()) return 0;
-    m_target = paths::WithoutTrailingSeparator(target);
     m_mayRestore = restore == RestoreToSource::Yes;
     if (paths::IsDriveRoot(item, m_drives)) return 1;
+    if (!PrepareItem(item, target)) return 0;
     const std::string name(paths::LastName(paths::WithoutTrailingSeparator(item)));
     const std::string parent = paths::ParentFolder(item, m_drives);
     const std::string dst = paths::Join(target, name);
@@ -176,7 +235,8 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target,
     if (!source && !backup) return 1;
     const bool sourceIsFolder = source->kind == EntryKind::Folder;
     const bool backupIsFolder = backup->kind == EntryKind::Folder;
-    if (source->kind == EntryKind::Other || sourceIsFolder != backupIsFolder) return 0;
+    if (source->kind == EntryKind::Other || sourceIsFolder != backupIsFolder)
+        return Refuse(item, dst);
     return sourceIsFolder ? SyncFolder(item, dst) : SyncFile(item, dst);
 }
 
@@ -190,7 +250,7 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
                                 bool mayRestore) {
     if ((source && source->kind == EntryKind::Folder) ||
         (backup && backup->kind == EntryKind::Folder))
-        return 0;  // a file never replaces a folder
+        return Refuse(src, dst);  // a file never replaces a folder
 
     // The copies keep their times as finely as the backup disk can, so
     // times that agree to its step mean an unchanged pair.
@@ -202,13 +262,15 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
     else
         order = m_granularity.Compare(source->mtimeNs, backup->mtimeNs);
 
+    // The file replaced must still be the one compared here: a file saved
+    // while the run works is kept, and the next run decides again.
     if (order > 0) {
         const std::string folder = paths::ParentFolder(dst, m_drives);
         if (!backup) m_files.CreateDirectory(folder);
-        return ShellCopy(src, folder);
+        return CopyOver(src, folder, backup);
     }
     if (order < 0 && mayRestore && m_mayRestore)
-        return ShellCopy(dst, paths::ParentFolder(src, m_drives));
+        return CopyOver(dst, paths::ParentFolder(src, m_drives), source);
     return 1;
 }
 
@@ -226,7 +288,7 @@ bool CopyEngine::SharesBackupFile(const std::string& dst, const std::string& nam
 }
 
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
-    if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return 0;
+    if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
 
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only
@@ -251,7 +313,7 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
         const std::string path = paths::Join(src, entry.name);
         const std::string sub = paths::Join(dst, entry.name);
         int result;
-        if (entry.kind == EntryKind::Folder && IsTarget(path)) {
+        if (IsTarget(entry)) {
             result = 1;
         } else if (entry.kind == EntryKind::Folder) {
             result = SyncFolder(path, sub);
@@ -285,13 +347,16 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
 
     // Destination to source: what only the backup has is restored.
-    if (!m_mayRestore) return 1;
-    std::unordered_set<std::string> onSource;
-    for (const FileEntry& entry : sourceEntries) onSource.insert(entry.name);
-    for (const FileEntry& entry : backupEntries) {
-        if (onSource.count(entry.name) || m_files.Lookup(paths::Join(src, entry.name))) continue;
-        if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
+    if (m_mayRestore) {
+        std::unordered_set<std::string> onSource;
+        for (const FileEntry& entry : sourceEntries) onSource.insert(entry.name);
+        for (const FileEntry& entry : backupEntries) {
+            if (onSource.count(entry.name) || m_files.Lookup(paths::Join(src, entry.name)))
+                continue;
+            if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
+        }
     }
+    m_files.KeepFolderAttributes(src, dst);
     return 1;
 }
 

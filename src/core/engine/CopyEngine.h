@@ -46,6 +46,18 @@ class CopyEngine {
     // there, in the order met; the run reports them once at its end.
     const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
 
+    // Opens the run's destination folder, creating it when missing; it must
+    // be a folder of the filesystem of the drive its path names.
+    TargetStatus OpenTarget(const std::string& target);
+
+    // Whether the destination folder is still the one opened, on its disk;
+    // when not, the run's failure says so.
+    [[nodiscard]] bool TargetStillThere();
+
+    // The message of the copy that ended the run ("Could not copy …: …");
+    // nothing when no copy failed or the enclosure went away.
+    [[nodiscard]] const std::optional<std::string>& Failure() const { return m_failure; }
+
     // Creates the folder and its missing parents; 0 when the folder itself
     // cannot be created and only its drive root is left above it.
     int CreateFolderPath(const std::string& path);
@@ -73,14 +85,21 @@ class CopyEngine {
 
   private:
     bool DevicePresent() const;
+    // Opens the target (once per run) and the item's folder before an item.
+    bool PrepareItem(const std::string& item, const std::string& target);
+    int CopyOver(const std::string& source, const std::string& destFolder,
+                 const std::optional<FileEntry>& replaced);
+    int Copied(bool copied, const std::string& source, const CopyStats& stats);
+    int Refuse(const std::string& src, const std::string& dst);
     // True when path is missing or a real folder. Folders are never merged
     // into a file or a link of the same name: writing through a link would
     // put files outside the chosen folders.
     bool FolderOrMissing(const std::string& path);
     void SlowDownIfAhead(uint64_t fileSize);
-    // The backup folder met inside a source folder is passed over, so that
-    // a backup is never copied into itself.
-    bool IsTarget(const std::string& path) const { return path == m_target; }
+    // The backup folder met inside a source folder is passed over, however
+    // its path is spelt (a link to a parent folder), so that a backup is
+    // never copied into itself.
+    bool IsTarget(const FileEntry& entry) const;
     // SyncFile on what was looked up or listed for both paths; without
     // mayRestore a later backup is left where it is.
     int SyncFileEntries(const std::string& src, const std::optional<FileEntry>& source,
@@ -104,6 +123,9 @@ class CopyEngine {
     QuickCheck m_quickCheck;
     RestoreGuard m_restoreGuard;
     std::vector<PassedOverItem> m_passedOver;
+    std::optional<std::string> m_openedTarget;
+    std::optional<FileEntry> m_targetEntry;
+    std::optional<std::string> m_failure;
 };
 
 }  // namespace pv

@@ -1,6 +1,7 @@
 // The counting pass reads the job file, so it lives apart from the copying.
 #include "core/engine/CopyEngine.h"
 #include "core/job/JobFile.h"
+#include "platform/Paths.h"
 
 namespace pv {
 
@@ -13,6 +14,8 @@ int CopyEngine::CountJobItems(const JobFileReader& job, uint64_t offset, int cou
     for (int i = 1; i <= count; ++i) {
         const auto item = ReadJobItem(job, offset, i);
         if (!item) return 0;
+        // Measured the way it will be copied: from its folder, opened once.
+        m_files.OpenSource(paths::ParentFolder(item->path, m_drives));
         if (MeasureFolder(item->path))
             ++counts.foldersFound;
         else

@@ -17,7 +17,7 @@ struct FolderPairListing {
     // Both folders are listed at the same time, the backup on a helper
     // thread: on a repeat run looking at every entry of both sides is nearly
     // all the work, and the two disks (or the one disk's cache) serve both
-    // at once. The copy layer's listing keeps no state, so two may run.
+    // at once. The copy layer lets two listings run at once.
     [[nodiscard]] static FolderPairListing Of(IFileSystem& files, const std::string& src,
                                               const std::string& dst);
 };

@@ -59,6 +59,7 @@ class BackupRun {
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
     void ReportHeldBackRestores();
+    void ShowFailure();
     void ReportDoneWithoutProgressThread();
     void ReportPassedOver();
 
@@ -166,7 +167,17 @@ int BackupRun::Run(int triggerKind) {
     if (TargetOffTheBackupDisks(target) || (m_run.verifyVolume.load(kAcquire) == 1 &&
                                             m_marker.AccessMarker(target, MARKER_VERIFY) == 0))
         return Refuse(MessageKey::DiffVol);
-    m_engine.CreateFolderPath(target);
+    // The destination is opened once, here; a link on its way or another
+    // disk mounted on it would send the backup off the backup disk.
+    switch (m_engine.OpenTarget(target)) {
+        case TargetStatus::Ready:
+            break;
+        case TargetStatus::OffTheDrive:
+            return Refuse(MessageKey::DiffVol);
+        case TargetStatus::NotAFolder:
+            ShowFailure();
+            return 0;
+    }
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
     m_itemPaths = ReadItemPaths(*job, header);
@@ -212,7 +223,8 @@ int BackupRun::Run(int triggerKind) {
 
     const auto copyStart = std::chrono::steady_clock::now();
     // "Copy complete!" means the backup is on the disk and it may be unplugged.
-    const bool copied = ProcessItems(*job, header) && m_session.machine.Files().Flush(target);
+    const bool copied = ProcessItems(*job, header) && m_engine.TargetStillThere() &&
+                        m_session.machine.Files().Flush(target);
     m_run.copySeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
     if (!copied) return FailItems();
@@ -256,8 +268,18 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
     return 1;
 }
 
+// A copy that failed says which file and why; the system's own copy used to
+// show that in its own error dialog.
+void BackupRun::ShowFailure() {
+    const auto& failure = m_engine.Failure();
+    if (!failure) return;
+    m_host.ShowMessage(MessageInfo(MessageKey::CopyFail).caption, *failure,
+                       MessageInfo(MessageKey::CopyFail).icon);
+}
+
 // With a progress thread running, that thread unlocks the controls.
 int BackupRun::FailItems() {
+    ShowFailure();
     if (m_noProgressThread) {
         m_run.pollWarmupTicks.store(2, kRelease);
         m_host.EnableControls(true);
@@ -302,8 +324,11 @@ void BackupRun::ReportDoneWithoutProgressThread() {
 }  // namespace
 
 int RunBackup(BackupSession& session, int triggerKind) {
-    BackupRun run(session);
-    return run.Run(triggerKind);
+    const int result = BackupRun(session).Run(triggerKind);
+    // The run's folders stay open no longer than the run, so that the
+    // backup disk can be unmounted.
+    session.machine.Files().CloseFolders();
+    return result;
 }
 
 }  // namespace pv

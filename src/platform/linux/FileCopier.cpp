@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "platform/linux/TemporaryFile.h"
 #include "platform/linux/TemporaryName.h"
 
 namespace pv::linux_platform::copy {
@@ -20,17 +23,20 @@ constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr uint64_t kCheckEvery = uint64_t{64} << 20;
 constexpr int kNameAttempts = 16;
 
+// A copy never carries set-user-id or set-group-id bits: a file restored from
+// a backup disk (which anyone may have written) must not become a program
+// that runs with its owner's rights. Copies belong to whoever runs the
+// backup, as root too, for the same reason.
+constexpr mode_t kKeptModeBits = 01777;
+
 const struct timespec* TimesOf(const struct stat& st, struct timespec (&times)[2]) {
     times[0] = st.st_atim;
     times[1] = st.st_mtim;
     return times;
 }
 
-// The copy keeps the owner only where it may set one (as root); elsewhere
-// the files belong to whoever runs the backup.
-bool MayChangeOwner() {
-    static const bool root = geteuid() == 0;
-    return root;
+int64_t MtimeNs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
 // Errors that mean "this pair of files cannot be copied inside the kernel".
@@ -48,17 +54,6 @@ char* ThreadBuffer() {
     return buffer.get();
 }
 
-// Creates a new file under a fresh temporary name in dir.
-Fd CreateTemporary(int dir, std::string& name) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = MakeTemporaryName();
-        const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) return Fd(fd);
-        if (errno != EEXIST) break;
-    }
-    return Fd();
-}
-
 bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target) {
     size_t size = sizeHint + 1 < 256 ? 256 : sizeHint + 1;
     for (;;) {
@@ -72,6 +67,20 @@ bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& ta
         size *= 2;
     }
 }
+
+// The names pushed while an entry is copied, popped on every way out.
+class NameScope {
+  public:
+    NameScope(std::vector<std::string>& names, const std::string& name) : m_names(names) {
+        m_names.push_back(name);
+    }
+    ~NameScope() { m_names.pop_back(); }
+    NameScope(const NameScope&) = delete;
+    NameScope& operator=(const NameScope&) = delete;
+
+  private:
+    std::vector<std::string>& m_names;
+};
 
 }  // namespace
 
@@ -97,53 +106,136 @@ bool Fd::Close() {
     return close(fd) == 0;
 }
 
+std::string FileCopier::FailedPath() const { return m_failedPath; }
+
+bool FileCopier::Continue() {
+    if (m_stopped || (m_keepGoing && !m_keepGoing())) m_stopped = true;
+    return !m_stopped;
+}
+
+// Notes the first failure with the names that lead to it; a stop asked for
+// from outside is no failure.
+bool FileCopier::Fail() {
+    if (!m_stopped && !m_failedError) {
+        m_failedError = errno;
+        for (const std::string& name : m_names)
+            m_failedPath += (m_failedPath.empty() ? "" : "/") + name;
+    }
+    return false;
+}
+
 bool FileCopier::CopyEntry(int srcDir, const std::string& name, int dstDir) {
+    NameScope scope(m_names, name);
     struct stat st;
-    if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail();
     if (S_ISREG(st.st_mode)) return CopyRegular(srcDir, name, dstDir);
     if (S_ISLNK(st.st_mode)) return CopyLink(srcDir, name, st, dstDir);
     if (S_ISDIR(st.st_mode)) {
-        if (st.st_dev == m_passOverDev && st.st_ino == m_passOverIno) return true;
+        if (st.st_dev == m_options.passOverDev && st.st_ino == m_options.passOverIno) return true;
         return CopyFolder(srcDir, name, st, dstDir);
     }
     return true;  // sockets, fifos and device nodes are not backed up
 }
 
 bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
-    Fd in(openat(srcDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    Fd in(openat(srcDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!in || fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!in || fstat(in.Get(), &st) != 0) return Fail();
+    if (!S_ISREG(st.st_mode)) return true;  // swapped for a special file meanwhile
 
-    std::string temporary;
-    Fd out = CreateTemporary(dstDir, temporary);
-    if (!out) return false;
+    std::string named;
+    // An unnamed file can be made with its mode at once; nobody sees it
+    // before it is complete.
+    const mode_t mode = st.st_mode & kKeptModeBits;
+    Fd out = m_options.namedTemporaries ? Fd() : CreateUnnamed(dstDir, mode);
+    if (!out && (m_options.namedTemporaries || NoUnnamedFiles(errno)))
+        out = CreateNamedLocked(dstDir, named);
+    if (!out) return Fail();
+    struct stat where;
+    const bool sameDisk = m_options.destDev
+                              ? *m_options.destDev == st.st_dev
+                              : fstat(dstDir, &where) == 0 && where.st_dev == st.st_dev;
 
     uint64_t copied = 0;
-    bool ok = CopyData(in.Get(), out.Get(), copied);
-    if (ok) {
-        if (MayChangeOwner()) (void)fchown(out.Get(), st.st_uid, st.st_gid);
-        // Filesystems without Unix modes (FAT) refuse some modes; the data
-        // and the times matter, the mode is kept where it can be.
-        (void)fchmod(out.Get(), st.st_mode & 07777);
-        // Without its own last-write time the copy would look newer than its
-        // original, and a later Synchronize would copy it back over it.
-        struct timespec times[2];
-        ok = futimens(out.Get(), TimesOf(st, times)) == 0;
+    bool ok = CopyData(in.Get(), out.Get(), static_cast<uint64_t>(st.st_size), sameDisk, copied);
+    // Filesystems without Unix modes (FAT) refuse some modes; the data and
+    // the times matter, the mode is kept where it can be.
+    if (ok && (!named.empty() || !CreatedWithExactly(mode))) (void)fchmod(out.Get(), mode);
+    // Without its own last-write time the copy would look newer than its
+    // original, and a later Synchronize would copy it back over it.
+    struct timespec times[2];
+    ok = ok && (futimens(out.Get(), TimesOf(st, times)) == 0 || Fail());
+    Placed placed = ok ? PutInPlace(dstDir, name, out.Get(), named) : Placed::Failed;
+    if (!out.Close() && placed == Placed::Yes) placed = Placed::Failed;  // a late write error
+    if (placed != Placed::Yes && !named.empty()) unlinkat(dstDir, named.c_str(), 0);
+    if (placed == Placed::Failed) return false;
+    if (placed == Placed::Yes) {
+        ++m_stats.files;
+        m_stats.bytes += copied;
     }
-    ok = out.Close() && ok;
-    ok = ok && renameat(dstDir, temporary.c_str(), dstDir, name.c_str()) == 0;
-    if (!ok) {
-        unlinkat(dstDir, temporary.c_str(), 0);
-        return false;
-    }
-    ++m_stats.files;
-    m_stats.bytes += copied;
     return true;
 }
 
-bool FileCopier::CopyData(int in, int out, uint64_t& copied) {
+// Puts the complete file under its name: an unnamed file is linked in (under
+// a temporary name first when it replaces another), a named one renamed.
+FileCopier::Placed FileCopier::PutInPlace(int dstDir, const std::string& name, int file,
+                                          const std::string& named) {
+    const bool checked = TopLevel() && m_options.replaced;
+    const bool expectMissing = checked && !m_options.replaced->has_value();
+    if (named.empty()) {
+        if (!checked || expectMissing) {
+            if (LinkIn(file, dstDir, name)) return Placed::Yes;
+            if (errno != EEXIST) return Fail(), Placed::Failed;
+            if (expectMissing) return Placed::Kept;  // it was made meanwhile
+        }
+        // Named for a moment before it replaces the old file: locked, and
+        // named after its own number, so that another run's listing leaves it
+        // alone and a leftover of a crash right here is still recognised.
+        struct stat st;
+        if (fstat(file, &st) != 0 || flock(file, LOCK_EX | LOCK_NB) != 0)
+            return Fail(), Placed::Failed;
+        const std::string temporary = TemporaryNameFor(st.st_ino);
+        if (!LinkIn(file, dstDir, temporary)) return Fail(), Placed::Failed;
+        const Placed placed = SwapIn(dstDir, temporary, name);
+        if (placed != Placed::Yes) unlinkat(dstDir, temporary.c_str(), 0);
+        return placed;
+    }
+    if (expectMissing) {
+        if (renameat2(dstDir, named.c_str(), dstDir, name.c_str(), RENAME_NOREPLACE) == 0)
+            return Placed::Yes;
+        if (errno == EEXIST) return Placed::Kept;
+        if (errno != EINVAL) return Fail(), Placed::Failed;
+    }
+    return SwapIn(dstDir, named, name);
+}
+
+FileCopier::Placed FileCopier::SwapIn(int dstDir, const std::string& temporary,
+                                      const std::string& name) {
+    if (TopLevel() && m_options.replaced && !StillAsDecided(dstDir, name)) return Placed::Kept;
+    if (renameat(dstDir, temporary.c_str(), dstDir, name.c_str()) != 0)
+        return Fail(), Placed::Failed;
+    return Placed::Yes;
+}
+
+// The file about to be replaced is still the one the caller decided on: a
+// file saved meanwhile is newer than its backup and must stay.
+bool FileCopier::StillAsDecided(int dstDir, const std::string& name) const {
+    struct stat now;
+    const bool there = fstatat(dstDir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    const std::optional<FileEntry>& decided = *m_options.replaced;
+    if (!decided) return !there;
+    if (!there) return false;
+    if (static_cast<uint64_t>(now.st_size) != decided->size || MtimeNs(now) != decided->mtimeNs)
+        return false;
+    return decided->inode == 0 || (static_cast<uint64_t>(now.st_ino) == decided->inode &&
+                                   static_cast<uint64_t>(now.st_dev) == decided->device);
+}
+
+bool FileCopier::CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied) {
+    if (size == 0) return CopyDataByReading(in, out, copied);
+    if (!sameDisk) return CopyDataBySending(in, out, size, copied);
     uint64_t nextCheck = kCheckEvery;
-    for (;;) {
+    while (copied < size) {
         const ssize_t n = copy_file_range(in, nullptr, out, nullptr, kRangeChunk, 0);
         if (n > 0) {
             copied += static_cast<uint64_t>(n);
@@ -153,15 +245,36 @@ bool FileCopier::CopyData(int in, int out, uint64_t& copied) {
             }
             continue;
         }
-        if (n == 0) {
-            // Some filesystems answer 0 at once for files they generate; read
-            // those the ordinary way.
-            return copied == 0 ? CopyDataByReading(in, out, copied) : true;
-        }
+        // Some filesystems answer 0 at once for files they generate; read
+        // those the ordinary way. A file that shrank ends here.
+        if (n == 0) return copied == 0 ? CopyDataByReading(in, out, copied) : true;
         if (errno == EINTR) continue;
-        if (RangeCopyUnsupported(errno)) return CopyDataByReading(in, out, copied);
-        return false;
+        if (RangeCopyUnsupported(errno)) return CopyDataBySending(in, out, size, copied);
+        return Fail();
     }
+    return true;
+}
+
+// Between two filesystems (the normal case for a backup disk) the kernel
+// still moves the data without a copy through this process.
+bool FileCopier::CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied) {
+    uint64_t nextCheck = copied + kCheckEvery;
+    while (copied < size) {
+        const ssize_t n = sendfile(out, in, nullptr, kRangeChunk);
+        if (n == 0) return true;  // the file shrank
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (copied == 0 && (errno == EINVAL || errno == ENOSYS))
+                return CopyDataByReading(in, out, copied);
+            return Fail();
+        }
+        copied += static_cast<uint64_t>(n);
+        if (copied >= nextCheck) {
+            if (!Continue()) return false;
+            nextCheck = copied + kCheckEvery;
+        }
+    }
+    return true;
 }
 
 bool FileCopier::CopyDataByReading(int in, int out, uint64_t& copied) {
@@ -172,13 +285,13 @@ bool FileCopier::CopyDataByReading(int in, int out, uint64_t& copied) {
         if (n == 0) return true;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return Fail();
         }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return false;
+                return Fail();
             }
             done += w;
         }
@@ -192,7 +305,19 @@ bool FileCopier::CopyDataByReading(int in, int out, uint64_t& copied) {
 
 bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir) {
     std::string target;
-    if (!ReadLink(srcDir, name, static_cast<size_t>(st.st_size), target)) return false;
+    if (!ReadLink(srcDir, name, static_cast<size_t>(st.st_size), target)) return Fail();
+    struct timespec times[2];
+    // A link is whole the moment it exists: a new name is made directly.
+    if (symlinkat(target.c_str(), dstDir, name.c_str()) == 0) {
+        (void)utimensat(dstDir, name.c_str(), TimesOf(st, times), AT_SYMLINK_NOFOLLOW);
+        ++m_stats.files;
+        return true;
+    }
+    // A link holds no data; a backup disk that cannot hold links still takes
+    // everything else.
+    if (LinksUnsupported(errno)) return true;
+    if (errno != EEXIST) return Fail();
+    if (TopLevel() && m_options.replaced && !m_options.replaced->has_value()) return true;
 
     std::string temporary;
     int result = -1;
@@ -201,20 +326,12 @@ bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat
         result = symlinkat(target.c_str(), dstDir, temporary.c_str());
         if (result != 0 && errno != EEXIST) break;
     }
-    if (result != 0) {
-        // A link holds no data; a backup disk that cannot hold links still
-        // takes everything else.
-        return LinksUnsupported(errno);
-    }
-    if (MayChangeOwner())
-        (void)fchownat(dstDir, temporary.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-    struct timespec times[2];
+    if (result != 0) return Fail();
     (void)utimensat(dstDir, temporary.c_str(), TimesOf(st, times), AT_SYMLINK_NOFOLLOW);
-    if (renameat(dstDir, temporary.c_str(), dstDir, name.c_str()) != 0) {
-        unlinkat(dstDir, temporary.c_str(), 0);
-        return false;
-    }
-    ++m_stats.files;
+    const Placed placed = SwapIn(dstDir, temporary, name);
+    if (placed != Placed::Yes) unlinkat(dstDir, temporary.c_str(), 0);
+    if (placed == Placed::Failed) return false;
+    if (placed == Placed::Yes) ++m_stats.files;
     return true;
 }
 
@@ -223,33 +340,31 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
     // A new folder stays private until its contents are in; an existing one
     // is merged into and keeps its own mode and times.
     const bool created = mkdirat(dstDir, name.c_str(), 0700) == 0;
-    if (!created) {
-        struct stat existing;
-        if (errno != EEXIST) return false;
-        if (fstatat(dstDir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(existing.st_mode))
-            return false;
-    }
+    if (!created && errno != EEXIST) return Fail();
     Fd src(openat(srcDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!src) return Fail();
+    // Opening without following refuses a file or a link where the folder
+    // would go: writing through a link would put files outside the backup.
     Fd dst(openat(dstDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!src || !dst) return false;
+    if (!dst) return Fail();
     if (!CopyContents(src.Get(), dst.Get())) return false;
     if (created) {
-        if (MayChangeOwner()) (void)fchown(dst.Get(), st.st_uid, st.st_gid);
-        (void)fchmod(dst.Get(), st.st_mode & 07777);
+        (void)fchmod(dst.Get(), st.st_mode & kKeptModeBits);
+        // After the contents: writing them changed the folder's times.
+        struct stat now;
         struct timespec times[2];
-        (void)futimens(dst.Get(), TimesOf(st, times));
+        if (fstat(src.Get(), &now) == 0) (void)futimens(dst.Get(), TimesOf(now, times));
     }
     return true;
 }
 
 bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
     const int listing = dup(srcFolder);
-    if (listing < 0) return false;
+    if (listing < 0) return Fail();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), &closedir);
     if (!dir) {
         close(listing);
-        return false;
+        return Fail();
     }
     // The names are read before any is copied: a listing that runs while
     // entries appear in the folder it reads (a destination inside the
@@ -258,11 +373,10 @@ bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
     errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || IsTemporaryName(name)) continue;
-        names.push_back(name);
+        if (name != "." && name != "..") names.push_back(name);
         errno = 0;
     }
-    if (errno != 0) return false;
+    if (errno != 0) return Fail();
     for (const std::string& name : names) {
         if (!Continue()) return false;
         if (!CopyEntry(dirfd(dir.get()), name, dstFolder)) return false;

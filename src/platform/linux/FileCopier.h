@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/IFileSystem.h"
 
@@ -29,41 +31,65 @@ class Fd {
     int m_fd = -1;
 };
 
+// How one copy goes about its work.
+struct CopyOptions {
+    // The disk has no unnamed temporaries (FAT): files are written under a
+    // locked temporary name instead.
+    bool namedTemporaries = false;
+    // The run's destination folder, passed over wherever it turns up inside
+    // a source, however it is spelt.
+    dev_t passOverDev = 0;
+    ino_t passOverIno = 0;
+    // The destination's filesystem, when known: within one filesystem the
+    // data is copied inside it, between two it is sent.
+    std::optional<dev_t> destDev;
+    // For a single file: the file it may replace, as the caller saw it
+    // (nothing for "missing"); unset to replace whatever is there.
+    const std::optional<FileEntry>* replaced = nullptr;
+};
+
 // Copies entries between two open folders, never following a link on either
-// side. Each file is written under a temporary name in its destination
-// folder, given its mode and times, and renamed into place only when
-// complete; a failure removes the temporary and leaves what was there.
+// side. Each file is written unseen, given its mode and times, and put under
+// its name only when complete; a failure leaves what was there.
 class FileCopier {
   public:
-    FileCopier(const KeepGoing& keepGoing, CopyStats& stats)
-        : m_keepGoing(keepGoing), m_stats(stats) {}
+    FileCopier(const KeepGoing& keepGoing, CopyStats& stats, const CopyOptions& options)
+        : m_keepGoing(keepGoing), m_stats(stats), m_options(options) {}
 
     // Copies entry name of srcDir into dstDir under the same name: a file or
     // link replaces a same-named file or link, a folder merges into an
     // existing folder. Special files are passed over.
-    bool CopyEntry(int srcDir, const std::string& name, int dstDir);
+    [[nodiscard]] bool CopyEntry(int srcDir, const std::string& name, int dstDir);
 
-    // A source folder that is this folder (the destination of the whole
-    // copy) is passed over, so that a copy into a folder inside its source
-    // does not copy itself again and again.
-    void PassOverFolder(const struct stat& folder) {
-        m_passOverDev = folder.st_dev;
-        m_passOverIno = folder.st_ino;
-    }
+    // The names from the copied entry down to the one that failed, and the
+    // system's error; nothing when the copy was stopped or did not fail.
+    [[nodiscard]] const std::optional<int>& FailedError() const { return m_failedError; }
+    [[nodiscard]] std::string FailedPath() const;
 
   private:
+    enum class Placed { Yes, Kept, Failed };
+
     bool CopyRegular(int srcDir, const std::string& name, int dstDir);
     bool CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir);
     bool CopyFolder(int srcDir, const std::string& name, const struct stat& st, int dstDir);
     bool CopyContents(int srcFolder, int dstFolder);
-    bool CopyData(int in, int out, uint64_t& copied);
+    bool CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied);
+    bool CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied);
     bool CopyDataByReading(int in, int out, uint64_t& copied);
-    bool Continue() const { return !m_keepGoing || m_keepGoing(); }
+    Placed PutInPlace(int dstDir, const std::string& name, int file, const std::string& named);
+    Placed SwapIn(int dstDir, const std::string& temporary, const std::string& name);
+    bool StillAsDecided(int dstDir, const std::string& name) const;
+    bool Continue();
+    bool Fail();
+    bool TopLevel() const { return m_names.size() == 1; }
 
     const KeepGoing& m_keepGoing;
     CopyStats& m_stats;
-    dev_t m_passOverDev = 0;
-    ino_t m_passOverIno = 0;
+    const CopyOptions& m_options;
+    std::vector<std::string> m_names;
+    std::optional<int> m_failedError;
+    std::string m_failedPath;
+    bool m_stopped = false;
 };
 
 }  // namespace pv::linux_platform::copy

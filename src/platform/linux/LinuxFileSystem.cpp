@@ -5,18 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/Paths.h"
-#include "platform/linux/FileCopier.h"
 #include "platform/linux/LinuxParts.h"
-#include "platform/linux/TemporaryName.h"
+#include "platform/linux/TemporaryFile.h"
 
 namespace pv::linux_platform {
 namespace {
 
 using copy::Fd;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Folders walked through need only be searchable, as for a path.
+constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr mode_t kKeptModeBits = 01777;
 
 EntryKind KindOf(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::File;
@@ -36,6 +43,10 @@ FileEntry EntryOf(std::string name, const struct stat& st) {
     return entry;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The folder holding path and the name within it; no name for "/".
 bool SplitPath(const std::string& path, std::string& folder, std::string& name) {
     const std::string clean = paths::WithoutTrailingSeparator(path);
@@ -46,8 +57,7 @@ bool SplitPath(const std::string& path, std::string& folder, std::string& name) 
     return true;
 }
 
-// Creates path and its missing parents, as the copy promises for a missing
-// destination folder.
+// Creates path and its missing parents, for paths outside the run's folders.
 bool MakeFolders(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) return true;
     if (errno == EEXIST) return true;
@@ -57,24 +67,124 @@ bool MakeFolders(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-Fd OpenFolderForWriting(const std::string& path) {
-    Fd fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd && errno == ENOENT && MakeFolders(path))
-        fd = Fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return fd;
+// A descriptor of its own for a folder borrowed from an anchor, which the
+// next walk of that anchor may close.
+void Own(Fd& owned, int& dir) {
+    if (owned) return;
+    owned = Fd(openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    dir = owned.Get();
+}
+
+// Walks from the drive root down to target one name at a time, creating
+// missing folders. A link on the way is followed only as far as it stays on
+// the drive's own filesystem: nothing is created, and nothing written, on
+// another one.
+TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoot, Fd& out) {
+    Fd at(open(driveRoot.c_str(), kWalkFlags));
+    struct stat root;
+    if (!at || fstat(at.Get(), &root) != 0) return TargetStatus::OffTheDrive;
+    const std::string rootClean = paths::WithoutTrailingSeparator(driveRoot);
+    const std::string_view rest =
+        std::string_view(target).substr(std::min(rootClean.size(), target.size()));
+    for (std::string_view part : paths::SplitNames(rest)) {
+        if (part.empty()) continue;
+        const std::string name(part);
+        Fd next(openat(at.Get(), name.c_str(), kWalkFlags));
+        if (!next && errno == ENOENT) {
+            if (mkdirat(at.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                return TargetStatus::NotAFolder;
+            next = Fd(openat(at.Get(), name.c_str(), kWalkFlags));
+        }
+        struct stat st;
+        if (!next) {
+            // A link whose far end is missing may lead anywhere.
+            const bool link = fstatat(at.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(st.st_mode);
+            return link ? TargetStatus::OffTheDrive : TargetStatus::NotAFolder;
+        }
+        if (fstat(next.Get(), &st) != 0 || st.st_dev != root.st_dev)
+            return TargetStatus::OffTheDrive;
+        at = std::move(next);
+    }
+    out = std::move(at);
+    return TargetStatus::Ready;
 }
 
 }  // namespace
 
+FolderAnchor* LinuxFileSystem::AnchorOf(const std::string& path) {
+    FolderAnchor* best = nullptr;
+    for (FolderAnchor* anchor : {&m_target, &m_source})
+        if (anchor->Holds(path) && (!best || anchor->Path().size() > best->Path().size()))
+            best = anchor;
+    return best;
+}
+
+bool LinuxFileSystem::Locate(const std::string& path, Place& place, bool createParents) {
+    const std::string clean = paths::WithoutTrailingSeparator(path);
+    place.anchor = AnchorOf(clean);
+    if (place.anchor && clean.size() > place.anchor->Path().size()) {
+        place.dir = place.anchor->Parent(clean, place.name, createParents);
+        return place.dir >= 0;
+    }
+    place.anchor = nullptr;
+    std::string folder;
+    if (!SplitPath(clean, folder, place.name)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (createParents) MakeFolders(folder);
+    place.owned = Fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    place.dir = place.owned.Get();
+    return place.dir >= 0;
+}
+
+bool LinuxFileSystem::OpenFolder(const std::string& path, Place& place, bool create) {
+    const std::string clean = paths::WithoutTrailingSeparator(path);
+    place.anchor = AnchorOf(clean);
+    if (place.anchor) {
+        place.dir = place.anchor->Folder(clean, create);
+        return place.dir >= 0;
+    }
+    // Outside the run's folders only the last name is not followed; a
+    // trailing '/' (a drive root) follows it.
+    const int flags = kWalkFlags | (path.ends_with(paths::kSeparator) ? 0 : O_NOFOLLOW);
+    place.owned = Fd(open(path.c_str(), flags));
+    if (!place.owned && errno == ENOENT && create && MakeFolders(clean))
+        place.owned = Fd(open(path.c_str(), flags));
+    place.dir = place.owned.Get();
+    return place.dir >= 0;
+}
+
 std::optional<FileEntry> LinuxFileSystem::Lookup(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const std::string name(paths::LastName(paths::WithoutTrailingSeparator(path)));
     struct stat st;
-    if (path.empty() || lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return EntryOf(std::string(paths::LastName(paths::WithoutTrailingSeparator(path))), st);
+    Place place;
+    if (Locate(path, place)) {
+        if (fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        return EntryOf(name, st);
+    }
+    if (place.anchor || lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return EntryOf(name, st);
 }
 
 bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& out) {
     out.clear();
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = -1;
+    bool sweep = false;
+    {
+        // The engine lists a folder and its backup at once; the walk to the
+        // folder shares the anchors' open folders, the listing has its own.
+        const std::lock_guard<std::mutex> lock(m_listingLock);
+        Place place;
+        if (!OpenFolder(folder, place)) return false;
+        fd = openat(place.dir, ".", kFolderFlags);
+        // Temporaries are only ever written into the backup's folders; in a
+        // source folder every name is the user's.
+        sweep = InTarget(place);
+    }
     if (fd < 0) return false;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
     if (!dir) {
@@ -84,17 +194,12 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
     errno = 0;
     while (const dirent* entry = readdir(dir.get())) {
         std::string name = entry->d_name;
+        struct stat st;
         if (name == "." || name == "..") {
-        } else if (copy::IsTemporaryName(name)) {
-            // A leftover of an interrupted copy is never backed up or
-            // restored; this process's own temporaries are still being
-            // written and are left to their copy.
-            if (copy::IsForeignTemporaryName(name)) unlinkat(fd, name.c_str(), 0);
-        } else {
-            struct stat st;
-            if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                KindOf(st.st_mode) != EntryKind::Other)
-                out.push_back(EntryOf(std::move(name), st));
+        } else if (sweep && copy::RemoveIfAbandoned(fd, name, m_namedInTarget)) {
+        } else if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   KindOf(st.st_mode) != EntryKind::Other) {
+            out.push_back(EntryOf(std::move(name), st));
         }
         errno = 0;
     }
@@ -102,34 +207,151 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
 }
 
 bool LinuxFileSystem::CreateDirectory(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0;
+    Place place;
+    if (!Locate(path, place)) return place.anchor ? false : mkdir(path.c_str(), 0777) == 0;
+    // Folders made inside the backup stay private until the engine gives
+    // them their source folder's mode after their contents.
+    return mkdirat(place.dir, place.name.c_str(), InTarget(place) ? 0700 : 0777) == 0;
 }
 
-bool LinuxFileSystem::RemoveDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+bool LinuxFileSystem::RemoveDirectory(const std::string& path) {
+    Place place;
+    if (!Locate(path, place)) return place.anchor ? false : rmdir(path.c_str()) == 0;
+    return unlinkat(place.dir, place.name.c_str(), AT_REMOVEDIR) == 0;
+}
 
 bool LinuxFileSystem::CopyInto(const std::string& source, const std::string& destFolder,
                                const KeepGoing& keepGoing) {
     CopyStats ignored;
-    return CopyInto(source, destFolder, keepGoing, ignored);
+    return Copy(source, destFolder, nullptr, keepGoing, ignored);
 }
 
 bool LinuxFileSystem::CopyInto(const std::string& source, const std::string& destFolder,
                                const KeepGoing& keepGoing, CopyStats& stats) {
+    return Copy(source, destFolder, nullptr, keepGoing, stats);
+}
+
+bool LinuxFileSystem::CopyOver(const std::string& source, const std::string& destFolder,
+                               const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
+                               CopyStats& stats) {
+    return Copy(source, destFolder, &replaced, keepGoing, stats);
+}
+
+bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFolder,
+                           const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
+                           CopyStats& stats) {
+    m_lastFailure.reset();
     if (keepGoing && !keepGoing()) return false;
-    std::string sourceFolder, name;
-    if (!SplitPath(source, sourceFolder, name)) return false;
-    Fd srcDir(open(sourceFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!srcDir) return false;
-    Fd dstDir = OpenFolderForWriting(destFolder);
-    if (!dstDir) return false;
-    copy::FileCopier copier(keepGoing, stats);
-    struct stat destination;
-    if (fstat(dstDir.Get(), &destination) == 0) copier.PassOverFolder(destination);
-    return copier.CopyEntry(srcDir.Get(), name, dstDir.Get());
+    const auto fail = [&](const std::string& path) {
+        m_lastFailure = CopyFailure{path, std::strerror(errno)};
+        return false;
+    };
+    Place src;
+    if (!Locate(source, src)) return fail(source);
+    if (src.anchor && src.anchor == AnchorOf(paths::WithoutTrailingSeparator(destFolder)))
+        Own(src.owned, src.dir);
+    Place dst;
+    if (!OpenFolder(destFolder, dst, true)) return fail(source);
+    if (InTarget(dst) && m_namedInTarget) SweepOnce(dst.dir);
+
+    copy::CopyOptions options;
+    options.namedTemporaries = m_forceNamed;
+    options.replaced = replaced;
+    if (InTarget(dst)) options.destDev = m_target.RootStat().st_dev;
+    struct stat passOver;
+    if (m_target)
+        passOver = m_target.RootStat();
+    else if (fstat(dst.dir, &passOver) != 0)
+        passOver = {};
+    options.passOverDev = passOver.st_dev;
+    options.passOverIno = passOver.st_ino;
+
+    copy::FileCopier copier(keepGoing, stats, options);
+    if (copier.CopyEntry(src.dir, src.name, dst.dir)) return true;
+    if (const auto& error = copier.FailedError()) {
+        std::string folder, name;
+        SplitPath(source, folder, name);
+        m_lastFailure =
+            CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
+    }
+    return false;
+}
+
+// Leftovers of killed runs are removed from a backup folder the first time
+// this run writes into it, so they never pile up.
+void LinuxFileSystem::SweepOnce(int folder) {
+    struct stat st;
+    if (fstat(folder, &st) != 0) return;
+    const std::pair id(st.st_dev, st.st_ino);
+    if (std::find(m_swept.begin(), m_swept.end(), id) != m_swept.end()) return;
+    m_swept.push_back(id);
+    const int fd = openat(folder, ".", kFolderFlags);
+    if (fd < 0) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir.get())) names.emplace_back(entry->d_name);
+    for (const std::string& name : names) copy::RemoveIfAbandoned(fd, name, true);
+}
+
+bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std::string& dest) {
+    Place src;
+    if (!OpenFolder(source, src)) return false;
+    if (src.anchor && src.anchor == AnchorOf(paths::WithoutTrailingSeparator(dest)))
+        Own(src.owned, src.dir);
+    struct stat st;
+    if (fstat(src.dir, &st) != 0) return false;
+    Place dst;
+    if (!OpenFolder(dest, dst)) return false;
+    // The folder is open for its path only (it need not be readable), and
+    // is reached through that descriptor, never through its path again.
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", dst.dir);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const bool moded = chmod(self, st.st_mode & kKeptModeBits) == 0;
+    return utimensat(AT_FDCWD, self, times, 0) == 0 && moded;
+}
+
+void LinuxFileSystem::CloseFolders() {
+    m_target = FolderAnchor();
+    m_source = FolderAnchor();
+    m_swept.clear();
+}
+
+TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
+    CloseFolders();
+    const std::string clean = paths::WithoutTrailingSeparator(target);
+    Fd folder;
+    if (driveRoot.empty()) {
+        MakeFolders(clean);
+        folder = Fd(open(clean.c_str(), kWalkFlags));
+        if (!folder) return TargetStatus::NotAFolder;
+    } else {
+        const TargetStatus status = WalkToTarget(clean, driveRoot, folder);
+        if (status != TargetStatus::Ready) return status;
+    }
+    m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    m_target = FolderAnchor(clean, std::move(folder));
+    return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
+}
+
+void LinuxFileSystem::OpenSource(const std::string& folder) {
+    m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+}
+
+bool LinuxFileSystem::TargetStillThere() {
+    if (!m_target) return true;
+    struct stat now;
+    return stat(m_target.Path().c_str(), &now) == 0 && SameFile(now, m_target.RootStat());
 }
 
 bool LinuxFileSystem::Flush(const std::string& path) {
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(m_target.Holds(paths::WithoutTrailingSeparator(path))
+              ? openat(m_target.Root(), ".", O_RDONLY | O_CLOEXEC)
+              : open(path.c_str(), O_RDONLY | O_CLOEXEC));
     return fd && syncfs(fd.Get()) == 0;
 }
 

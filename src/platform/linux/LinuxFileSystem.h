@@ -1,13 +1,30 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
+#include <string>
+
 #include "platform/IFileSystem.h"
+#include "platform/linux/FileCopier.h"
+#include "platform/linux/FolderAnchor.h"
 
 namespace pv::linux_platform {
 
-// The copy layer on Linux: POSIX calls on native paths, copy_file_range for
-// the data, temporaries renamed into place.
+// How files are written unseen before they get their names.
+enum class TemporaryKind {
+    Unnamed,  // where the disk has unnamed files; named and locked elsewhere
+    Named,    // always named and locked, as on a FAT-family disk
+};
+
+// The copy layer on Linux: the run's folders opened once, everything below
+// them reached with openat one name at a time without following links,
+// copy_file_range or sendfile for the data, unnamed temporaries linked in.
+// One run at a time uses it.
 class LinuxFileSystem final : public IFileSystem {
   public:
+    explicit LinuxFileSystem(TemporaryKind temporaries = TemporaryKind::Unnamed)
+        : m_forceNamed(temporaries == TemporaryKind::Named) {}
+
     std::optional<FileEntry> Lookup(const std::string& path) override;
     bool List(const std::string& folder, std::vector<FileEntry>& out) override;
     bool CreateDirectory(const std::string& path) override;
@@ -16,8 +33,43 @@ class LinuxFileSystem final : public IFileSystem {
                   const KeepGoing& keepGoing) override;
     bool CopyInto(const std::string& source, const std::string& destFolder,
                   const KeepGoing& keepGoing, CopyStats& stats) override;
+    bool CopyOver(const std::string& source, const std::string& destFolder,
+                  const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
+                  CopyStats& stats) override;
+    bool KeepFolderAttributes(const std::string& source, const std::string& dest) override;
+    TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override;
+    void OpenSource(const std::string& folder) override;
+    void CloseFolders() override;
+    bool TargetStillThere() override;
+    std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
     bool Flush(const std::string& path) override;
     bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override;
+
+  private:
+    // Where a path is: the open folder that holds it and its name there.
+    struct Place {
+        copy::Fd owned;  // set when the folder was opened for this call only
+        int dir = -1;
+        std::string name;
+        FolderAnchor* anchor = nullptr;
+    };
+
+    FolderAnchor* AnchorOf(const std::string& path);
+    bool Locate(const std::string& path, Place& place, bool createParents = false);
+    bool OpenFolder(const std::string& path, Place& place, bool create = false);
+    bool InTarget(const Place& place) const { return place.anchor == &m_target; }
+    bool Copy(const std::string& source, const std::string& destFolder,
+              const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
+              CopyStats& stats);
+    void SweepOnce(int folder);
+
+    bool m_forceNamed;
+    FolderAnchor m_target;
+    FolderAnchor m_source;
+    bool m_namedInTarget = false;
+    std::vector<std::pair<dev_t, ino_t>> m_swept;
+    std::optional<CopyFailure> m_lastFailure;
+    std::mutex m_listingLock;
 };
 
 }  // namespace pv::linux_platform

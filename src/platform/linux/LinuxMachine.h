@@ -8,7 +8,7 @@ namespace pv::linux_platform {
 
 // The real machine: composes the Linux pieces.
 class LinuxMachine final : public IMachine {
-public:
+  public:
     LinuxMachine();
     ~LinuxMachine() override;
 
@@ -19,7 +19,7 @@ public:
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override;
     bool IsSimulated() const override { return false; }
 
-private:
+  private:
     std::unique_ptr<IDriveSource> m_drives;
     std::unique_ptr<IStorage> m_storage;
     std::unique_ptr<ILibraryLoader> m_libraries;

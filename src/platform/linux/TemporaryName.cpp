@@ -13,8 +13,8 @@ constexpr std::string_view kSuffix = ".tmp";
 constexpr std::size_t kTagDigits = 8;
 constexpr std::size_t kDigits = 16;
 
-// Chosen at random once per process, so that a listing can tell this
-// process's temporaries (being written right now) from leftovers.
+// Chosen at random once per process, so that two processes writing into one
+// folder rarely try the same name.
 const std::string& ProcessTag() {
     static const std::string tag = [] {
         std::random_device device;
@@ -24,6 +24,8 @@ const std::string& ProcessTag() {
     }();
     return tag;
 }
+
+constexpr uint64_t kInodeMix = 0x9e3779b97f4a7c15;
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -41,16 +43,26 @@ std::string MakeTemporaryName() {
     return name;
 }
 
+std::string TemporaryNameFor(uint64_t inode) {
+    char digits[kDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx",
+                  static_cast<unsigned long long>(inode ^ kInodeMix));
+    std::string name(kPrefix);
+    name += digits;
+    name += kSuffix;
+    return name;
+}
+
+bool NamesInode(std::string_view name, uint64_t inode) {
+    return IsTemporaryName(name) && name == TemporaryNameFor(inode);
+}
+
 bool IsTemporaryName(std::string_view name) {
     if (name.size() != kPrefix.size() + kDigits + kSuffix.size()) return false;
     if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
     for (char c : name.substr(kPrefix.size(), kDigits))
         if (!IsLowerHex(c)) return false;
     return true;
-}
-
-bool IsForeignTemporaryName(std::string_view name) {
-    return IsTemporaryName(name) && name.substr(kPrefix.size(), kTagDigits) != ProcessTag();
 }
 
 }  // namespace pv::linux_platform::copy

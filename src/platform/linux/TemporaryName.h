@@ -1,22 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Files are written under a temporary name in their destination folder and
-// renamed into place once complete. The names follow one fixed pattern, so
-// that a leftover of an interrupted copy is recognised, passed over by every
-// listing and removed.
+// The names of temporaries, where a file is written under a name before it
+// gets its own (see TemporaryFile.h). They follow one fixed pattern; a file
+// of that name is only ever taken for a temporary in a destination folder,
+// and only removed there when its writer's lock is gone.
 namespace pv::linux_platform::copy {
 
 // ".pressvault." + 8 hexadecimal digits naming this process + 8 counting
 // digits + ".tmp".
 std::string MakeTemporaryName();
 
-bool IsTemporaryName(std::string_view name);
+// The temporary name of a file whose number (inode) is known: its 16 digits
+// are drawn from that number, so a leftover is told from a user's file that
+// merely has such a name (a copy of one always has another number).
+std::string TemporaryNameFor(uint64_t inode);
+[[nodiscard]] bool NamesInode(std::string_view name, uint64_t inode);
 
-// A temporary of another (earlier) process: one that no copy of this process
-// is still writing.
-bool IsForeignTemporaryName(std::string_view name);
+bool IsTemporaryName(std::string_view name);
 
 }  // namespace pv::linux_platform::copy

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "support/EngineFixture.h"
+#include "platform/linux/TemporaryName.h"
 #include "support/FailingFileSystem.h"
 #include "support/ScopedUnprivileged.h"
 
@@ -197,15 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"notes.txt"},
                   {"FB", "FB/notes.txt"},
                   {{"e/FB/notes.txt", "edited"}}},
-        StyleCase{"LeftoverOfAnInterruptedCopyIsRemovedNotRestored",
-                  {{"c/Docs/a.txt", "a"}, {"e/FB/Docs/.pressvault.0000000000000001.tmp", "half"}},
-                  {},
-                  "c/Docs",
-                  "e/FB",
-                  1,
-                  {"Docs", "Docs/a.txt"},
-                  {"FB", "FB/Docs", "FB/Docs/a.txt"},
-                  {}},
         StyleCase{"FileAndFolderOfOneNameAreRefused",
                   {{"c/Docs/x/inner.txt", "i"}, {"e/FB/Docs/x", "a file"}},
                   {},
@@ -216,6 +208,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"FB", "FB/Docs", "FB/Docs/x"},
                   {{"e/FB/Docs/x", "a file"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A temporary left by a crash in the moment before it replaced its file.
+TEST_F(EngineFixture, LeftoverOfAnInterruptedCopyIsRemovedNotRestored) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"e/FB/Docs/half", "half"}});
+    struct stat st;
+    ASSERT_EQ(stat(At("e/FB/Docs/half").c_str(), &st), 0);
+    const std::string leftover = linux_platform::copy::TemporaryNameFor(st.st_ino);
+    ASSERT_EQ(rename(At("e/FB/Docs/half").c_str(), At("e/FB/Docs/" + leftover).c_str()), 0);
+
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(TreeOf(At("c")), (std::set<std::string>{"Docs", "Docs/a.txt"}));
+    EXPECT_EQ(TreeOf(At("e")), (std::set<std::string>{"FB", "FB/Docs", "FB/Docs/a.txt"}));
+}
 
 TEST_F(EngineFixture, RestoredAndCopiedFilesKeepTheirTimesSoASecondSyncCopiesNothing) {
     Plant(temp.Path(),

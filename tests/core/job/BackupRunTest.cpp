@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "core/devices/ButtonPoller.h"
@@ -69,6 +71,20 @@ class BackupRunTest : public EngineFixture {
     }
     void ExpectFailedSilently() {
         EXPECT_TRUE(host.Messages().empty());
+        EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+        EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 0);
+        EXPECT_FALSE(Exists(MarkerPath()));
+        ExpectEndedUnlocked();
+    }
+    // A copy failed: one message says which file and why, and the run ends
+    // as a failed run.
+    void ExpectFailedSaying(const std::string& start, const std::string& end = "") {
+        const auto messages = host.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "Copy Fail");
+        EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(messages[0].text.starts_with(start)) << messages[0].text;
+        EXPECT_TRUE(messages[0].text.ends_with(end)) << messages[0].text;
         EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
         EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 0);
         EXPECT_FALSE(Exists(MarkerPath()));
@@ -286,7 +302,7 @@ TEST_F(BackupRunTest, FailedFirstItemStopsTheRunBeforeTheOthers) {
     EXPECT_FALSE(Exists(At("e/FB/Two")));
     EXPECT_FALSE(Exists(At("e/FB/Three")));
     EXPECT_EQ(poller.CountOf(NOTIFY_RUN_STARTED), 1);
-    ExpectFailedSilently();
+    ExpectFailedSaying("Could not copy " + At("c/One/a.txt") + ": Input/output error");
 }
 
 TEST_F(BackupRunTest, RemovingTheEnclosureEndsTheRunAtTheNextCopyStep) {
@@ -515,7 +531,10 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     EXPECT_FALSE(succeeded);
     EXPECT_EQ(kept, "the earlier backup");
     EXPECT_TRUE(leftovers.empty());
-    ExpectFailedSilently();
+    // Either file may be the first to fail, with the system's own words.
+    ExpectFailedSaying("Could not copy " + At("c/Docs/"), GetParam() == Fault::FullDestination
+                                                              ? ": No space left on device"
+                                                              : ": Permission denied");
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
@@ -616,6 +635,89 @@ TEST_F(RepeatRuns, CopyNothingOnExt4WithSmallInodes) {
     PlantSources();
     ExpectRepeatRunsCopyNothing();
     JoinWorkers(session);
+}
+
+// A disk of its own mounted on e/, as a backup disk is; the tests need root.
+class MountedBackupDisk : public BackupRunTest {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=4m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        m_mounted = true;
+    }
+    void TearDown() override { Unmount(); }
+    void Unmount() {
+        if (m_mounted) umount2(At("e").c_str(), MNT_DETACH);
+        m_mounted = false;
+    }
+
+  private:
+    bool m_mounted = false;
+};
+
+struct LinkedTarget {
+    const char* name;
+    const char* link;    // made on the backup disk, pointing to outside/
+    const char* target;  // the job's target
+};
+
+void PrintTo(const LinkedTarget& c, std::ostream* os) { *os << c.name; }
+
+class TargetThroughALink : public MountedBackupDisk,
+                           public ::testing::WithParamInterface<LinkedTarget> {};
+
+// A link on the target's way that leaves the backup disk is refused before
+// anything is written, whatever the path's spelling says.
+TEST_P(TargetThroughALink, OffTheBackupDiskIsRefused) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"outside/", ""}});
+    ASSERT_EQ(symlink(At("outside").c_str(), At(GetParam().link).c_str()), 0);
+    SaveJob(GetParam().target, {"c/Docs"});
+
+    EXPECT_FALSE(Run());
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Different Volume");
+    EXPECT_TRUE(TreeOf(At("outside")).empty());
+    EXPECT_FALSE(Exists(MarkerPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, TargetThroughALink,
+                         ::testing::Values(LinkedTarget{"TargetIsALink", "e/FB", "e/FB"},
+                                           LinkedTarget{"ParentIsALink", "e/up", "e/up/FB"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The disk is unmounted in the middle of the run: nothing lands on the
+// filesystem below its mount point, and the run fails saying why, whether
+// another item follows or only "Copy complete!" would.
+class UnmountDuringTheRun : public MountedBackupDisk,
+                            public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(UnmountDuringTheRun, WritesNothingBelowTheMountPoint) {
+    Plant(temp.Path(), {{"c/One/a.txt", "a"}, {"c/Two/b.txt", "b"}});
+    SaveJob("e/FB", GetParam());
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&](const std::string&) { Unmount(); };
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(TreeOf(At("e")).empty());
+    ExpectFailedSaying("The backup folder " + At("e/FB") + " is no longer on its disk");
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, UnmountDuringTheRun,
+                         ::testing::Values(std::vector<std::string>{"c/One", "c/Two"},
+                                           std::vector<std::string>{"c/One"}),
+                         [](const auto& info) {
+                             return info.param.size() == 1 ? "InTheLastItem" : "BeforeTheNextItem";
+                         });
+
+// After the run the backup disk is free to be unmounted.
+TEST_F(MountedBackupDisk, RunLeavesNothingOpenOnTheBackupDisk) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(umount(At("e").c_str()), 0) << strerror(errno);
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ TEST_F(RunRecorderTest, FailedCopyKeepsWhatWasCopiedBeforeIt) {
     EXPECT_EQ(r.target, At("e/FB"));
     EXPECT_EQ(r.files, 1u);
     EXPECT_EQ(r.bytes, 1u);
-    EXPECT_EQ(r.caption, "");
-    EXPECT_EQ(r.text, "");
+    // The failed copy's own message, naming the file.
+    EXPECT_EQ(r.caption, "Copy Fail");
+    EXPECT_EQ(r.text.rfind("Could not copy " + At("c/Two/b.txt") + ": ", 0), 0u) << r.text;
 }
 
 struct EndCase {
@@ -184,14 +185,14 @@ TEST_F(RunRecorderTest, EachRunRecordsOnlyItsOwnMessage) {
     SaveJob("e/FB", {"c/Docs"});
     FailingFileSystem files(machine.realFiles, 0);
     machine.files = &files;
-    EXPECT_FALSE(Run());  // fails silently
+    EXPECT_FALSE(Run());  // the copy fails: "Copy Fail", not the first run's message
 
     const auto lines = CompleteLines(file.Content());
     ASSERT_EQ(lines.size(), 2u);
     const auto second = ParseRunRecord(lines[1]);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->outcome, RunOutcome::Failed);
-    EXPECT_EQ(second->caption, "");
+    EXPECT_EQ(second->caption, "Copy Fail");
     EXPECT_EQ(second->started, "2026-12-18T18:02:25+01:00");
 }
 

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/TemporaryName.h"
@@ -120,23 +123,66 @@ TEST_F(CopyLayer, SpecialFilesArePassedOverAndNotListed) {
     EXPECT_EQ(entries[0].name, "a.txt");
 }
 
-TEST_F(CopyLayer, ListingPassesOverTemporariesAndRemovesThoseOfEarlierRuns) {
-    const std::string leftover = ".pressvault.0000000000000001.tmp";
-    const std::string mine = linux_platform::copy::MakeTemporaryName();
-    WriteFile(temp / "dst/" + leftover, "half a file");
-    WriteFile(temp / "dst/" + mine, "being written");
-    WriteFile(temp / "dst/.pressvault.notes.tmp", "a user's file");
-    WriteFile(temp / "dst/kept.txt", "k");
+// Modes the process's umask (022 as a rule) would narrow are kept too;
+// set-id bits never are.
+class FileModes : public CopyLayer,
+                  public ::testing::WithParamInterface<std::pair<mode_t, mode_t>> {};
+
+TEST_P(FileModes, AreKeptWithoutSetIdBits) {
+    const auto [mode, kept] = GetParam();
+    WriteFile(temp / "src/a.txt", "a");
+    ASSERT_EQ(chmod((temp / "src/a.txt").c_str(), mode), 0);
+    ASSERT_TRUE(Copy(temp / "src/a.txt", temp / "dst"));
+    EXPECT_EQ(ModeOf(temp / "dst/a.txt"), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyLayer, FileModes,
+                         ::testing::Values(std::pair<mode_t, mode_t>{0600, 0600},
+                                           std::pair<mode_t, mode_t>{0644, 0644},
+                                           std::pair<mode_t, mode_t>{0666, 0666},
+                                           std::pair<mode_t, mode_t>{0777, 0777},
+                                           std::pair<mode_t, mode_t>{01755, 01755},
+                                           std::pair<mode_t, mode_t>{06755, 0755}));
+
+// In a source folder every name is the user's, a temporary's pattern too.
+TEST_F(CopyLayer, ListingShowsAUsersFileOfATemporarysNameAndLeavesIt) {
+    const std::string userFile = ".pressvault.0000000000000001.tmp";
+    WriteFile(temp / "src/" + userFile, "a user's file");
+    WriteFile(temp / "src/kept.txt", "k");
 
     std::vector<FileEntry> entries;
-    ASSERT_TRUE(files.List(temp / "dst", entries));
+    ASSERT_TRUE(files.List(temp / "src", entries));
 
     std::vector<std::string> names;
     for (const FileEntry& e : entries) names.push_back(e.name);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".pressvault.notes.tmp", "kept.txt"}));
-    EXPECT_FALSE(Exists(temp / "dst/" + leftover));
-    EXPECT_TRUE(Exists(temp / "dst/" + mine));
+    EXPECT_EQ(names, (std::vector<std::string>{userFile, "kept.txt"}));
+    EXPECT_EQ(ReadFile(temp / "src/" + userFile), "a user's file");
+}
+
+// A run killed in the middle of a large file leaves nothing behind: the file
+// being written has no name until it is complete.
+TEST_F(CopyLayer, KilledCopyLeavesNothingInTheDestination) {
+    const std::string big = temp / "src/big.bin";
+    WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), (int64_t{65} << 20)), 0);
+    test::MakeFolder(temp / "dst");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        linux_platform::LinuxFileSystem own;
+        CopyStats ignored;
+        // Asked once before the copy, then between pieces after 64 MiB.
+        int asked = 0;
+        const KeepGoing dieMidway = [&] { return ++asked < 2 || raise(SIGKILL) != 0; };
+        (void)own.CopyInto(big, temp / "dst", dieMidway, ignored);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(TreeOf(temp / "dst").empty());
 }
 
 TEST_F(CopyLayer, SizesAreFullSixtyFourBitSizes) {
@@ -235,6 +281,53 @@ TEST_F(CopyLayerFailure, FullDestination) {
     EXPECT_FALSE(copied);
     EXPECT_EQ(kept, "the earlier backup");
     EXPECT_TRUE(leftovers.empty());
+}
+
+// Disks without unnamed files (FAT) get named temporaries, each locked by
+// its writer for as long as it exists. A listing of a backup folder passes
+// over them and removes only those whose lock it can take.
+class NamedTemporaries : public CopyLayer {
+  protected:
+    NamedTemporaries() : named(linux_platform::TemporaryKind::Named) {
+        test::MakeFolder(temp / "drive/FB");
+        EXPECT_EQ(named.OpenTarget(temp / "drive/FB", temp / "drive/"), TargetStatus::Ready);
+    }
+    // A temporary as a writer makes it; locked while the descriptor is open.
+    int Plant(const std::string& name, bool locked) {
+        const int fd = open((temp / "drive/FB/" + name).c_str(), O_WRONLY | O_CREAT, 0600);
+        EXPECT_GE(fd, 0);
+        if (locked) EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        return fd;
+    }
+
+    linux_platform::LinuxFileSystem named;
+};
+
+TEST_F(NamedTemporaries, ListingRemovesAbandonedOnesAndLeavesThoseBeingWritten) {
+    const std::string abandoned = ".pressvault.00000000000000aa.tmp";
+    const std::string beingWritten = ".pressvault.00000000000000bb.tmp";
+    close(Plant(abandoned, false));
+    const int writer = Plant(beingWritten, true);
+    WriteFile(temp / "drive/FB/a.txt", "a");
+
+    std::vector<FileEntry> entries;
+    ASSERT_TRUE(named.List(temp / "drive/FB", entries));
+    const bool stillThere = Exists(temp / "drive/FB/" + beingWritten);
+    close(writer);
+
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.txt");
+    EXPECT_FALSE(Exists(temp / "drive/FB/" + abandoned));
+    EXPECT_TRUE(stillThere);
+}
+
+TEST_F(NamedTemporaries, CopyRemovesLeftoversOfKilledRunsWhereItWrites) {
+    const std::string leftover = ".pressvault.00000000000000cc.tmp";
+    close(Plant(leftover, false));
+    WriteFile(temp / "src/a.txt", "a");
+
+    ASSERT_TRUE(named.CopyInto(temp / "src/a.txt", temp / "drive/FB", {}, stats));
+    EXPECT_EQ(TreeOf(temp / "drive/FB"), std::set<std::string>{"a.txt"});
 }
 
 }  // namespace
