@@ -133,15 +133,19 @@ TEST_P(EachStyle, CopiesCarryNoSetIdBitsNorAForeignOwner) {
     ASSERT_EQ(chmod(At("c/Docs/tool").c_str(), 04755), 0);
     ASSERT_EQ(chmod(At("c/Docs/group-tool").c_str(), 02755), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(At("c/Docs/tool").c_str(), 1234, 1234), 0);
-    if (root) ASSERT_EQ(chmod(At("c/Docs/tool").c_str(), 04755), 0);  // chown cleared it
+    if (root) {
+        ASSERT_EQ(chown(At("c/Docs/tool").c_str(), 1234, 1234), 0);
+        ASSERT_EQ(chmod(At("c/Docs/tool").c_str(), 04755), 0);  // chown cleared it
+    }
 
     ASSERT_EQ(Run("c/Docs", "e/FB"), 1);
     const StatOf tool(At("e/FB/Docs/tool"));
     ASSERT_TRUE(tool.ok);
     EXPECT_EQ(tool.st.st_mode & 07777, 0755u);
     EXPECT_EQ(StatOf(At("e/FB/Docs/group-tool")).st.st_mode & 07777, 0755u);
-    if (root) EXPECT_EQ(tool.st.st_uid, 0u);
+    if (root) {
+        EXPECT_EQ(tool.st.st_uid, 0u);
+    }
 }
 
 // Another user who may write in a source folder swaps a folder the run is in
@@ -169,7 +173,9 @@ TEST_P(EachStyle, FolderSwappedForALinkDuringTheRunIsNotFollowed) {
     Run("c/Docs", "e/FB");
     ASSERT_TRUE(swapped);
     for (const std::string& name : TreeOf(At("e/FB"))) {
-        if (name.ends_with(".txt")) EXPECT_EQ(ReadFile(At("e/FB/" + name)), "mine") << name;
+        if (name.ends_with(".txt")) {
+            EXPECT_EQ(ReadFile(At("e/FB/" + name)), "mine") << name;
+        }
     }
 }
 

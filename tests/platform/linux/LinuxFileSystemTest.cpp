@@ -296,7 +296,9 @@ class NamedTemporaries : public CopyLayer {
     int Plant(const std::string& name, bool locked) {
         const int fd = open((temp / "drive/FB/" + name).c_str(), O_WRONLY | O_CREAT, 0600);
         EXPECT_GE(fd, 0);
-        if (locked) EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        if (locked) {
+            EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        }
         return fd;
     }
 
