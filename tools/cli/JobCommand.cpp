@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* kUsage = "job write --target PATH SOURCE... | job show";
 
-int Usage() {
-    std::fprintf(stderr, "usage: pressvault-cli %s\n", kUsage);
-    return 2;
-}
-
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "pressvault-cli: %s\n", reason.c_str());
     return 2;
@@ -26,7 +21,7 @@ int WriteJob(CliContext& context, const std::vector<std::string>& args) {
     std::vector<std::string> sources;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--target") {
-            if (target || i + 1 >= args.size()) return Usage();
+            if (target || i + 1 >= args.size()) return PrintUsage(kUsage);
             target = args[++i];
         } else if (args[i] == "--") {
             sources.insert(sources.end(), args.begin() + i + 1, args.end());
@@ -35,7 +30,7 @@ int WriteJob(CliContext& context, const std::vector<std::string>& args) {
             sources.push_back(args[i]);
         }
     }
-    if (!target) return Usage();
+    if (!target) return PrintUsage(kUsage);
     const std::string path = JobFilePath(context.Texts().InstallFolder());
     if (auto reason = CheckJobChoice(*target, sources)) return Fail("job not saved: " + *reason);
     if (auto reason = JobRefusalReason(*target, sources)) return Fail("job not saved: " + *reason);
@@ -82,10 +77,10 @@ int ShowJob(CliContext& context) {
 }
 
 int JobCommand(CliContext& context, const std::vector<std::string>& args) {
-    if (args.empty()) return Usage();
+    if (args.empty()) return PrintUsage(kUsage);
     if (args[0] == "write") return WriteJob(context, {args.begin() + 1, args.end()});
     if (args[0] == "show" && args.size() == 1) return ShowJob(context);
-    return Usage();
+    return PrintUsage(kUsage);
 }
 
 const CliCommandRegistrar kJob("job", &JobCommand, kUsage);

@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kUsage = "status [--history N]";
 
-int Usage() {
-    std::fprintf(stderr, "usage: pressvault-cli %s\n", kUsage);
-    return 2;
-}
-
 void PrintItem(const char* key, const std::string& value) {
     std::printf("%s\t%s\n", key, LastField(value).c_str());
 }
@@ -89,9 +84,9 @@ int StatusCommand(CliContext& context, const std::vector<std::string>& args) {
     std::optional<std::size_t> history;
     if (args.size() == 2 && args[0] == "--history") {
         history = ParseCount(args[1]);
-        if (!history) return Usage();
+        if (!history) return PrintUsage(kUsage);
     } else if (!args.empty()) {
-        return Usage();
+        return PrintUsage(kUsage);
     }
     const auto file = OpenRunRecordFile(context.RunRecordPath());
     RunHistory runs(*file);
