@@ -20,6 +20,7 @@
 
 #include "gui/treectrl/TreeFileCtrl.h"
 #include "platform/IDriveSource.h"
+#include "platform/linux/LinuxFolderBrowser.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
     OneDrive wideDrive(wide);
     pv::CTreeFileCtrl tree;
     tree.m_bMonitorChanges = false;
+    pv::linux_platform::LinuxFolderBrowser browser;
     tree.SetDriveSource(&wideDrive);
+    tree.SetFolderBrowser(&browser);
     tree.driveFilter[3] = 1;
     tree.Initialize();
     tree.HandleItemExpanding(tree.ComputerItem());
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     big.m_bPreserveChecks = true;
     big.m_bReselectAfterChange = true;
     big.SetDriveSource(&deepDrive);
+    big.SetFolderBrowser(&browser);
     big.driveFilter[3] = 1;
     big.Initialize();
     const QString deepRoot = QString::fromStdString(deep);

@@ -48,6 +48,7 @@ struct RecordingMachine : IMachine {
     IStorage& Storage() override { return inner->Storage(); }
     ILibraryLoader& Libraries() override { return inner->Libraries(); }
     IFileSystem& Files() override { return files; }
+    IFolderBrowser& Folders() override { return inner->Folders(); }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override {
         return inner->WatchDeviceChanges();
     }

@@ -168,10 +168,12 @@ void CBackupDlg::CreateControls() {
     m_sourceTree->setObjectName(QStringLiteral("sourceTree"));
     m_sourceTree->SetHasCheckBoxes(true);
     m_sourceTree->SetDriveSource(&m_machine->Drives());
+    m_sourceTree->SetFolderBrowser(&m_machine->Folders());
     PlaceControl(m_sourceTree, IDC_SOURCE_TREE, 16, 61, 135, 134);
     m_destTree = new CTreeFileCtrl(this);
     m_destTree->setObjectName(QStringLiteral("destTree"));
     m_destTree->SetDriveSource(&m_machine->Drives());
+    m_destTree->SetFolderBrowser(&m_machine->Folders());
     PlaceControl(m_destTree, IDC_DEST_TREE, 171, 61, 135, 134);
 
     m_progressLabel = AddStatic(IDC_PROGRESS_LABEL, "Total copy progress: ", "progressLabel",

@@ -7,11 +7,28 @@
 #include "gui/treectrl/TreeFileTrace.h"
 #include "gui/treectrl/TreeFileUtil.h"
 #include "platform/Paths.h"
-#include "platform/linux/FolderAttributes.h"
 
 namespace pv {
 
-namespace la = linux_platform;
+namespace {
+
+// The folders of a tree that has been given none: nothing to list, read or
+// watch, so that such a tree shows its drives and nothing below them.
+class NoFolders final : public IFolderBrowser {
+  public:
+    bool ListFolder(const std::string&, const FolderVisitor&) const override { return false; }
+    std::optional<uint32_t> ReadAttributes(const std::string&) const override {
+        return std::nullopt;
+    }
+    std::unique_ptr<IFolderWatcher> CreateWatcher(bool, Report, Ended) override { return nullptr; }
+};
+
+}  // namespace
+
+IFolderBrowser& CTreeFileCtrl::Folders() const {
+    static NoFolders none;
+    return m_folders ? *m_folders : none;
+}
 
 CTreeFileCtrl::CTreeFileCtrl(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
@@ -101,13 +118,13 @@ QTreeWidgetItem* CTreeFileCtrl::PathToItem(const QString& path) const {
 }
 
 bool CTreeFileCtrl::IsFile(const QString& path) const {
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && !(*attributes & la::kAttributeDirectory);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && !(*attributes & kAttributeDirectory);
 }
 
 bool CTreeFileCtrl::IsFolder(const QString& path) const {
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && (*attributes & la::kAttributeDirectory);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && (*attributes & kAttributeDirectory);
 }
 
 bool CTreeFileCtrl::IsDrive(const QString& path) const {
@@ -116,14 +133,14 @@ bool CTreeFileCtrl::IsDrive(const QString& path) const {
 
 bool CTreeFileCtrl::IsCompressed(const QString& path) const {
     if (path.isEmpty() || IsDrive(path)) return false;
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && (*attributes & la::kAttributeCompressed);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && (*attributes & kAttributeCompressed);
 }
 
 bool CTreeFileCtrl::IsEncrypted(const QString& path) const {
     if (path.isEmpty() || IsDrive(path)) return false;
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && (*attributes & la::kAttributeEncrypted);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && (*attributes & kAttributeEncrypted);
 }
 
 bool CTreeFileCtrl::IsFileItem(QTreeWidgetItem* item) const { return IsFile(ItemToPath(item)); }

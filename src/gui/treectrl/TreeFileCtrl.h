@@ -14,7 +14,7 @@
 #include "gui/treectrl/MonitorThreadInfo.h"
 #include "platform/DriveInfo.h"
 #include "platform/IDriveSource.h"
-#include "platform/linux/FolderLister.h"
+#include "platform/IFolderBrowser.h"
 
 class QMenu;
 
@@ -45,6 +45,9 @@ class CTreeFileCtrl : public QTreeWidget {
 
     // Where the drives come from; without one the computer item stays empty.
     void SetDriveSource(IDriveSource* drives) { m_pDriveSource = drives; }
+    // Where folders are listed, read and watched; without one no drive shows
+    // a folder.
+    void SetFolderBrowser(IFolderBrowser* folders) { m_folders = folders; }
     // Items inserted from now on get an unchecked box (the source tree).
     void SetHasCheckBoxes(bool on) { m_bHasCheckBoxes = on; }
     bool HasCheckBoxes() const { return m_bHasCheckBoxes; }
@@ -132,8 +135,8 @@ class CTreeFileCtrl : public QTreeWidget {
     virtual QTreeWidgetItem* CopyTreeBranch(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
                                             QTreeWidgetItem* after);
     // Filters.
-    virtual bool ShouldShowFile(const linux_platform::FolderEntry& entry) const;
-    virtual bool ShouldShowFolder(const linux_platform::FolderEntry& entry) const;
+    virtual bool ShouldShowFile(const FolderEntry& entry) const;
+    virtual bool ShouldShowFolder(const FolderEntry& entry) const;
     virtual bool ShouldShowDrive(const QString& root) const;
     virtual bool ShouldShowNetworkResource(const QString& resource) const;
     virtual bool IsOnFixedMedia(const QString& path) const;
@@ -202,11 +205,12 @@ class CTreeFileCtrl : public QTreeWidget {
         a.fill(0xFFFFFFFFu);
         return a;
     }
+    IFolderBrowser& Folders() const;
     std::optional<DriveInfo> DriveOfRoot(const QString& root) const;
     const DriveList& ReloadDrives() const;
     bool IsOtherDriveRoot(const std::string& folder) const;
     // The listed folder at path holds another drive or another filesystem.
-    bool IsOtherFilesystem(const linux_platform::FolderEntry& entry, const std::string& path) const;
+    bool IsOtherFilesystem(const FolderEntry& entry, const std::string& path) const;
     bool MatchesFileMask(std::string_view name) const;
     QTreeWidgetItem* FindDriveChild(QTreeWidgetItem* parent, const QString& path) const;
     QTreeWidgetItem* DriveItemOf(QTreeWidgetItem* item) const;
@@ -230,6 +234,7 @@ class CTreeFileCtrl : public QTreeWidget {
     QPoint SelectionMenuPoint() const;
 
     IDriveSource* m_pDriveSource = nullptr;
+    IFolderBrowser* m_folders = nullptr;
     bool m_bHasCheckBoxes = false;
     mutable DriveList m_drives;  // the drive list of the last fill
     int m_redrawOffDepth = 0;

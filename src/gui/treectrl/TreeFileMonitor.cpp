@@ -20,7 +20,7 @@ void CTreeFileCtrl::CreateMonitoringThread(const QString& path) {
     // now instead of reading the tree from its own thread.
     const bool report = m_bMonitorChanges;
     const uint64_t serial = record->serial;
-    record->thread = std::make_unique<linux_platform::FolderChangeWatcher>(
+    record->thread = Folders().CreateWatcher(
         m_bCountFiles,
         [this, serial, report] {
             if (!report) return false;
@@ -35,6 +35,7 @@ void CTreeFileCtrl::CreateMonitoringThread(const QString& path) {
                 this, [this, serial] { ForgetMonitor(MonitorIndex(serial)); },
                 Qt::QueuedConnection);
         });
+    if (!record->thread) return;
     CMonitorThreadInfo* info = record.get();
     info->index.store(static_cast<int>(m_monitors.size()), std::memory_order_release);
     m_monitors.push_back(std::move(record));
