@@ -127,7 +127,7 @@ class AppDemoTest : public QObject {
         // Hidden in the tray, the next run shows the small progress window,
         // with the hidden main window disabled until the run ends.
         QFile::remove(m_dir.path() + "/messages.log");
-        dlg.OnSysCommand(SC_MINIMIZE);
+        dlg.Minimize();
         QTRY_COMPARE_WITH_TIMEOUT(dlg.Session().run.pollWarmupTicks.load(), 0, 5000);
         enclosure.findChild<QPushButton*>("pressButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(dlg.CopyProgressDlg().isVisible(), 5000);

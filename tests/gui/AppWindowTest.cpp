@@ -217,7 +217,7 @@ class AppWindowTest : public QObject {
         QFETCH(QString, action);
         auto dlg = ShownWindow();
         const bool startHidden = action != "minimise" && action != "escape";
-        if (startHidden) dlg->OnSysCommand(SC_MINIMIZE);
+        if (startHidden) dlg->Minimize();
         dlg->Session().run.runInProgress.store(1);
         if (action == "minimise") {
             dlg->showMinimized();
@@ -248,7 +248,7 @@ class AppWindowTest : public QObject {
         dlg->OnTimer(TIMER_BUTTON_POLL);
         QVERIFY(m_sim->Control().Press('E'));
         dlg->OnTimer(TIMER_BUTTON_POLL);
-        dlg->OnSysCommand(SC_MINIMIZE);
+        dlg->Minimize();
         QVERIFY(!dlg->HiddenInTray());
         QVERIFY(dlg->isVisible());
         QTRY_COMPARE(run.liveWorkers.load(), 0);
@@ -301,7 +301,7 @@ class AppWindowTest : public QObject {
 
     void progressWindowWhileHidden() {
         auto dlg = ShownWindow();
-        dlg->OnSysCommand(SC_MINIMIZE);
+        dlg->Minimize();
         IRunHost& host = dlg->Session().host;
         std::atomic<int> step{0};
         std::thread worker([&] {

@@ -65,9 +65,6 @@ enum ControlId : int {
 
 enum TimerId : int { TIMER_SELECTION = 4, TIMER_BUTTON_POLL = 5 };
 
-// Window-menu commands, compared after masking with 0xFFF0.
-enum SysCommand : int { ID_SYS_ABOUT = 0x0010, SC_MINIMIZE = 0xF020 };
-
 struct AppOptions {
     InstallFolderOptions installFolder;
     // The file of run records; without one, runs leave no record.
@@ -126,7 +123,10 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void SelectStyle(BackupStyle style) override;
 
     // --- tray
-    void OnSysCommand(int command);
+    // The window goes down: into the tray, or onto the task bar on a desktop
+    // without a notification area; not while a run works.
+    void Minimize();
+    void ShowAbout();
     void MinimizeToTray();
     void OnTrayOpen();
     void OnTrayExit();

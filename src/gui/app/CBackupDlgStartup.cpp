@@ -226,7 +226,7 @@ void CBackupDlg::ConnectHandlers() {
     if (const QString text = LoadResourceString(kStringAboutMenu); !text.isEmpty()) {
         m_windowMenu->addSeparator();
         QAction* about = m_windowMenu->addAction(text);
-        connect(about, &QAction::triggered, this, [this] { OnSysCommand(ID_SYS_ABOUT); });
+        connect(about, &QAction::triggered, this, &CBackupDlg::ShowAbout);
     }
 }
 
@@ -292,7 +292,7 @@ bool CBackupDlg::OnInitDialog() {
         show();
     else
         QMetaObject::invokeMethod(
-            this, [this] { OnSysCommand(SC_MINIMIZE); }, Qt::QueuedConnection);
+            this, &CBackupDlg::Minimize, Qt::QueuedConnection);
     return true;
 }
 
@@ -364,7 +364,7 @@ void CBackupDlg::OnOK() {
 void CBackupDlg::OnCancel() {
     if (m_ended) return;
     if (!hiddenInTray) {
-        OnSysCommand(SC_MINIMIZE);
+        Minimize();
         return;
     }
     if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;

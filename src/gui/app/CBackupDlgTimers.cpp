@@ -25,12 +25,9 @@ void CBackupDlg::PostHideTopChecks() {
 
 void CBackupDlg::HideTopLevelCheckBoxes() {
     QTreeWidgetItem* root = m_sourceTree->ComputerItem();
-    m_sourceTree->m_bRemoveCheckBoxOnce = true;
-    m_sourceTree->SetItemCheck(root, false);
-    for (int i = 0; root && i < root->childCount(); ++i) {
-        m_sourceTree->m_bRemoveCheckBoxOnce = true;
-        m_sourceTree->SetItemCheck(root->child(i), false);
-    }
+    m_sourceTree->SetItemCheck(root, CheckBox::None);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        m_sourceTree->SetItemCheck(root->child(i), CheckBox::None);
 }
 
 void CBackupDlg::EnableControls(bool enable) {

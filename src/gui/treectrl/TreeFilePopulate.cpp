@@ -263,12 +263,6 @@ bool CTreeFileCtrl::IsRemovableDrive(const QString& path) const {
     return drive && IsRemovableType(drive->type);
 }
 
-bool CTreeFileCtrl::IsOnFixedMedia(const QString& path) const {
-    if (m_drives.empty()) ReloadDrives();
-    const auto drive = paths::DriveOf(path.toStdString(), m_drives);
-    return !drive || !IsRemovableType(drive->type);
-}
-
 bool CTreeFileCtrl::GetVolumeSerial(const QString& root, uint32_t& serial) const {
     const auto drive = DriveOfRoot(root);
     if (!drive || !m_pDriveSource) return false;
@@ -311,16 +305,6 @@ int CTreeFileCtrl::GetIconIndex(const QString& path) const {
 int CTreeFileCtrl::GetOpenIconIndex(const QString& path) const {
     const int index = GetIconIndex(path);
     return index == CSystemImageList::kFolder ? CSystemImageList::kFolderOpen : index;
-}
-
-int CTreeFileCtrl::GetItemIconIndex(QTreeWidgetItem* item) const {
-    CFileTreeItem* fileItem = CFileTreeItem::From(item);
-    return fileItem ? fileItem->image : -1;
-}
-
-int CTreeFileCtrl::GetItemOpenIconIndex(QTreeWidgetItem* item) const {
-    CFileTreeItem* fileItem = CFileTreeItem::From(item);
-    return fileItem ? fileItem->openImage : -1;
 }
 
 }  // namespace pv
