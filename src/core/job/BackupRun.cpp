@@ -8,6 +8,7 @@
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SharedBackupFolders.h"
+#include "platform/ChipFamily.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -42,13 +43,14 @@ class BackupRun {
           m_engine(session),
           m_marker(session.texts.InstallFolder(), session.machine.Drives(), session.host) {}
 
-    int Run(int triggerKind);
+    int Run(TriggerKind triggerKind);
 
   private:
     // A check's warning, shown with the controls locked.
     void ShowWarning(MessageKey key);
     // A check that stops the run before anything is copied.
     int Refuse(MessageKey key);
+    bool IsExistingFolder(const std::string& path);
     void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
@@ -84,6 +86,11 @@ void BackupRun::ShowWarning(MessageKey key) {
     m_host.EnableControls(true);
 }
 
+bool BackupRun::IsExistingFolder(const std::string& path) {
+    const auto entry = m_session.machine.Files().Lookup(path);
+    return entry && entry->kind == EntryKind::Folder;
+}
+
 int BackupRun::Refuse(MessageKey key) {
     ShowWarning(key);
     m_run.outcome = RunOutcome::Refused;
@@ -117,7 +124,7 @@ void BackupRun::Probe(const std::string& target) {
     m_host.EnableControls(true);
 }
 
-int BackupRun::Run(int triggerKind) {
+int BackupRun::Run(TriggerKind triggerKind) {
     m_run.filesCopied = 0;
     m_run.bytesCopied = 0;
     m_run.outcome = RunOutcome::Failed;
@@ -133,13 +140,16 @@ int BackupRun::Run(int triggerKind) {
     m_run.target = target;
     const int keyDrive = KeyDriveOfTarget(target);
 
-    if (triggerKind == 2 && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
-    if (triggerKind == 1 && keyDrive >= 0) Probe(target);
+    if (triggerKind == TriggerKind::KeyPress && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
+    if (triggerKind == TriggerKind::Press && keyDrive >= 0) Probe(target);
 
     if (TargetOffTheBackupDisks(target) || (m_run.verifyVolume.load(kAcquire) == 1 &&
                                             m_marker.AccessMarker(target, MARKER_VERIFY) == 0))
         return Refuse(MessageKey::DiffVol);
-    m_engine.CreateFolderPath(target);
+    // Creating a folder that is there already reports 0 as well; what counts
+    // is that the destination is a folder before any item goes into it.
+    if (!m_engine.CreateFolderPath(target) && !IsExistingFolder(target))
+        return Refuse(MessageKey::MkdirFail);
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
     m_itemPaths = ReadItemPaths(*job, header);
@@ -208,7 +218,7 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
         const auto item = ReadJobItem(job, offset, i);
         if (!item) return 0;
         if (m_run.notifyPending.load(kAcquire) == 1)
-            m_session.PollDevice(1, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_STARTED);
+            m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_STARTED);
         // The style is whatever the buttons show when the item begins.
         const auto style = m_host.CheckedStyle();
         const bool shared =
@@ -257,14 +267,14 @@ void BackupRun::ReportDoneWithoutProgressThread() {
     m_host.EnableControls(true);
     m_run.runInProgress.store(0, kRelease);
     if (m_run.notifyPending.load(kAcquire) == 1) {
-        m_session.PollDevice(1, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_DONE);
+        m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_DONE);
         m_run.notifyPending.store(0, kRelease);
     }
 }
 
 }  // namespace
 
-int RunBackup(BackupSession& session, int triggerKind) {
+int RunBackup(BackupSession& session, TriggerKind triggerKind) {
     BackupRun run(session);
     return run.Run(triggerKind);
 }
