@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directory(wide + "F" + std::to_string(i));
     OneDrive wideDrive(wide);
     pv::CTreeFileCtrl tree;
-    tree.m_bMonitorChanges = false;
+    tree.SetMonitorChanges(false);
     pv::linux_platform::LinuxFolderBrowser browser;
     tree.SetDriveSource(&wideDrive);
     tree.SetFolderBrowser(&browser);
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                                                 std::to_string(j));
     OneDrive deepDrive(deep);
     pv::CTreeFileCtrl big;
-    big.m_bMonitorChanges = false;
+    big.SetMonitorChanges(false);
     big.SetHasCheckBoxes(true);
     big.m_bPreserveChecks = true;
     big.m_bReselectAfterChange = true;

@@ -189,7 +189,7 @@ class TreeFileCtrlCommandsTest : public QObject {
         QVERIFY(!tree.DeleteFromDisk(docs));
         QVERIFY(QDir(c + "Docs").exists());
         QVERIFY(!tree.ShowProperties(tree.ComputerItem()));
-        tree.m_bPropertiesEnabled = false;
+        tree.SetPropertiesEnabled(false);
         QVERIFY(!tree.ShowProperties(docs));
         // Nothing is dragged, and the history keys move nothing.
         QCOMPARE(tree.dragDropMode(), QAbstractItemView::NoDragDrop);

@@ -58,24 +58,18 @@ class CTreeFileCtrl : public QTreeWidget {
     bool m_bReselectAfterChange = false;         // a change refill re-selects
     std::array<int, kDriveSlots> driveFilter{};  // 1: the drive is listed
 
-    // Fixed settings.
-    bool m_bCountFiles = true;
-    QTreeWidgetItem* m_hComputerItem = nullptr;
-    bool m_bRenameEnabled = false;
-    bool m_bOpenEnabled = false;
-    bool m_bPropertiesEnabled = true;
-    bool m_bDeleteEnabled = false;
-    uint32_t m_dwFileHideAttributes = 0x1106;  // hidden, system, temporary, offline
-    uint32_t m_dwFolderHideAttributes = 0x1106;
-    QString m_strFileMask = QStringLiteral("*.*");
-    QColor m_crCompressed = QColor(0, 0, 255);
-    bool m_bColourCompressed = true;
-    QColor m_crEncrypted = QColor(255, 0, 0);
-    bool m_bColourEncrypted = true;
-    std::vector<std::unique_ptr<CMonitorThreadInfo>> m_monitors;
-    bool m_bMonitorChanges = true;
-    std::array<uint32_t, 26> m_lastVolumeSerial = NoSerials();
-    bool m_bDriveDisplayNames = true;
+    // Settings that stay as they are in the program; tests and benchmarks
+    // switch them.
+    void SetPropertiesEnabled(bool on) { m_bPropertiesEnabled = on; }
+    // Off before the first fill: no drive is watched, no report refills.
+    void SetMonitorChanges(bool on) { m_bMonitorChanges = on; }
+    bool MonitorChanges() const { return m_bMonitorChanges; }
+    // The tree's change watchers, one per watched drive.
+    const std::vector<std::unique_ptr<CMonitorThreadInfo>>& Monitors() const { return m_monitors; }
+    // The serial a drive had when last looked at; 0xFFFFFFFF: none yet.
+    uint32_t LastVolumeSerial(int drive) const {
+        return m_lastVolumeSerial.at(static_cast<size_t>(drive));
+    }
 
     // Items and paths.
     virtual QString ItemToPath(QTreeWidgetItem* item) const;
@@ -219,6 +213,25 @@ class CTreeFileCtrl : public QTreeWidget {
     void PostCommand(QAction* command);
     // The keys the tree keeps for itself; true when the key is consumed.
     bool HandleTreeKey(QKeyEvent* event);
+
+    // Fixed settings.
+    bool m_bCountFiles = true;
+    QTreeWidgetItem* m_hComputerItem = nullptr;
+    bool m_bRenameEnabled = false;
+    bool m_bOpenEnabled = false;
+    bool m_bPropertiesEnabled = true;
+    bool m_bDeleteEnabled = false;
+    uint32_t m_dwFileHideAttributes = 0x1106;  // hidden, system, temporary, offline
+    uint32_t m_dwFolderHideAttributes = 0x1106;
+    QString m_strFileMask = QStringLiteral("*.*");
+    QColor m_crCompressed = QColor(0, 0, 255);
+    bool m_bColourCompressed = true;
+    QColor m_crEncrypted = QColor(255, 0, 0);
+    bool m_bColourEncrypted = true;
+    std::vector<std::unique_ptr<CMonitorThreadInfo>> m_monitors;
+    bool m_bMonitorChanges = true;
+    std::array<uint32_t, 26> m_lastVolumeSerial = NoSerials();
+    bool m_bDriveDisplayNames = true;
 
     IDriveSource* m_pDriveSource = nullptr;
     IFolderBrowser* m_folders = nullptr;
