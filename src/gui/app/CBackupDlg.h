@@ -63,7 +63,9 @@ enum ControlId : int {
     IDC_PROGRESS = 1015,
 };
 
-enum TimerId : int { TIMER_SELECTION = 4, TIMER_BUTTON_POLL = 5 };
+// The window's two timers: the selection store's rebuild (timer 4 of the
+// design) and the button poll (timer 5).
+enum class TimerId { Selection, ButtonPoll };
 
 struct AppOptions {
     InstallFolderOptions installFolder;
@@ -97,7 +99,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ShowFromSecondStart();
 
     // --- timers and trigger
-    void OnTimer(int id);
+    void OnTimer(TimerId id);
     void HideTopLevelCheckBoxes();
     void PostHideTopChecks();
     void EnableControls(bool enable);
@@ -154,7 +156,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // Without one, going down means the task bar instead of the tray; as it
     // was when the window last went down.
     bool HasNotificationArea() const { return m_notificationArea; }
-    bool TimerActive(int id) const;
+    bool TimerActive(TimerId id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
     QMenu* TrayMenu() const { return m_trayMenu; }
     void SetReselectAfterChange(bool on);

@@ -217,8 +217,8 @@ void CBackupDlg::ConnectHandlers() {
     connect(m_destTree, &QTreeWidget::currentItemChanged, this, &CBackupDlg::OnSelChangedDest);
     connect(m_sourceTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingSource);
     connect(m_destTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingDest);
-    connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SELECTION); });
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_BUTTON_POLL); });
+    connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::Selection); });
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::ButtonPoll); });
     m_selectionTimer.setInterval(750);
     m_pollTimer.setInterval(500);
 

@@ -146,7 +146,7 @@ class CTreeFileCtrl : public QTreeWidget {
     static int CompareItems(const CFileItemInfo& a, const CFileItemInfo& b);
 
     // Change refill, on the tree's thread; index names the reporting record.
-    int OnChange(int index, int lParam = 0);
+    int OnChange(int index);
     QStringList CollectCheckedPaths(QTreeWidgetItem* first) const;
     void RestoreCheckedPaths(const QStringList& paths);
     bool WasExpandedOnce(QTreeWidgetItem* item) const;

@@ -142,7 +142,7 @@ QTreeWidgetItem* CTreeFileCtrl::DriveItemOf(QTreeWidgetItem* item) const {
     return nullptr;
 }
 
-int CTreeFileCtrl::OnChange(int index, int) {
+int CTreeFileCtrl::OnChange(int index) {
     if (!m_bMonitorChanges) return 0;
     if (index < 0 || index >= static_cast<int>(m_monitors.size())) return 0;
     const QString root = ToQString(m_monitors[static_cast<size_t>(index)]->path);
