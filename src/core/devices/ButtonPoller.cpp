@@ -211,7 +211,8 @@ int ButtonPoller::PollJmUsb(int mode) {
         unsigned char record[kRecordSize] = {};
         int r = jm->getButtonLayout(ids[e], record, kRecordSize);
         if (r == 1 && record[2] != 0) r = jm->getButtonStatus(ids[e], record, kRecordSize);
-        if (mode == POLL_TRIGGER && r != 0 && record[2] != 0) return StartRun(TriggerKind::Press, -1);
+        if (mode == POLL_TRIGGER && r != 0 && record[2] != 0)
+            return StartRun(TriggerKind::Press, -1);
     }
     return 0;
 }

@@ -218,7 +218,8 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
         const auto item = ReadJobItem(job, offset, i);
         if (!item) return 0;
         if (m_run.notifyPending.load(kAcquire) == 1)
-            m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_STARTED);
+            m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire),
+                                 NOTIFY_RUN_STARTED);
         // The style is whatever the buttons show when the item begins.
         const auto style = m_host.CheckedStyle();
         const bool shared =

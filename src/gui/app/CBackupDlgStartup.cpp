@@ -291,8 +291,7 @@ bool CBackupDlg::OnInitDialog() {
     if (run.devicePresent.load(std::memory_order_acquire))
         show();
     else
-        QMetaObject::invokeMethod(
-            this, &CBackupDlg::Minimize, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CBackupDlg::Minimize, Qt::QueuedConnection);
     return true;
 }
 

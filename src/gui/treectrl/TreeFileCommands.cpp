@@ -123,7 +123,8 @@ void CTreeFileCtrl::OnContextMenu(const QPoint& globalPos) {
     menu.addAction(m_propertiesAction);
     // The menu offers a command only where its rule allows; the keys keep
     // reaching every command once the menu is gone.
-    for (QAction* command : menu.actions()) command->setEnabled(CommandEnabled(command).value_or(false));
+    for (QAction* command : menu.actions())
+        command->setEnabled(CommandEnabled(command).value_or(false));
     menu.exec(globalPos);
     for (QAction* command : menu.actions()) command->setEnabled(true);
 }

@@ -157,7 +157,6 @@ bool CTreeFileCtrl::IsEncryptedItem(QTreeWidgetItem* item) const {
     return IsEncrypted(ItemToPath(item));
 }
 
-
 // --- check boxes and the children indicator ---------------------------------
 
 bool CTreeFileCtrl::SetItemCheck(QTreeWidgetItem* item, bool check) {

@@ -299,7 +299,7 @@ int CTreeFileCtrl::GetIconIndex(const QString& path) const {
     const auto attributes = Folders().ReadAttributes(path.toStdString());
     if (!attributes) return 0;
     return (*attributes & kAttributeDirectory) ? CSystemImageList::kFolder
-                                                   : CSystemImageList::kFile;
+                                               : CSystemImageList::kFile;
 }
 
 int CTreeFileCtrl::GetOpenIconIndex(const QString& path) const {

@@ -13,10 +13,10 @@
 // layer's.
 namespace pv::linux_platform {
 
-using pv::kAttributeHidden;
-using pv::kAttributeDirectory;
 using pv::kAttributeCompressed;
+using pv::kAttributeDirectory;
 using pv::kAttributeEncrypted;
+using pv::kAttributeHidden;
 
 // A name beginning with '.' ("." and ".." among them).
 bool IsHiddenName(std::string_view name);

@@ -142,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NoJobFile", [](RunChecks&) {}, TriggerKind::Press, "No Path File",
                   "The source file of path isn't exist, please reset!", false},
         CheckCase{"NotAJob",
-                  [](RunChecks& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); }, TriggerKind::Press,
-                  "No Path File", "The source file of path isn't exist, please reset!", false},
+                  [](RunChecks& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); },
+                  TriggerKind::Press, "No Path File",
+                  "The source file of path isn't exist, please reset!", false},
         CheckCase{"CountUnreadable",
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
@@ -170,13 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Machine().drives.SetSerial(4, 0x99998888);
                       t.Session().run.verifyVolume.store(1);
                   },
-                  TriggerKind::Press, "Different Volume", "The volume with last setting is different!", false},
+                  TriggerKind::Press, "Different Volume",
+                  "The volume with last setting is different!", false},
         CheckCase{"NoMarkerAfterARestart",
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.Session().run.verifyVolume.store(1);
                   },
-                  TriggerKind::Press, "Different Volume", "The volume with last setting is different!", false},
+                  TriggerKind::Press, "Different Volume",
+                  "The volume with last setting is different!", false},
         // A file where the backup folder should be: nothing can go into it.
         CheckCase{"TargetCannotBeMade",
                   [](RunChecks& t) {
@@ -188,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/notes.txt", "c/Gone"});
                   },
-                  TriggerKind::Press, "Copy Fail", "The copy cannot complete! Please check your source folder!",
-                  true}),
+                  TriggerKind::Press, "Copy Fail",
+                  "The copy cannot complete! Please check your source folder!", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupRunTest, CopiesEveryItemWritesTheMarkerAndEndsAt100WithTheMessage) {

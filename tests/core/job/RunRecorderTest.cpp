@@ -147,8 +147,8 @@ TEST_P(RunEnds, BeforeCopyingWithTheirOutcomeAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Record, RunEnds,
-    ::testing::Values(EndCase{"NoJobFile", [](RunRecorderTest&) {}, TriggerKind::Press, RunOutcome::Refused,
-                              "No Path File", false},
+    ::testing::Values(EndCase{"NoJobFile", [](RunRecorderTest&) {}, TriggerKind::Press,
+                              RunOutcome::Refused, "No Path File", false},
                       EndCase{"NotAJob",
                               [](RunRecorderTest& t) {
                                   WriteFile(JobFilePath(static_cast<RunEnds&>(t).Install()),
