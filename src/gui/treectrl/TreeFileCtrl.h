@@ -72,16 +72,16 @@ class CTreeFileCtrl : public QTreeWidget {
     }
 
     // Items and paths.
-    virtual QString ItemToPath(QTreeWidgetItem* item) const;
-    virtual QTreeWidgetItem* PathToItem(const QString& path) const;
-    virtual bool IsFile(const QString& path) const;
-    virtual bool IsFolder(const QString& path) const;
-    virtual bool IsDrive(const QString& path) const;
-    virtual bool IsDriveItem(QTreeWidgetItem* item) const;
-    virtual bool IsCompressed(const QString& path) const;
-    virtual bool IsCompressedItem(QTreeWidgetItem* item) const;
-    virtual bool IsEncrypted(const QString& path) const;
-    virtual bool IsEncryptedItem(QTreeWidgetItem* item) const;
+    [[nodiscard]] virtual QString ItemToPath(QTreeWidgetItem* item) const;
+    [[nodiscard]] virtual QTreeWidgetItem* PathToItem(const QString& path) const;
+    [[nodiscard]] virtual bool IsFile(const QString& path) const;
+    [[nodiscard]] virtual bool IsFolder(const QString& path) const;
+    [[nodiscard]] virtual bool IsDrive(const QString& path) const;
+    [[nodiscard]] virtual bool IsDriveItem(QTreeWidgetItem* item) const;
+    [[nodiscard]] virtual bool IsCompressed(const QString& path) const;
+    [[nodiscard]] virtual bool IsCompressedItem(QTreeWidgetItem* item) const;
+    [[nodiscard]] virtual bool IsEncrypted(const QString& path) const;
+    [[nodiscard]] virtual bool IsEncryptedItem(QTreeWidgetItem* item) const;
     // Commands.
     virtual bool BeginRename(QTreeWidgetItem* item);
     virtual bool ShowProperties(QTreeWidgetItem* item);
@@ -98,13 +98,13 @@ class CTreeFileCtrl : public QTreeWidget {
     virtual int GetIconIndex(const QString& path) const;
     virtual int GetPidlOpenIconIndex(QFileIconProvider::IconType location) const;
     virtual int GetOpenIconIndex(const QString& path) const;
-    virtual bool PathHasChildren(const QString& path) const;
+    [[nodiscard]] virtual bool PathHasChildren(const QString& path) const;
     // Inserts last under parent (nullptr: the top level) and takes the record.
     virtual QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent,
                                             std::unique_ptr<CFileItemInfo> info, bool overlay,
                                             int image, int openImage, bool testChildren);
-    virtual QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent, const QString& name) const;
-    virtual bool IsRemovableDrive(const QString& path) const;
+    [[nodiscard]] virtual QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent, const QString& name) const;
+    [[nodiscard]] virtual bool IsRemovableDrive(const QString& path) const;
     // Filters.
     virtual bool ShouldShowFile(const FolderEntry& entry) const;
     virtual bool ShouldShowFolder(const FolderEntry& entry) const;
@@ -131,13 +131,13 @@ class CTreeFileCtrl : public QTreeWidget {
     // m_bRemoveCheckBoxOnce gives no box, m_bUncheckOnce an unchecked one;
     // the call clears the member it used.
     bool SetItemCheck(QTreeWidgetItem* item, bool check);
-    bool GetItemCheck(QTreeWidgetItem* item) const;
+    [[nodiscard]] bool GetItemCheck(QTreeWidgetItem* item) const;
     void SetHasChildren(QTreeWidgetItem* item, int n);
-    bool GetHasChildren(QTreeWidgetItem* item) const;
+    [[nodiscard]] bool GetHasChildren(QTreeWidgetItem* item) const;
     bool IsItemExpanded(QTreeWidgetItem* item) const;
     void HandleItemExpanding(QTreeWidgetItem* item);
     QTreeWidgetItem* SetSelectedPath(const QString& path, bool expand);
-    QString GetSelectedPath() const;
+    [[nodiscard]] QString GetSelectedPath() const;
 
     void Rebuild();
     void ResetTree();
@@ -160,7 +160,7 @@ class CTreeFileCtrl : public QTreeWidget {
     QAction* PropertiesAction() const { return m_propertiesAction; }
     // The context menu's rule for a command and the current selection;
     // nothing for an action that is not one of the tree's commands.
-    std::optional<bool> CommandEnabled(const QAction* command) const;
+    [[nodiscard]] std::optional<bool> CommandEnabled(const QAction* command) const;
     void OnContextMenu(const QPoint& globalPos);
     // The text colour of an item drawn in the given selection state, or
     // nothing for the default colours.
