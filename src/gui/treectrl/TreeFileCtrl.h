@@ -103,7 +103,8 @@ class CTreeFileCtrl : public QTreeWidget {
     virtual QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent,
                                             std::unique_ptr<CFileItemInfo> info, bool overlay,
                                             int image, int openImage, bool testChildren);
-    [[nodiscard]] virtual QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent, const QString& name) const;
+    [[nodiscard]] virtual QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent,
+                                                           const QString& name) const;
     [[nodiscard]] virtual bool IsRemovableDrive(const QString& path) const;
     // Filters.
     virtual bool ShouldShowFile(const FolderEntry& entry) const;
