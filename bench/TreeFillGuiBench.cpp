@@ -20,6 +20,7 @@
 
 #include "gui/treectrl/TreeFileCtrl.h"
 #include "platform/IDriveSource.h"
+#include "platform/linux/LinuxFolderBrowser.h"
 
 namespace {
 
@@ -89,8 +90,10 @@ int main(int argc, char** argv) {
         std::filesystem::create_directory(wide + "F" + std::to_string(i));
     OneDrive wideDrive(wide);
     pv::CTreeFileCtrl tree;
-    tree.m_bMonitorChanges = false;
+    tree.SetMonitorChanges(false);
+    pv::linux_platform::LinuxFolderBrowser browser;
     tree.SetDriveSource(&wideDrive);
+    tree.SetFolderBrowser(&browser);
     tree.driveFilter[3] = 1;
     tree.Initialize();
     tree.HandleItemExpanding(tree.ComputerItem());
@@ -121,11 +124,12 @@ int main(int argc, char** argv) {
                                                 std::to_string(j));
     OneDrive deepDrive(deep);
     pv::CTreeFileCtrl big;
-    big.m_bMonitorChanges = false;
+    big.SetMonitorChanges(false);
     big.SetHasCheckBoxes(true);
     big.m_bPreserveChecks = true;
     big.m_bReselectAfterChange = true;
     big.SetDriveSource(&deepDrive);
+    big.SetFolderBrowser(&browser);
     big.driveFilter[3] = 1;
     big.Initialize();
     const QString deepRoot = QString::fromStdString(deep);

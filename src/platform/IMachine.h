@@ -6,6 +6,7 @@
 #include "platform/IDeviceChangeSource.h"
 #include "platform/IDriveSource.h"
 #include "platform/IFileSystem.h"
+#include "platform/IFolderBrowser.h"
 #include "platform/ILibraryLoader.h"
 #include "platform/IStorage.h"
 
@@ -20,6 +21,8 @@ public:
     virtual IStorage& Storage() = 0;
     virtual ILibraryLoader& Libraries() = 0;
     virtual IFileSystem& Files() = 0;
+    // The folders as the folder tree shows them.
+    virtual IFolderBrowser& Folders() = 0;
     virtual std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() = 0;
     virtual bool IsSimulated() const = 0;
 };

@@ -115,19 +115,19 @@ class AppDemoTest : public QObject {
         // While the run works the editing controls are locked.
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.Control(IDC_SAVE)->isEnabled(), 5000);
         QVERIFY(!dlg.Control(IDC_SOURCE_TREE)->isEnabled());
-        QVERIFY(!dlg.TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(!dlg.TimerActive(TimerId::ButtonPoll));
         QTRY_VERIFY_WITH_TIMEOUT(
             ReadAll(m_dir.path() + "/messages.log").contains("Information\tCopy complete!"), 30000);
         QCOMPARE(ReadAll(dest + "/Documents/Notes/todo.txt"), QStringLiteral("water the plants\n"));
         QVERIFY(QFile::exists(DemoMachine::InstallFolder() + "/SerailNo.txt"));
         QTRY_COMPARE(dlg.Session().run.runInProgress.load(), 0);
         QVERIFY(dlg.Control(IDC_SAVE)->isEnabled());
-        QVERIFY(dlg.TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(dlg.TimerActive(TimerId::ButtonPoll));
 
         // Hidden in the tray, the next run shows the small progress window,
         // with the hidden main window disabled until the run ends.
         QFile::remove(m_dir.path() + "/messages.log");
-        dlg.OnSysCommand(SC_MINIMIZE);
+        dlg.Minimize();
         QTRY_COMPARE_WITH_TIMEOUT(dlg.Session().run.pollWarmupTicks.load(), 0, 5000);
         enclosure.findChild<QPushButton*>("pressButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(dlg.CopyProgressDlg().isVisible(), 5000);

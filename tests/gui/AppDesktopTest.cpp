@@ -234,7 +234,7 @@ class AppDesktopTest : public QObject {
         else
             dlg->close();
         QTRY_VERIFY(OnTaskBar(*dlg));
-        QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(!dlg->TimerActive(TimerId::Selection));
         QVERIFY(!dlg->Ended());
 
         // Brought up from the task bar, it is back as from the tray icon.
@@ -242,7 +242,7 @@ class AppDesktopTest : public QObject {
         QTRY_VERIFY(!dlg->HiddenInTray());
         QVERIFY(dlg->isVisible());
         QVERIFY(!dlg->isMinimized());
-        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(dlg->TimerActive(TimerId::Selection));
     }
 
     void withoutNotificationAreaAnEnclosureBringsTheWindowUp() {

@@ -44,7 +44,7 @@ class AppDeviceTest : public QObject {
         dlg->OnInitDialog();
         QTRY_VERIFY(dlg->HiddenInTray());
         QVERIFY(!dlg->TrayIconShown());
-        QVERIFY(!dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(!dlg->TimerActive(TimerId::ButtonPoll));
         // After a start without a device the controls stay as built.
         QVERIFY(DeviceControlsEnabled(*dlg));
         dlg->SourceTree()->HandleItemExpanding(dlg->SourceTree()->ComputerItem());
@@ -54,7 +54,7 @@ class AppDeviceTest : public QObject {
 
         QVERIFY(m_sim->Control().Attach('E'));
         QTRY_VERIFY(dlg->TrayIconShown());
-        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
         QCOMPARE(dlg->Session().run.devicePresent.load(), 1);
         QVERIFY(DeviceControlsEnabled(*dlg));
         QCOMPARE(DriveItems(dlg->DestTree()), QStringList{e});
@@ -63,7 +63,7 @@ class AppDeviceTest : public QObject {
 
         QVERIFY(m_sim->Control().Detach('E'));
         QTRY_VERIFY(!dlg->TrayIconShown());
-        QVERIFY(!dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(!dlg->TimerActive(TimerId::ButtonPoll));
         QCOMPARE(dlg->Session().run.devicePresent.load(), 0);
         QVERIFY(DeviceControlsDisabled(*dlg));
         QVERIFY(DriveItems(dlg->DestTree()).isEmpty());
@@ -85,7 +85,7 @@ class AppDeviceTest : public QObject {
         const QString g = m_sim->DriveRoot('G');
         QTRY_COMPARE(DriveItems(dlg->SourceTree()), (QStringList{m_sim->SystemRoot(), g}));
         QCOMPARE(DriveItems(dlg->DestTree()), QStringList{e});
-        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
         QVERIFY(DeviceControlsEnabled(*dlg));
         // A new drive item in the source tree has no check box.
         QTreeWidgetItem* gItem = dlg->SourceTree()->PathToItem(g);
@@ -107,7 +107,7 @@ class AppDeviceTest : public QObject {
         QVERIFY(m_sim->Control().Detach('H'));
         QTRY_COMPARE(DriveItems(dlg->DestTree()), QStringList{e});
         // One device is still there: polling and controls stay.
-        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
         QVERIFY(DeviceControlsEnabled(*dlg));
     }
 };

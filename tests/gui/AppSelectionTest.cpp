@@ -48,6 +48,7 @@ struct RecordingMachine : IMachine {
     IStorage& Storage() override { return inner->Storage(); }
     ILibraryLoader& Libraries() override { return inner->Libraries(); }
     IFileSystem& Files() override { return files; }
+    IFolderBrowser& Folders() override { return inner->Folders(); }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override {
         return inner->WatchDeviceChanges();
     }
@@ -129,24 +130,24 @@ class AppSelectionTest : public QObject {
         Check("gamma");
         Check("Beta");
         Check("alpha");
-        m_dlg->OnTimer(TIMER_SELECTION);
+        m_dlg->OnTimer(TimerId::Selection);
         QCOMPARE(Store(), (QStringList{Source("alpha"), Source("Beta"), Source("gamma")}));
         QVERIFY(m_sim->Messages().isEmpty());
     }
 
     void checkingAFolderAboveACheckedOneKeepsOnlyTheUpper() {
         Check("alpha/inner");
-        m_dlg->OnTimer(TIMER_SELECTION);
+        m_dlg->OnTimer(TimerId::Selection);
         QCOMPARE(Store(), QStringList{Source("alpha/inner")});
         Check("alpha");
-        m_dlg->OnTimer(TIMER_SELECTION);
+        m_dlg->OnTimer(TimerId::Selection);
         QCOMPARE(Store(), QStringList{Source("alpha")});
         QTreeWidgetItem* inner = m_dlg->SourceTree()->PathToItem(Source("alpha/inner"));
         QVERIFY(!inner->data(0, Qt::CheckStateRole).isValid());  // no box below a checked folder
 
         // Unchecking the folder brings the boxes below it back, unchecked.
         Check("alpha", false);
-        m_dlg->OnTimer(TIMER_SELECTION);
+        m_dlg->OnTimer(TimerId::Selection);
         QVERIFY(Store().isEmpty());
         QCOMPARE(inner->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     }
@@ -165,12 +166,12 @@ class AppSelectionTest : public QObject {
         for (int i = 0; i < 100; ++i) names << QStringLiteral("many/f%1").arg(i, 3, 10, QChar('0'));
         m_sim->MakeFolders(names);
         for (const QString& n : names) Check(n);
-        m_dlg->OnTimer(TIMER_SELECTION);
+        m_dlg->OnTimer(TimerId::Selection);
         QCOMPARE(m_sim->Messages(),
                  QStringList{"Too Much Items\tThe chosen items must less than 100"});
         QVERIFY(!m_dlg->SourceTree()->GetItemCheck(SourceItem("many/f099")));
         QVERIFY(m_dlg->SourceTree()->GetItemCheck(SourceItem("many/f098")));
-        m_dlg->OnTimer(TIMER_SELECTION);
+        m_dlg->OnTimer(TimerId::Selection);
         QCOMPARE(Store().size(), 99);
         QCOMPARE(m_sim->Messages().size(), 1);  // no second warning at the next rebuild
     }

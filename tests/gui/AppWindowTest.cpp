@@ -67,8 +67,8 @@ class AppWindowTest : public QObject {
         QTRY_VERIFY(dlg->HiddenInTray());
         QVERIFY(!dlg->isVisible());
         QVERIFY(!dlg->TrayIconShown());
-        QVERIFY(!dlg->TimerActive(TIMER_BUTTON_POLL));
-        QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(!dlg->TimerActive(TimerId::ButtonPoll));
+        QVERIFY(!dlg->TimerActive(TimerId::Selection));
         QVERIFY(dlg->findChild<QRadioButton*>("copyRadio")->isChecked());
         QVERIFY(!dlg->findChild<QRadioButton*>("syncRadio")->isChecked());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("Pressvault"));
@@ -91,8 +91,8 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->isVisible());
         QVERIFY(!dlg->HiddenInTray());
         QVERIFY(!dlg->TrayIconShown());
-        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
-        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
+        QVERIFY(dlg->TimerActive(TimerId::Selection));
         QCOMPARE(dlg->Session().run.devicePresent.load(), 1);
         QCOMPARE(dlg->findChild<QRadioButton*>("syncRadio")->isChecked(), sync);
         QCOMPARE(dlg->findChild<QRadioButton*>("copyRadio")->isChecked(), !sync);
@@ -166,14 +166,14 @@ class AppWindowTest : public QObject {
         RunState& run = dlg->Session().run;
         QCOMPARE(run.pollWarmupTicks.load(), 2);
         m_sim->Control().ClearTrace();
-        dlg->OnTimer(TIMER_BUTTON_POLL);
+        dlg->OnTimer(TimerId::ButtonPoll);
         QCOMPARE(run.pollWarmupTicks.load(), 1);
-        dlg->OnTimer(TIMER_BUTTON_POLL);
+        dlg->OnTimer(TimerId::ButtonPoll);
         QCOMPARE(run.pollWarmupTicks.load(), 0);
         const auto warmUp = m_sim->Control().Trace();
         QVERIFY(warmUp && !warmUp->empty());
         // From the third tick on the button is asked and the count stays.
-        dlg->OnTimer(TIMER_BUTTON_POLL);
+        dlg->OnTimer(TimerId::ButtonPoll);
         QCOMPARE(run.pollWarmupTicks.load(), 0);
         QVERIFY(m_sim->Control().Trace()->size() > warmUp->size());
     }
@@ -185,8 +185,8 @@ class AppWindowTest : public QObject {
         QVERIFY(!dlg->isVisible());
         QVERIFY(dlg->TrayIconShown());
         QCOMPARE(dlg->TrayIcon()->toolTip().section('\n', 0, 0), QStringLiteral("File Backup"));
-        QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
-        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
+        QVERIFY(!dlg->TimerActive(TimerId::Selection));
+        QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
         QStringList items;
         for (QAction* a : dlg->TrayMenu()->actions()) items << a->text();
         QCOMPARE(items, (QStringList{"&Open", "&Exit"}));
@@ -196,7 +196,7 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->isVisible());
         QVERIFY(!dlg->HiddenInTray());
         QVERIFY(!dlg->TrayIconShown());
-        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(dlg->TimerActive(TimerId::Selection));
 
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(dlg->TrayIconShown());
@@ -217,7 +217,7 @@ class AppWindowTest : public QObject {
         QFETCH(QString, action);
         auto dlg = ShownWindow();
         const bool startHidden = action != "minimise" && action != "escape";
-        if (startHidden) dlg->OnSysCommand(SC_MINIMIZE);
+        if (startHidden) dlg->Minimize();
         dlg->Session().run.runInProgress.store(1);
         if (action == "minimise") {
             dlg->showMinimized();
@@ -244,11 +244,11 @@ class AppWindowTest : public QObject {
     void aRunWorksFromTheTickThatStartsIt() {
         auto dlg = ShownWindow();
         RunState& run = dlg->Session().run;
-        dlg->OnTimer(TIMER_BUTTON_POLL);
-        dlg->OnTimer(TIMER_BUTTON_POLL);
+        dlg->OnTimer(TimerId::ButtonPoll);
+        dlg->OnTimer(TimerId::ButtonPoll);
         QVERIFY(m_sim->Control().Press('E'));
-        dlg->OnTimer(TIMER_BUTTON_POLL);
-        dlg->OnSysCommand(SC_MINIMIZE);
+        dlg->OnTimer(TimerId::ButtonPoll);
+        dlg->Minimize();
         QVERIFY(!dlg->HiddenInTray());
         QVERIFY(dlg->isVisible());
         QTRY_COMPARE(run.liveWorkers.load(), 0);
@@ -275,15 +275,15 @@ class AppWindowTest : public QObject {
         for (int id : {IDC_SAVE, IDC_CLEAR, IDC_COPY, IDC_SYNC, IDC_SOURCE_TREE, IDC_DEST_TREE,
                        IDC_NEW_FOLDER_SOURCE, IDC_NEW_FOLDER_DEST})
             QVERIFY2(!dlg->Control(id)->isEnabled(), qPrintable(QString::number(id)));
-        QVERIFY(!dlg->TimerActive(TIMER_BUTTON_POLL));
-        QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(!dlg->TimerActive(TimerId::ButtonPoll));
+        QVERIFY(!dlg->TimerActive(TimerId::Selection));
 
         std::thread unlock([&] { host.EnableControls(true); });
         QTRY_VERIFY(ControlsEnabled(*dlg));
         unlock.join();
         QCOMPARE(dlg->ProgressBar()->value(), 0);
-        QVERIFY(dlg->TimerActive(TIMER_BUTTON_POLL));
-        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
+        QVERIFY(dlg->TimerActive(TimerId::Selection));
     }
 
     void workerMessageBlocksUntilAnswered() {
@@ -301,7 +301,7 @@ class AppWindowTest : public QObject {
 
     void progressWindowWhileHidden() {
         auto dlg = ShownWindow();
-        dlg->OnSysCommand(SC_MINIMIZE);
+        dlg->Minimize();
         IRunHost& host = dlg->Session().host;
         std::atomic<int> step{0};
         std::thread worker([&] {
@@ -339,7 +339,7 @@ class AppWindowTest : public QObject {
         QTRY_VERIFY(dlg->HiddenInTray());
         dlg->OnTrayOpen();
         QVERIFY(dlg->isVisible());
-        QVERIFY(dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(dlg->TimerActive(TimerId::Selection));
         QTest::keyClick(dlg.get(), Qt::Key_Return);
         QTest::keyClick(dlg.get(), Qt::Key_Enter);
         QVERIFY(dlg->isVisible());
@@ -347,7 +347,7 @@ class AppWindowTest : public QObject {
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(!dlg->isVisible());
         QVERIFY(dlg->HiddenInTray());
-        QVERIFY(!dlg->TimerActive(TIMER_SELECTION));
+        QVERIFY(!dlg->TimerActive(TimerId::Selection));
         QVERIFY(!dlg->Ended());
         // Hidden, Escape (or the tray's "&Exit") ends the program.
         dlg->OnCancel();

@@ -144,6 +144,38 @@ class TreeFileCtrlCommandsTest : public QObject {
         QCOMPARE(rejected.count(), key == Qt::Key_Escape ? 1 : 0);
     }
 
+    void commandActions_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("open") << "treeOpenAction" << int(Qt::Key_Return) << 0 << "open Docs";
+        QTest::newRow("delete") << "treeDeleteAction" << int(Qt::Key_Delete) << 0 << "delete Docs";
+        QTest::newRow("rename") << "treeRenameAction" << int(Qt::Key_F2) << 0 << "rename Docs";
+        QTest::newRow("properties") << "treePropertiesAction" << int(Qt::Key_Return)
+                                    << int(Qt::AltModifier) << "properties Docs";
+    }
+
+    // Each command is an action of the tree that runs its operation on the
+    // selected item, and its key triggers that same action.
+    void commandActions() {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, call);
+        Window w;
+        QVERIFY(w.tree->SetSelectedPath(w.c + "Docs", false));
+        auto* command = w.tree->findChild<QAction*>(action);
+        QVERIFY(command);
+        command->trigger();
+        QCOMPARE(w.tree->calls, QStringList{call});
+
+        QSignalSpy triggered(command, &QAction::triggered);
+        QTest::keyClick(w.tree, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(triggered.count(), 1);
+        QCOMPARE(w.tree->calls, (QStringList{call, call}));
+    }
+
     void switchedOffCommandsDoNothing() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");
@@ -157,11 +189,15 @@ class TreeFileCtrlCommandsTest : public QObject {
         QVERIFY(!tree.DeleteFromDisk(docs));
         QVERIFY(QDir(c + "Docs").exists());
         QVERIFY(!tree.ShowProperties(tree.ComputerItem()));
-        tree.m_bPropertiesEnabled = false;
+        tree.SetPropertiesEnabled(false);
         QVERIFY(!tree.ShowProperties(docs));
-        QVERIFY(!tree.CanDragItem(docs));
-        QVERIFY(!tree.CanStepBack() && !tree.CanStepForward());
-        QCOMPARE(tree.GetHistoryLimit(), 20);
+        // Nothing is dragged, and the history keys move nothing.
+        QCOMPARE(tree.dragDropMode(), QAbstractItemView::NoDragDrop);
+        QVERIFY(!tree.dragEnabled());
+        QTest::keyClick(&tree, Qt::Key_Left, Qt::AltModifier);
+        QTest::keyClick(&tree, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(tree.currentItem(), docs);
+        QVERIFY(!docs->isExpanded());
     }
 
     void updateRules_data() {
@@ -183,11 +219,13 @@ class TreeFileCtrlCommandsTest : public QObject {
             w.tree->SetSelectedPath(w.c, false);
         else if (!selected.isEmpty())
             w.tree->SetSelectedPath(w.c + selected, false);
-        QCOMPARE(w.tree->CommandEnabled(ID_TREE_PROPERTIES), std::optional<bool>(properties));
-        QCOMPARE(w.tree->CommandEnabled(ID_TREE_OPEN), std::optional<bool>(false));
-        QCOMPARE(w.tree->CommandEnabled(ID_TREE_DELETE), std::optional<bool>(false));
-        QCOMPARE(w.tree->CommandEnabled(ID_TREE_RENAME), std::optional<bool>(false));
-        QCOMPARE(w.tree->CommandEnabled(4711), std::optional<bool>());
+        QCOMPARE(w.tree->CommandEnabled(w.tree->PropertiesAction()),
+                 std::optional<bool>(properties));
+        QCOMPARE(w.tree->CommandEnabled(w.tree->OpenAction()), std::optional<bool>(false));
+        QCOMPARE(w.tree->CommandEnabled(w.tree->DeleteAction()), std::optional<bool>(false));
+        QCOMPARE(w.tree->CommandEnabled(w.tree->RenameAction()), std::optional<bool>(false));
+        QAction other;
+        QCOMPARE(w.tree->CommandEnabled(&other), std::optional<bool>());
     }
 
     void rightClick_data() {

@@ -60,7 +60,7 @@ class TreeFileCtrlMonitorTest : public QObject {
 
         QVERIFY(tree.SetItemCheck(tree.SetSelectedPath(c + "X", false), true));
         QVERIFY(tree.SetSelectedPath(c + "A/B", true));
-        QCOMPARE(tree.m_monitors.size(), size_t(1));
+        QCOMPARE(tree.Monitors().size(), size_t(1));
         TreeFixture::MakeDirs(c, {"A/New"});
 
         if (reselect) {
@@ -79,7 +79,7 @@ class TreeFileCtrlMonitorTest : public QObject {
         else
             QCOMPARE(tree.GetSelectedPath(), c + selected);
         QCOMPARE(tree.GetItemCheck(tree.PathToItem(c + "X")), preserveChecks);
-        QCOMPARE(tree.m_monitors.size(), size_t(1));  // refills start no watcher
+        QCOMPARE(tree.Monitors().size(), size_t(1));  // refills start no watcher
     }
 
     void fileNamesCountToo() {
@@ -155,34 +155,34 @@ class TreeFileCtrlMonitorTest : public QObject {
         for (const QString& root : {c, d, e}) TreeFixture::MakeDirs(root, {"Sub"});
         CTreeFileCtrl tree;
         fixture.Attach(tree, {3, 4, 5});
-        QVERIFY(tree.m_monitors.empty());  // nothing listed, nothing watched
+        QVERIFY(tree.Monitors().empty());  // nothing listed, nothing watched
         tree.ComputerItem()->setExpanded(true);
         // Each listed drive is watched for its expand button, and none is filled.
-        QCOMPARE(tree.m_monitors.size(), size_t(3));
+        QCOMPARE(tree.Monitors().size(), size_t(3));
         for (const QString& root : {c, d, e}) QCOMPARE(tree.PathToItem(root)->childCount(), 0);
         QVERIFY(tree.SetSelectedPath(c + "Sub", false));
         QVERIFY(tree.SetSelectedPath(d + "Sub", false));
-        QCOMPARE(tree.m_monitors.size(), size_t(3));  // opening starts no second one
-        for (size_t i = 0; i < tree.m_monitors.size(); ++i) {
-            QCOMPARE(tree.m_monitors[i]->index.load(), int(i));
-            QVERIFY(tree.m_monitors[i]->thread->Running());
+        QCOMPARE(tree.Monitors().size(), size_t(3));  // opening starts no second one
+        for (size_t i = 0; i < tree.Monitors().size(); ++i) {
+            QCOMPARE(tree.Monitors()[i]->index.load(), int(i));
+            QVERIFY(tree.Monitors()[i]->thread->Running());
         }
-        QCOMPARE(QString::fromStdString(tree.m_monitors[0]->path), c);
+        QCOMPARE(QString::fromStdString(tree.Monitors()[0]->path), c);
 
         // A drive whose items were dropped and listed again keeps its watcher.
         QTreeWidgetItem* computer = tree.ComputerItem();
         qDeleteAll(computer->takeChildren());
         tree.AddDrives(computer, true);
         QVERIFY(tree.SetSelectedPath(c + "Sub", false));
-        QCOMPARE(tree.m_monitors.size(), size_t(3));
+        QCOMPARE(tree.Monitors().size(), size_t(3));
 
         tree.KillNotificationThread(c.toUpper());
-        QCOMPARE(tree.m_monitors.size(), size_t(2));
-        QCOMPARE(tree.m_monitors[0]->index.load(), 0);
-        QCOMPARE(QString::fromStdString(tree.m_monitors[0]->path), d);
+        QCOMPARE(tree.Monitors().size(), size_t(2));
+        QCOMPARE(tree.Monitors()[0]->index.load(), 0);
+        QCOMPARE(QString::fromStdString(tree.Monitors()[0]->path), d);
 
         tree.KillNotificationThreads();
-        QVERIFY(tree.m_monitors.empty());
+        QVERIFY(tree.Monitors().empty());
     }
 
     // Every folder the tree shows has an expand button exactly when it holds
@@ -285,9 +285,9 @@ class TreeFileCtrlMonitorTest : public QObject {
             qDeleteAll(computer->takeChildren());
             tree.AddDrives(computer, true);
             QVERIFY(tree.SetSelectedPath(c + "Sub", false));
-            QCOMPARE(tree.m_monitors.size(), size_t(1));
+            QCOMPARE(tree.Monitors().size(), size_t(1));
             QVERIFY(QDir(c).removeRecursively());
-            QTRY_VERIFY_WITH_TIMEOUT(tree.m_monitors.empty(), kPromptly);
+            QTRY_VERIFY_WITH_TIMEOUT(tree.Monitors().empty(), kPromptly);
             if (cycle == 0) {
                 descriptors = OpenDescriptors();
                 threads = Threads();
@@ -328,11 +328,11 @@ class TreeFileCtrlMonitorTest : public QObject {
         CTreeFileCtrl tree;
         fixture.Attach(tree, {3});
         QVERIFY(tree.SetSelectedPath(c + "Sub", false));
-        CMonitorThreadInfo* before = tree.m_monitors.at(0).get();
+        CMonitorThreadInfo* before = tree.Monitors().at(0).get();
         QCOMPARE(before->owner, &tree);
         tree.Refresh();  // re-selects, so the drive is filled and watched anew
-        QCOMPARE(tree.m_monitors.size(), size_t(1));
-        QVERIFY(tree.m_monitors[0]->thread->Running());
+        QCOMPARE(tree.Monitors().size(), size_t(1));
+        QVERIFY(tree.Monitors()[0]->thread->Running());
         QCOMPARE(tree.OnChange(7), 0);  // a report that names no record
         QCOMPARE(tree.GetSelectedPath(), c + "Sub");
     }
@@ -342,10 +342,10 @@ class TreeFileCtrlMonitorTest : public QObject {
         const QString c = fixture.AddDrive(3, "C");
         TreeFixture::MakeDirs(c, {"Sub"});
         CTreeFileCtrl tree;
-        tree.m_bMonitorChanges = false;
+        tree.SetMonitorChanges(false);
         fixture.Attach(tree, {3});
         QVERIFY(tree.SetSelectedPath(c + "Sub", false));
-        QVERIFY(tree.m_monitors.empty());
+        QVERIFY(tree.Monitors().empty());
     }
 
     void destroyingWithOpenedDrivesEndsEveryWatcher() {
@@ -358,7 +358,7 @@ class TreeFileCtrlMonitorTest : public QObject {
         fixture.Attach(*tree, {3, 4, 5, 6, 7});
         for (const DriveInfo& d : fixture.source.drives)
             QVERIFY(tree->SetSelectedPath(QString::fromStdString(d.root) + "Sub", false));
-        QCOMPARE(tree->m_monitors.size(), size_t(5));
+        QCOMPARE(tree->Monitors().size(), size_t(5));
         int signalled = 0;
         QObject::connect(tree.get(), &QTreeWidget::currentItemChanged, [&] { ++signalled; });
         tree.reset();            // must return: every watcher stops promptly

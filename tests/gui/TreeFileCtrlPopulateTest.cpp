@@ -188,9 +188,9 @@ class TreeFileCtrlPopulateTest : public QObject {
         drive->setExpanded(true);
         QVERIFY(!drive->isExpanded());
         QVERIFY(!tree.GetHasChildren(drive));
-        QCOMPARE(tree.m_lastVolumeSerial[6], 0xFFFFFFFFu);
+        QCOMPARE(tree.LastVolumeSerial(6), 0xFFFFFFFFu);
         QCOMPARE(tree.ComputerItem()->childCount(), 1);
-        QVERIFY(tree.m_monitors.empty());
+        QVERIFY(tree.Monitors().empty());
     }
 
     void removableDriveWithMediumIsFilled() {
@@ -203,7 +203,7 @@ class TreeFileCtrlPopulateTest : public QObject {
         QTreeWidgetItem* drive = tree.SetSelectedPath(root, true);
         QVERIFY(drive);
         QCOMPARE(TreeFixture::ChildNames(tree, drive), QStringList{"Photos"});
-        QCOMPARE(tree.m_lastVolumeSerial[6], 0xA1B2C3D4u);
+        QCOMPARE(tree.LastVolumeSerial(6), 0xA1B2C3D4u);
     }
 
     void folderRemovedOutsideTheProgram_data() {
@@ -221,7 +221,7 @@ class TreeFileCtrlPopulateTest : public QObject {
         TreeFixture::MakeDirs(c, {"Docs/Gone/Inner"});
         if (withSibling) TreeFixture::MakeDirs(c, {"Docs/Stays"});
         CTreeFileCtrl tree;
-        tree.m_bMonitorChanges = false;  // the tree itself must notice
+        tree.SetMonitorChanges(false);  // the tree itself must notice
         fixture.Attach(tree, {3});
         QVERIFY(tree.SetSelectedPath(c + "Docs", true));
         QTreeWidgetItem* gone = tree.PathToItem(c + "Docs/Gone");
@@ -258,7 +258,7 @@ class TreeFileCtrlPopulateTest : public QObject {
         const QString c = fixture.AddDrive(3, "C");
         TreeFixture::MakeDirs(c, {"One"});
         CTreeFileCtrl tree;
-        tree.m_bMonitorChanges = false;
+        tree.SetMonitorChanges(false);
         fixture.Attach(tree, {3});
         QTreeWidgetItem* drive = tree.SetSelectedPath(c, true);
         TreeFixture::MakeDirs(c, {"Two"});

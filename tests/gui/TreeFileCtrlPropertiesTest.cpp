@@ -113,7 +113,7 @@ class TreeFileCtrlPropertiesTest : public QObject {
         QVERIFY(manager.asked.isEmpty());
         QVERIFY(s.tree.ShowProperties(drive));
         QVERIFY(!s.tree.ShowProperties(s.tree.ComputerItem()));
-        s.tree.m_bPropertiesEnabled = false;
+        s.tree.SetPropertiesEnabled(false);
         QVERIFY(!s.tree.ShowProperties(docs));
 
         QTRY_COMPARE(manager.asked.size(), 2);

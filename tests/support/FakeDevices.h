@@ -117,17 +117,28 @@ class NoFileSystem : public IFileSystem {
     bool Flush(const std::string&) override { return false; }
 };
 
+class NoFolders : public IFolderBrowser {
+  public:
+    bool ListFolder(const std::string&, const FolderVisitor&) const override { return false; }
+    std::optional<uint32_t> ReadAttributes(const std::string&) const override {
+        return std::nullopt;
+    }
+    std::unique_ptr<IFolderWatcher> CreateWatcher(bool, Report, Ended) override { return nullptr; }
+};
+
 class FakeMachine : public IMachine {
   public:
     FakeDriveSource drives;
     FakeStorage storage;
     FakeLoader loader;
     NoFileSystem files;
+    NoFolders folders;
 
     IDriveSource& Drives() override { return drives; }
     IStorage& Storage() override { return storage; }
     ILibraryLoader& Libraries() override { return loader; }
     IFileSystem& Files() override { return files; }
+    IFolderBrowser& Folders() override { return folders; }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override { return nullptr; }
     bool IsSimulated() const override { return true; }
 

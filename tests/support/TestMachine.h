@@ -8,6 +8,7 @@
 
 #include "platform/IMachine.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/LinuxFolderBrowser.h"
 #include "support/TempFolder.h"
 
 namespace pv::test {
@@ -73,11 +74,13 @@ class TestMachine : public IMachine {
     IStorage& Storage() override { return storage ? *storage : m_storage; }
     ILibraryLoader& Libraries() override { return m_libraries; }
     IFileSystem& Files() override { return files ? *files : realFiles; }
+    IFolderBrowser& Folders() override { return folders; }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override { return nullptr; }
     bool IsSimulated() const override { return true; }
 
     TempDriveSource drives;
     linux_platform::LinuxFileSystem realFiles;
+    linux_platform::LinuxFolderBrowser folders;
     IFileSystem* files = nullptr;
     IStorage* storage = nullptr;  // no disks unless a test puts one here
 

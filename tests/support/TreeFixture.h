@@ -1,7 +1,8 @@
 #pragma once
 
 // Folder fixtures for the folder tree's tests: drives that are temporary
-// folders, served by a drive source the test controls.
+// folders, served by a drive source the test controls and browsed as on the
+// real machine.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include "gui/treectrl/TreeFileCtrl.h"
 #include "platform/IDriveSource.h"
+#include "platform/linux/LinuxFolderBrowser.h"
 
 namespace pv::test {
 
@@ -51,6 +53,7 @@ class TreeFixture {
     // window's expanding handler does.
     void Attach(CTreeFileCtrl& tree, std::initializer_list<int> listed) {
         tree.SetDriveSource(&source);
+        tree.SetFolderBrowser(&folders);
         for (int index : listed) tree.driveFilter[index] = 1;
         QObject::connect(&tree, &QTreeWidget::itemExpanded, &tree, [&tree](QTreeWidgetItem* item) {
             if (tree.GetHasChildren(item) && item->childCount() == 0)
@@ -67,6 +70,7 @@ class TreeFixture {
     }
 
     FakeDriveSource source;
+    linux_platform::LinuxFolderBrowser folders;
 
   private:
     QTemporaryDir dir_;

@@ -38,7 +38,7 @@ int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     RunState& run = session.run;
     run.verifyVolume.store(options.newJob ? 0 : 1, std::memory_order_release);
     run.devicePresent.store(1, std::memory_order_release);
-    run.triggerKind.store(1, std::memory_order_release);
+    run.triggerKind.store(TriggerKind::Press, std::memory_order_release);
     // In a terminal the bar goes to 100 as soon as the copy is on the disk.
     if (!options.animate) session.pause = [](int) {};
 

@@ -93,7 +93,7 @@ int ButtonPoller::OnPollTimer() {
     return PollAllDevices(POLL_TRIGGER);
 }
 
-int ButtonPoller::StartRun(int triggerKind, int keyDrive) {
+int ButtonPoller::StartRun(TriggerKind triggerKind, int keyDrive) {
     RunState& run = m_session.run;
     run.triggerKind.store(triggerKind, std::memory_order_release);
     if (keyDrive >= 0) {
@@ -129,7 +129,8 @@ int ButtonPoller::PollStatusFamily(int driveIndex, int mode) {
             return 1;
         case POLL_TRIGGER:
             if (!answer.sent || answer.type != 1) return 1;
-            if (answer.value == 1 || answer.value == 2) return StartRun(answer.value, driveIndex);
+            if (answer.value == 1 || answer.value == 2)
+                return StartRun(static_cast<TriggerKind>(answer.value), driveIndex);
             return 0;
         case POLL_KEY_CHECK:
             if (!answer.sent || answer.type != 2) return 0;
@@ -158,7 +159,7 @@ int ButtonPoller::PollPlx507(int family, int driveIndex, int mode) {
         case 7:
         case 11:
         case 15:
-            return StartRun(1, -1);
+            return StartRun(TriggerKind::Press, -1);
         case 19:
         case 23:
         case 27:
@@ -186,7 +187,7 @@ int ButtonPoller::PollBufferFamily(int driveIndex, int mode) {
     disk.reset();
 
     if (mode == POLL_WARM_UP) return 1;
-    if (mode == POLL_TRIGGER) return StartRun(1, -1);
+    if (mode == POLL_TRIGGER) return StartRun(TriggerKind::Press, -1);
     return 0;
 }
 
@@ -210,7 +211,8 @@ int ButtonPoller::PollJmUsb(int mode) {
         unsigned char record[kRecordSize] = {};
         int r = jm->getButtonLayout(ids[e], record, kRecordSize);
         if (r == 1 && record[2] != 0) r = jm->getButtonStatus(ids[e], record, kRecordSize);
-        if (mode == POLL_TRIGGER && r != 0 && record[2] != 0) return StartRun(1, -1);
+        if (mode == POLL_TRIGGER && r != 0 && record[2] != 0)
+            return StartRun(TriggerKind::Press, -1);
     }
     return 0;
 }
@@ -225,7 +227,8 @@ int ButtonPoller::PollStatusOrVendor(int driveIndex, int mode) {
     if ((answer.type == 1 || answer.type == 2) && (answer.value == 1 || answer.value == 2)) {
         disk.reset();
         if (mode == POLL_WARM_UP) return 1;
-        if (mode == POLL_TRIGGER && answer.type == 1) return StartRun(answer.value, -1);
+        if (mode == POLL_TRIGGER && answer.type == 1)
+            return StartRun(static_cast<TriggerKind>(answer.value), -1);
         return 0;
     }
 
@@ -240,7 +243,7 @@ int ButtonPoller::PollStatusOrVendor(int driveIndex, int mode) {
     if (mode == POLL_WARM_UP) return 1;
     const uint8_t* data = vendorCommand.data.data();
     if (mode == POLL_TRIGGER && data[1] == 1 && (data[0] == 0xD2 || data[0] == 0xC2))
-        return StartRun(1, -1);
+        return StartRun(TriggerKind::Press, -1);
     return 0;
 }
 
@@ -262,7 +265,7 @@ int ButtonPoller::PollSp216(int family, int mode) {
             sp->setGetGpioIndex(0, 0, &again, handle);
         }
         sp->closeDevice();
-        if (state != 0 && mode == POLL_TRIGGER) return StartRun(1, -1);
+        if (state != 0 && mode == POLL_TRIGGER) return StartRun(TriggerKind::Press, -1);
     }
     return 0;
 }
@@ -281,7 +284,7 @@ int ButtonPoller::PollEsata(int driveIndex, int mode) {
     m_deviceHost.StartPollTimer();
 
     if (mode == POLL_WARM_UP) return 1;
-    if (mode == POLL_TRIGGER && pressed != 0) return StartRun(1, -1);
+    if (mode == POLL_TRIGGER && pressed != 0) return StartRun(TriggerKind::Press, -1);
     return 0;
 }
 

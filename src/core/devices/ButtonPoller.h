@@ -38,7 +38,7 @@ class ButtonPoller : public IButtonPoller {
     int OnPollTimer();
 
   private:
-    int StartRun(int triggerKind, int keyDrive);
+    int StartRun(TriggerKind triggerKind, int keyDrive);
 
     int PollStatusFamily(int driveIndex, int mode);  // families 1 and 2
     int PollPlx507(int family, int driveIndex, int mode);

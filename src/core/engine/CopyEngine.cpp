@@ -97,7 +97,8 @@ int CopyEngine::CreateFolderPath(const std::string& path) {
     if (paths::IsDriveRoot(path, m_drives)) return 0;
     const std::string parent = paths::ParentFolder(path, m_drives);
     if (parent.empty() || parent == path || paths::IsDriveRoot(parent, m_drives)) return 0;
-    CreateFolderPath(parent);
+    // The folder itself is tried again whatever its parent reports.
+    (void)CreateFolderPath(parent);
     m_files.CreateDirectory(path);
     return 1;
 }

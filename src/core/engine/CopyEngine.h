@@ -60,7 +60,7 @@ class CopyEngine {
 
     // Creates the folder and its missing parents; 0 when the folder itself
     // cannot be created and only its drive root is left above it.
-    int CreateFolderPath(const std::string& path);
+    [[nodiscard]] int CreateFolderPath(const std::string& path);
 
     // The counting pass over the job's items: sets entryCount and totalBytes.
     int CountJobItems(const JobFileReader& job, uint64_t offset, int count, JobItemCounts& counts);

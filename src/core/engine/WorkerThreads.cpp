@@ -6,6 +6,7 @@
 
 #include "core/devices/PollMode.h"
 #include "core/job/BackupRun.h"
+#include "platform/ChipFamily.h"
 
 namespace pv {
 namespace {
@@ -57,7 +58,7 @@ bool StartWorker(BackupSession& session, std::thread& slot, Body body) {
 void NotifyEnd(BackupSession& session, int mode) {
     RunState& run = session.run;
     if (run.notifyPending.load(kAcquire) == 1) {
-        session.PollDevice(1, run.notifyDrive.load(kAcquire), mode);
+        session.PollDevice(CHIP_0402_5627, run.notifyDrive.load(kAcquire), mode);
         run.notifyPending.store(0, kRelease);
     }
 }
@@ -100,7 +101,7 @@ void CopyingStep(BackupSession& session, bool hidden) {
     }
     const bool advance =
         run.destOnKeyDrive.load(kAcquire) == 0 ||
-        session.PollDevice(1, run.destKeyDrive.load(kAcquire), POLL_KEY_CHECK) == 1;
+        session.PollDevice(CHIP_0402_5627, run.destKeyDrive.load(kAcquire), POLL_KEY_CHECK) == 1;
     if (advance) ShowPosition(session, hidden, pos + kStep);
     run.WaitForChange(std::chrono::milliseconds(run.stepDelayMs.load(kAcquire)));
 }

@@ -9,6 +9,7 @@
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SharedBackupFolders.h"
+#include "platform/ChipFamily.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -43,7 +44,7 @@ class BackupRun {
           m_engine(session),
           m_marker(session.texts.InstallFolder(), session.machine.Drives(), session.host) {}
 
-    int Run(int triggerKind);
+    int Run(TriggerKind triggerKind);
 
   private:
     // A check's warning, shown with the controls locked.
@@ -145,7 +146,7 @@ void BackupRun::LearnTimesOn(const std::string& probe) {
         m_engine.SetTimeGranularity(*granularity);
 }
 
-int BackupRun::Run(int triggerKind) {
+int BackupRun::Run(TriggerKind triggerKind) {
     m_run.filesCopied = 0;
     m_run.bytesCopied = 0;
     m_run.outcome = RunOutcome::Failed;
@@ -161,8 +162,8 @@ int BackupRun::Run(int triggerKind) {
     m_run.target = target;
     const int keyDrive = KeyDriveOfTarget(target);
 
-    if (triggerKind == 2 && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
-    if (triggerKind == 1 && keyDrive >= 0) Probe(target);
+    if (triggerKind == TriggerKind::KeyPress && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
+    if (triggerKind == TriggerKind::Press && keyDrive >= 0) Probe(target);
 
     if (TargetOffTheBackupDisks(target) || (m_run.verifyVolume.load(kAcquire) == 1 &&
                                             m_marker.AccessMarker(target, MARKER_VERIFY) == 0))
@@ -175,8 +176,9 @@ int BackupRun::Run(int triggerKind) {
         case TargetStatus::OffTheDrive:
             return Refuse(MessageKey::DiffVol);
         case TargetStatus::NotAFolder:
-            ShowFailure();
-            return 0;
+            // A file in the way, or a folder that cannot be made: nothing
+            // can go into it.
+            return Refuse(MessageKey::MkdirFail);
     }
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
@@ -249,7 +251,8 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
         const auto item = ReadJobItem(job, offset, i);
         if (!item) return 0;
         if (m_run.notifyPending.load(kAcquire) == 1)
-            m_session.PollDevice(1, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_STARTED);
+            m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire),
+                                 NOTIFY_RUN_STARTED);
         // The style is whatever the buttons show when the item begins.
         const auto style = m_host.CheckedStyle();
         const bool shared =
@@ -316,14 +319,14 @@ void BackupRun::ReportDoneWithoutProgressThread() {
     m_host.EnableControls(true);
     m_run.runInProgress.store(0, kRelease);
     if (m_run.notifyPending.load(kAcquire) == 1) {
-        m_session.PollDevice(1, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_DONE);
+        m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire), NOTIFY_RUN_DONE);
         m_run.notifyPending.store(0, kRelease);
     }
 }
 
 }  // namespace
 
-int RunBackup(BackupSession& session, int triggerKind) {
+int RunBackup(BackupSession& session, TriggerKind triggerKind) {
     const int result = BackupRun(session).Run(triggerKind);
     // The run's folders stay open no longer than the run, so that the
     // backup disk can be unmounted.

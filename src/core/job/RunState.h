@@ -11,6 +11,11 @@
 
 namespace pv {
 
+// How the press that starts a run came: an ordinary press, or a press that
+// the enclosure reported with the key's value (the run refuses a target on a
+// key drive then). The values are those the enclosures report.
+enum class TriggerKind { Press = 1, KeyPress = 2 };
+
 // The flags and counters one backup run shares between the window's thread,
 // the run thread and the progress thread. Cross-thread flags are atomics,
 // written with release and read with acquire ordering.
@@ -25,7 +30,7 @@ struct RunState {
     std::atomic<int> destOnKeyDrive{0};
     std::atomic<int> destKeyDrive{0};
     std::atomic<int> pollWarmupTicks{2};
-    std::atomic<int> triggerKind{1};
+    std::atomic<TriggerKind> triggerKind{TriggerKind::Press};
     std::atomic<int> verifyVolume{1};
     // "Key Lost" was shown during the current run: a key taken out while the
     // bar holds is said once, not at every step's key check.

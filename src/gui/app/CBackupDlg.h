@@ -63,10 +63,9 @@ enum ControlId : int {
     IDC_PROGRESS = 1015,
 };
 
-enum TimerId : int { TIMER_SELECTION = 4, TIMER_BUTTON_POLL = 5 };
-
-// Window-menu commands, compared after masking with 0xFFF0.
-enum SysCommand : int { ID_SYS_ABOUT = 0x0010, SC_MINIMIZE = 0xF020 };
+// The window's two timers: the selection store's rebuild (timer 4 of the
+// design) and the button poll (timer 5).
+enum class TimerId { Selection, ButtonPoll };
 
 struct AppOptions {
     InstallFolderOptions installFolder;
@@ -100,7 +99,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ShowFromSecondStart();
 
     // --- timers and trigger
-    void OnTimer(int id);
+    void OnTimer(TimerId id);
     void HideTopLevelCheckBoxes();
     void PostHideTopChecks();
     void EnableControls(bool enable);
@@ -126,7 +125,10 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void SelectStyle(BackupStyle style) override;
 
     // --- tray
-    void OnSysCommand(int command);
+    // The window goes down: into the tray, or onto the task bar on a desktop
+    // without a notification area; not while a run works.
+    void Minimize();
+    void ShowAbout();
     void MinimizeToTray();
     void OnTrayOpen();
     void OnTrayExit();
@@ -154,7 +156,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // Without one, going down means the task bar instead of the tray; as it
     // was when the window last went down.
     bool HasNotificationArea() const { return m_notificationArea; }
-    bool TimerActive(int id) const;
+    bool TimerActive(TimerId id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
     QMenu* TrayMenu() const { return m_trayMenu; }
     void SetReselectAfterChange(bool on);

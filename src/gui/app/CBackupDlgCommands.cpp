@@ -115,8 +115,7 @@ void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit)
         if (m_sourceTree->GetItemCheck(item)) {
             AddToSelectionStore(m_sourceTree->ItemToPath(item));
             if (static_cast<int>(m_selectionStore.size()) > itemLimit) {
-                m_sourceTree->m_bUncheckOnce = true;
-                m_sourceTree->SetItemCheck(item, true);
+                m_sourceTree->SetItemCheck(item, CheckBox::Unchecked);
                 if (overLimit == OverLimit::Warn) ++m_refusedChecks;
             }
             SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Remove);
@@ -127,12 +126,8 @@ void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit)
 
 void CBackupDlg::SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode) {
     for (; item; item = NextSibling(item)) {
-        if (mode == CheckBoxMode::Remove) {
-            m_sourceTree->m_bRemoveCheckBoxOnce = true;
-            m_sourceTree->SetItemCheck(item, true);
-        } else {
-            m_sourceTree->SetItemCheck(item, false);
-        }
+        m_sourceTree->SetItemCheck(
+            item, mode == CheckBoxMode::Remove ? CheckBox::None : CheckBox::Unchecked);
         if (item->child(0)) SetSubtreeCheckBoxes(item->child(0), mode);
     }
 }

@@ -59,10 +59,7 @@ int CBackupDlg::AddArrivedDrives(int treeId) {
         auto* info = new CFileItemInfo{path, path};
         tree->InsertFileItem(root, info, false, tree->GetIconIndex(path),
                              tree->GetOpenIconIndex(path), true);
-        if (tree->m_bPreserveChecks) {
-            tree->m_bRemoveCheckBoxOnce = true;
-            tree->SetItemCheck(tree->PathToItem(path), false);
-        }
+        if (tree->m_bPreserveChecks) tree->SetItemCheck(tree->PathToItem(path), CheckBox::None);
     }
     return 1;
 }

@@ -168,10 +168,12 @@ void CBackupDlg::CreateControls() {
     m_sourceTree->setObjectName(QStringLiteral("sourceTree"));
     m_sourceTree->SetHasCheckBoxes(true);
     m_sourceTree->SetDriveSource(&m_machine->Drives());
+    m_sourceTree->SetFolderBrowser(&m_machine->Folders());
     PlaceControl(m_sourceTree, IDC_SOURCE_TREE, 16, 61, 135, 134);
     m_destTree = new CTreeFileCtrl(this);
     m_destTree->setObjectName(QStringLiteral("destTree"));
     m_destTree->SetDriveSource(&m_machine->Drives());
+    m_destTree->SetFolderBrowser(&m_machine->Folders());
     PlaceControl(m_destTree, IDC_DEST_TREE, 171, 61, 135, 134);
 
     m_progressLabel = AddStatic(IDC_PROGRESS_LABEL, "Total copy progress: ", "progressLabel",
@@ -215,8 +217,8 @@ void CBackupDlg::ConnectHandlers() {
     connect(m_destTree, &QTreeWidget::currentItemChanged, this, &CBackupDlg::OnSelChangedDest);
     connect(m_sourceTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingSource);
     connect(m_destTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingDest);
-    connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_SELECTION); });
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_BUTTON_POLL); });
+    connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::Selection); });
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::ButtonPoll); });
     m_selectionTimer.setInterval(750);
     m_pollTimer.setInterval(500);
 
@@ -224,7 +226,7 @@ void CBackupDlg::ConnectHandlers() {
     if (const QString text = LoadResourceString(kStringAboutMenu); !text.isEmpty()) {
         m_windowMenu->addSeparator();
         QAction* about = m_windowMenu->addAction(text);
-        connect(about, &QAction::triggered, this, [this] { OnSysCommand(ID_SYS_ABOUT); });
+        connect(about, &QAction::triggered, this, &CBackupDlg::ShowAbout);
     }
 }
 
@@ -289,8 +291,7 @@ bool CBackupDlg::OnInitDialog() {
     if (run.devicePresent.load(std::memory_order_acquire))
         show();
     else
-        QMetaObject::invokeMethod(
-            this, [this] { OnSysCommand(SC_MINIMIZE); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CBackupDlg::Minimize, Qt::QueuedConnection);
     return true;
 }
 
@@ -362,7 +363,7 @@ void CBackupDlg::OnOK() {
 void CBackupDlg::OnCancel() {
     if (m_ended) return;
     if (!hiddenInTray) {
-        OnSysCommand(SC_MINIMIZE);
+        Minimize();
         return;
     }
     if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;

@@ -9,10 +9,10 @@
 
 namespace pv::app {
 
-void CBackupDlg::OnTimer(int id) {
-    if (id == TIMER_BUTTON_POLL) {
+void CBackupDlg::OnTimer(TimerId id) {
+    if (id == TimerId::ButtonPoll) {
         m_devices.Poller().OnPollTimer();
-    } else if (id == TIMER_SELECTION) {
+    } else if (id == TimerId::Selection) {
         // Queued behind this tick: the top-level boxes go after the rebuild.
         PostHideTopChecks();
         RefreshSelectionStore();
@@ -25,12 +25,9 @@ void CBackupDlg::PostHideTopChecks() {
 
 void CBackupDlg::HideTopLevelCheckBoxes() {
     QTreeWidgetItem* root = m_sourceTree->ComputerItem();
-    m_sourceTree->m_bRemoveCheckBoxOnce = true;
-    m_sourceTree->SetItemCheck(root, false);
-    for (int i = 0; root && i < root->childCount(); ++i) {
-        m_sourceTree->m_bRemoveCheckBoxOnce = true;
-        m_sourceTree->SetItemCheck(root->child(i), false);
-    }
+    m_sourceTree->SetItemCheck(root, CheckBox::None);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        m_sourceTree->SetItemCheck(root->child(i), CheckBox::None);
 }
 
 void CBackupDlg::EnableControls(bool enable) {
@@ -52,9 +49,9 @@ void CBackupDlg::StartPollTimer() { m_pollTimer.start(); }
 
 void CBackupDlg::StopPollTimer() { m_pollTimer.stop(); }
 
-bool CBackupDlg::TimerActive(int id) const {
-    if (id == TIMER_SELECTION) return m_selectionTimer.isActive();
-    if (id == TIMER_BUTTON_POLL) return m_pollTimer.isActive();
+bool CBackupDlg::TimerActive(TimerId id) const {
+    if (id == TimerId::Selection) return m_selectionTimer.isActive();
+    if (id == TimerId::ButtonPoll) return m_pollTimer.isActive();
     return false;
 }
 

@@ -70,32 +70,26 @@ void CBackupDlg::OnWindowStateChanged(bool wasMinimized) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (isVisible() && !m_ended) OnSysCommand(SC_MINIMIZE);
+            if (isVisible() && !m_ended) Minimize();
         },
         Qt::QueuedConnection);
 }
 
-void CBackupDlg::OnSysCommand(int command) {
-    switch (command & 0xFFF0) {
-        case ID_SYS_ABOUT: {
-            CAboutDlg about(this);
-            about.exec();
-            break;
-        }
-        case SC_MINIMIZE:
-            if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
-            hiddenInTray = true;
-            // Asked anew each time: at login the panel may come up after
-            // the program. The window stays down the way it went down.
-            m_notificationArea =
-                m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
-            MinimizeToTray();
-            m_selectionTimer.stop();
-            if (m_notificationArea) hide();
-            break;
-        default:
-            break;
-    }
+void CBackupDlg::ShowAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CBackupDlg::Minimize() {
+    if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    hiddenInTray = true;
+    // Asked anew each time: at login the panel may come up after the
+    // program. The window stays down the way it went down.
+    m_notificationArea =
+        m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    MinimizeToTray();
+    m_selectionTimer.stop();
+    if (m_notificationArea) hide();
 }
 
 void CBackupDlg::MinimizeToTray() {

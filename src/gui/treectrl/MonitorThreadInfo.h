@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/FolderChangeWatcher.h"
+#include "platform/IFolderBrowser.h"
 
 namespace pv {
 
@@ -16,7 +16,7 @@ class CTreeFileCtrl;
 // stops the watcher and waits for its thread.
 struct CMonitorThreadInfo {
     std::string path;  // the watched drive root, always ending in '/'
-    std::unique_ptr<linux_platform::FolderChangeWatcher> thread;
+    std::unique_ptr<IFolderWatcher> thread;
     CTreeFileCtrl* owner = nullptr;
     // The record's position in the owner's m_monitors, sent with each report;
     // -1 until the record is added. Read by the watcher's thread.

@@ -1,5 +1,6 @@
 // What the user does with the tree apart from opening items: the four item
 // commands, their keys, the context menu, double-click and the colours.
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -26,7 +27,7 @@ bool OpenWithDesktop(const QString& path) {
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
-// The keys the tree keeps for itself (PreTranslateMessage).
+// The keys the tree keeps for itself.
 bool IsTreeKey(const QKeyEvent& event) {
     const int key = event.key();
     const bool alt = event.modifiers() & Qt::AltModifier;
@@ -92,71 +93,40 @@ bool CTreeFileCtrl::ShowProperties(QTreeWidgetItem* item) {
 
 void CTreeFileCtrl::OnBackspaceKey() {}
 
-void CTreeFileCtrl::OnCommand(int id) {
-    QTreeWidgetItem* selected = currentItem();
-    switch (id) {
-        case ID_TREE_OPEN:
-            OpenItem(selected);
-            break;
-        case ID_TREE_DELETE:
-            DeleteFromDisk(selected);
-            break;
-        case ID_TREE_RENAME:
-            BeginRename(selected);
-            break;
-        case ID_TREE_PROPERTIES:
-            ShowProperties(selected);
-            break;
-        default:
-            break;
-    }
+QAction* CTreeFileCtrl::AddCommand(const char* name, const char* text,
+                                   bool (CTreeFileCtrl::*operation)(QTreeWidgetItem*)) {
+    auto* command = new QAction(QString::fromUtf8(text), this);
+    command->setObjectName(QString::fromUtf8(name));
+    connect(command, &QAction::triggered, this,
+            [this, operation] { (this->*operation)(currentItem()); });
+    return command;
 }
 
-std::optional<bool> CTreeFileCtrl::CommandEnabled(int id) const {
+std::optional<bool> CTreeFileCtrl::CommandEnabled(const QAction* command) const {
     QTreeWidgetItem* selected = currentItem();
-    switch (id) {
-        case ID_TREE_OPEN:
-            return selected && m_bOpenEnabled;
-        case ID_TREE_DELETE:
-            return selected && m_bDeleteEnabled && !IsDriveItem(selected);
-        case ID_TREE_RENAME:
-            return selected && m_bRenameEnabled && !IsDriveItem(selected);
-        case ID_TREE_PROPERTIES:
-            return selected && m_bPropertiesEnabled;
-        default:
-            return std::nullopt;
-    }
+    if (command == m_openAction) return selected && m_bOpenEnabled;
+    if (command == m_deleteAction) return selected && m_bDeleteEnabled && !IsDriveItem(selected);
+    if (command == m_renameAction) return selected && m_bRenameEnabled && !IsDriveItem(selected);
+    if (command == m_propertiesAction) return selected && m_bPropertiesEnabled;
+    return std::nullopt;
 }
 
-// A posted command reaches its operation after the key that caused it, and
-// acts on whatever is selected then.
-void CTreeFileCtrl::PostCommand(int id) {
-    QMetaObject::invokeMethod(
-        this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+void CTreeFileCtrl::PostCommand(QAction* command) {
+    QMetaObject::invokeMethod(command, &QAction::trigger, Qt::QueuedConnection);
 }
 
 // --- context menu -------------------------------------------------------------------
 
-void CTreeFileCtrl::OnInitMenuPopup(QMenu* menu) const {
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) continue;
-        QAction* ruled = action;
-        if (QMenu* sub = action->menu(); sub && !sub->actions().isEmpty())
-            ruled = sub->actions().first();
-        bool ok = false;
-        const int id = ruled->data().toInt(&ok);
-        if (!ok) continue;
-        action->setEnabled(CommandEnabled(id).value_or(false));
-    }
-}
-
 void CTreeFileCtrl::OnContextMenu(const QPoint& globalPos) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("treePopup"));
-    QAction* properties = menu.addAction(QStringLiteral("&Properties"));
-    properties->setData(ID_TREE_PROPERTIES);
-    OnInitMenuPopup(&menu);
-    if (QAction* chosen = menu.exec(globalPos)) OnCommand(chosen->data().toInt());
+    menu.addAction(m_propertiesAction);
+    // The menu offers a command only where its rule allows; the keys keep
+    // reaching every command once the menu is gone.
+    for (QAction* command : menu.actions())
+        command->setEnabled(CommandEnabled(command).value_or(false));
+    menu.exec(globalPos);
+    for (QAction* command : menu.actions()) command->setEnabled(true);
 }
 
 void CTreeFileCtrl::contextMenuEvent(QContextMenuEvent* event) {
@@ -180,7 +150,7 @@ QPoint CTreeFileCtrl::SelectionMenuPoint() const {
 
 // --- keys -------------------------------------------------------------------------------
 
-bool CTreeFileCtrl::PreTranslateMessage(QKeyEvent* event) {
+bool CTreeFileCtrl::HandleTreeKey(QKeyEvent* event) {
     if (state() == QAbstractItemView::EditingState || !IsTreeKey(*event)) return false;
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -190,18 +160,18 @@ bool CTreeFileCtrl::PreTranslateMessage(QKeyEvent* event) {
         return true;
     }
     if (IsEnterKey(key)) {
-        PostCommand(alt ? ID_TREE_PROPERTIES : ID_TREE_OPEN);
+        PostCommand(alt ? m_propertiesAction : m_openAction);
         return true;
     }
     if (key == Qt::Key_Delete) {
-        PostCommand(ID_TREE_DELETE);
+        PostCommand(m_deleteAction);
         return true;
     }
     if (key == Qt::Key_Backspace) {
         OnBackspaceKey();
         return true;
     }
-    if (key == Qt::Key_F2) PostCommand(ID_TREE_RENAME);
+    if (key == Qt::Key_F2) PostCommand(m_renameAction);
     return true;  // F5, Alt+Left and Alt+Right do nothing
 }
 
@@ -216,7 +186,7 @@ bool CTreeFileCtrl::event(QEvent* e) {
 }
 
 void CTreeFileCtrl::keyPressEvent(QKeyEvent* event) {
-    if (PreTranslateMessage(event)) {
+    if (HandleTreeKey(event)) {
         event->accept();
         return;
     }
@@ -228,7 +198,7 @@ void CTreeFileCtrl::keyPressEvent(QKeyEvent* event) {
 void CTreeFileCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeWidgetItem* hit = itemAt(event->position().toPoint());
     QTreeWidgetItem* selected = currentItem();
-    if (selected && hit == selected && !GetHasChildren(selected)) PostCommand(ID_TREE_OPEN);
+    if (selected && hit == selected && !GetHasChildren(selected)) PostCommand(m_openAction);
     // The view toggles only items whose children are listed already; one
     // with an expand button and nothing listed yet is opened (and so filled).
     const bool unfilled = hit && GetHasChildren(hit) && hit->childCount() == 0;

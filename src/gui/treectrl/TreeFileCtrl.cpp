@@ -1,17 +1,35 @@
 #include "gui/treectrl/TreeFileCtrl.h"
 
 #include <QHeaderView>
+#include <utility>
 
 #include "gui/treectrl/FileTreeItem.h"
 #include "gui/treectrl/TreeFileDelegate.h"
 #include "gui/treectrl/TreeFileTrace.h"
 #include "gui/treectrl/TreeFileUtil.h"
 #include "platform/Paths.h"
-#include "platform/linux/FolderAttributes.h"
 
 namespace pv {
 
-namespace la = linux_platform;
+namespace {
+
+// The folders of a tree that has been given none: nothing to list, read or
+// watch, so that such a tree shows its drives and nothing below them.
+class NoFolders final : public IFolderBrowser {
+  public:
+    bool ListFolder(const std::string&, const FolderVisitor&) const override { return false; }
+    std::optional<uint32_t> ReadAttributes(const std::string&) const override {
+        return std::nullopt;
+    }
+    std::unique_ptr<IFolderWatcher> CreateWatcher(bool, Report, Ended) override { return nullptr; }
+};
+
+}  // namespace
+
+IFolderBrowser& CTreeFileCtrl::Folders() const {
+    static NoFolders none;
+    return m_folders ? *m_folders : none;
+}
 
 CTreeFileCtrl::CTreeFileCtrl(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
@@ -26,6 +44,11 @@ CTreeFileCtrl::CTreeFileCtrl(QWidget* parent) : QTreeWidget(parent) {
     setTextElideMode(Qt::ElideMiddle);
     setSortingEnabled(false);
     setItemDelegate(new CTreeFileDelegate(this));
+    m_openAction = AddCommand("treeOpenAction", "&Open", &CTreeFileCtrl::OpenItem);
+    m_deleteAction = AddCommand("treeDeleteAction", "&Delete", &CTreeFileCtrl::DeleteFromDisk);
+    m_renameAction = AddCommand("treeRenameAction", "&Rename", &CTreeFileCtrl::BeginRename);
+    m_propertiesAction =
+        AddCommand("treePropertiesAction", "&Properties", &CTreeFileCtrl::ShowProperties);
     connect(this, &QTreeWidget::itemExpanded, this, &CTreeFileCtrl::OnItemExpanded);
 }
 
@@ -101,13 +124,13 @@ QTreeWidgetItem* CTreeFileCtrl::PathToItem(const QString& path) const {
 }
 
 bool CTreeFileCtrl::IsFile(const QString& path) const {
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && !(*attributes & la::kAttributeDirectory);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && !(*attributes & kAttributeDirectory);
 }
 
 bool CTreeFileCtrl::IsFolder(const QString& path) const {
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && (*attributes & la::kAttributeDirectory);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && (*attributes & kAttributeDirectory);
 }
 
 bool CTreeFileCtrl::IsDrive(const QString& path) const {
@@ -116,18 +139,16 @@ bool CTreeFileCtrl::IsDrive(const QString& path) const {
 
 bool CTreeFileCtrl::IsCompressed(const QString& path) const {
     if (path.isEmpty() || IsDrive(path)) return false;
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && (*attributes & la::kAttributeCompressed);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && (*attributes & kAttributeCompressed);
 }
 
 bool CTreeFileCtrl::IsEncrypted(const QString& path) const {
     if (path.isEmpty() || IsDrive(path)) return false;
-    const auto attributes = la::ReadAttributes(path.toStdString());
-    return attributes && (*attributes & la::kAttributeEncrypted);
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
+    return attributes && (*attributes & kAttributeEncrypted);
 }
 
-bool CTreeFileCtrl::IsFileItem(QTreeWidgetItem* item) const { return IsFile(ItemToPath(item)); }
-bool CTreeFileCtrl::IsFolderItem(QTreeWidgetItem* item) const { return IsFolder(ItemToPath(item)); }
 bool CTreeFileCtrl::IsDriveItem(QTreeWidgetItem* item) const { return IsDrive(ItemToPath(item)); }
 bool CTreeFileCtrl::IsCompressedItem(QTreeWidgetItem* item) const {
     return IsCompressed(ItemToPath(item));
@@ -136,29 +157,26 @@ bool CTreeFileCtrl::IsEncryptedItem(QTreeWidgetItem* item) const {
     return IsEncrypted(ItemToPath(item));
 }
 
-// Linux has no shares of its own that the tree could recognise.
-bool CTreeFileCtrl::IsShareFolder(const QString&) const { return false; }
-
 // --- check boxes and the children indicator ---------------------------------
 
 bool CTreeFileCtrl::SetItemCheck(QTreeWidgetItem* item, bool check) {
-    int image;
-    if (m_bRemoveCheckBoxOnce) {
-        image = 0;
-        m_bRemoveCheckBoxOnce = false;
-    } else if (m_bUncheckOnce) {
-        image = 1;
-        m_bUncheckOnce = false;
-    } else {
-        image = check ? 2 : 1;
-    }
+    CheckBox box = check ? CheckBox::Checked : CheckBox::Unchecked;
+    // A one-shot member is used up even when there is no item to apply it to.
+    if (std::exchange(m_bRemoveCheckBoxOnce, false))
+        box = CheckBox::None;
+    else if (std::exchange(m_bUncheckOnce, false))
+        box = CheckBox::Unchecked;
+    return SetItemCheck(item, box);
+}
+
+bool CTreeFileCtrl::SetItemCheck(QTreeWidgetItem* item, CheckBox box) {
     if (!item) return false;
-    if (image == 0) {
+    if (box == CheckBox::None) {
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setData(0, Qt::CheckStateRole, QVariant());
     } else {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, image == 2 ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, box == CheckBox::Checked ? Qt::Checked : Qt::Unchecked);
     }
     return true;
 }
@@ -252,68 +270,5 @@ void DDX_TreePath(bool save, CTreeFileCtrl& tree, QString& path) {
     else
         tree.SetSelectedPath(path, false);
 }
-
-// --- history (kept, though nothing fills it) --------------------------------
-
-bool CTreeFileCtrl::CanStepBack() const { return !m_backStack.isEmpty(); }
-bool CTreeFileCtrl::HasBackEntries() const { return CanStepBack(); }
-bool CTreeFileCtrl::CanStepForward() const { return !m_forwardStack.isEmpty(); }
-bool CTreeFileCtrl::HasForwardEntries() const { return CanStepForward(); }
-int CTreeFileCtrl::GetHistoryLimit() const { return m_historyLimit; }
-
-void CTreeFileCtrl::SetHistoryLimit(int limit) {
-    m_historyLimit = std::max(0, limit);
-    while (m_backStack.size() > m_historyLimit) m_backStack.removeFirst();
-    while (m_forwardStack.size() > m_historyLimit) m_forwardStack.removeFirst();
-}
-
-// --- dragging (switched off) ------------------------------------------------
-
-bool CTreeFileCtrl::CanDragItem(QTreeWidgetItem* item) const {
-    return m_bDragEnabled && item && !ItemToPath(item).isEmpty() && !IsDriveItem(item);
-}
-
-QTreeWidgetItem* CTreeFileCtrl::FindDropTarget(QTreeWidgetItem* item) const {
-    if (!m_bDragEnabled) return nullptr;
-    while (item && !IsFolderItem(item)) item = item->parent();
-    return item;
-}
-
-bool CTreeFileCtrl::HasChildNamed(QTreeWidgetItem* parent, const QString& text) const {
-    if (!parent) return false;
-    for (int i = 0, n = parent->childCount(); i < n; ++i)
-        if (parent->child(i)->text(0).compare(text, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
-QTreeWidgetItem* CTreeFileCtrl::CopyTreeItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
-                                             QTreeWidgetItem* after) {
-    CFileTreeItem* source = CFileTreeItem::From(item);
-    if (!source || !newParent) return nullptr;
-    auto* copy = new CFileTreeItem(std::make_unique<CFileItemInfo>(*source->info));
-    copy->image = source->image;
-    copy->openImage = source->openImage;
-    copy->setText(0, source->text(0));
-    copy->setIcon(0, source->icon(0));
-    copy->setChildIndicatorPolicy(source->childIndicatorPolicy());
-    const int at = after ? newParent->indexOfChild(after) + 1 : newParent->childCount();
-    newParent->insertChild(std::max(0, at), copy);
-    return copy;
-}
-
-QTreeWidgetItem* CTreeFileCtrl::CopyTreeBranch(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
-                                               QTreeWidgetItem* after) {
-    QTreeWidgetItem* copy = CopyTreeItem(item, newParent, after);
-    if (!copy) return nullptr;
-    for (int i = 0, n = item->childCount(); i < n; ++i)
-        CopyTreeBranch(item->child(i), copy, nullptr);
-    return copy;
-}
-
-void CTreeFileCtrl::ReservedHook(quintptr, quintptr) {}
-
-// The tree never holds network items.
-void CTreeFileCtrl::EnumNetwork(QTreeWidgetItem*) {}
-bool CTreeFileCtrl::ShouldShowNetworkResource(const QString&) const { return true; }
 
 }  // namespace pv

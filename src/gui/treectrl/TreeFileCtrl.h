@@ -14,17 +14,15 @@
 #include "gui/treectrl/MonitorThreadInfo.h"
 #include "platform/DriveInfo.h"
 #include "platform/IDriveSource.h"
-#include "platform/linux/FolderLister.h"
+#include "platform/IFolderBrowser.h"
 
+class QAction;
 class QMenu;
 
 namespace pv {
 
-// The tree's own commands; keys post them, the context menu sends them.
-inline constexpr int ID_TREE_OPEN = 32782;
-inline constexpr int ID_TREE_DELETE = 32783;
-inline constexpr int ID_TREE_RENAME = 32784;
-inline constexpr int ID_TREE_PROPERTIES = 32785;
+// The check box an item of the source tree shows.
+enum class CheckBox { None, Unchecked, Checked };
 
 // The tree of the computer's drives and their folders, used as the source
 // picker (with check boxes) and as the destination picker. One top-level
@@ -45,6 +43,9 @@ class CTreeFileCtrl : public QTreeWidget {
 
     // Where the drives come from; without one the computer item stays empty.
     void SetDriveSource(IDriveSource* drives) { m_pDriveSource = drives; }
+    // Where folders are listed, read and watched; without one no drive shows
+    // a folder.
+    void SetFolderBrowser(IFolderBrowser* folders) { m_folders = folders; }
     // Items inserted from now on get an unchecked box (the source tree).
     void SetHasCheckBoxes(bool on) { m_bHasCheckBoxes = on; }
     bool HasCheckBoxes() const { return m_bHasCheckBoxes; }
@@ -57,40 +58,30 @@ class CTreeFileCtrl : public QTreeWidget {
     bool m_bReselectAfterChange = false;         // a change refill re-selects
     std::array<int, kDriveSlots> driveFilter{};  // 1: the drive is listed
 
-    // Fixed settings.
-    bool m_bCountFiles = true;
-    QTreeWidgetItem* m_hComputerItem = nullptr;
-    bool m_bDragEnabled = false;
-    bool m_bRenameEnabled = false;
-    bool m_bOpenEnabled = false;
-    bool m_bPropertiesEnabled = true;
-    bool m_bDeleteEnabled = false;
-    uint32_t m_dwFileHideAttributes = 0x1106;  // hidden, system, temporary, offline
-    uint32_t m_dwFolderHideAttributes = 0x1106;
-    QString m_strFileMask = QStringLiteral("*.*");
-    QColor m_crCompressed = QColor(0, 0, 255);
-    bool m_bColourCompressed = true;
-    QColor m_crEncrypted = QColor(255, 0, 0);
-    bool m_bColourEncrypted = true;
-    std::vector<std::unique_ptr<CMonitorThreadInfo>> m_monitors;
-    bool m_bMonitorChanges = true;
-    std::array<uint32_t, 26> m_lastVolumeSerial = NoSerials();
-    bool m_bDriveDisplayNames = true;
+    // Settings that stay as they are in the program; tests and benchmarks
+    // switch them.
+    void SetPropertiesEnabled(bool on) { m_bPropertiesEnabled = on; }
+    // Off before the first fill: no drive is watched, no report refills.
+    void SetMonitorChanges(bool on) { m_bMonitorChanges = on; }
+    bool MonitorChanges() const { return m_bMonitorChanges; }
+    // The tree's change watchers, one per watched drive.
+    const std::vector<std::unique_ptr<CMonitorThreadInfo>>& Monitors() const { return m_monitors; }
+    // The serial a drive had when last looked at; 0xFFFFFFFF: none yet.
+    uint32_t LastVolumeSerial(int drive) const {
+        return m_lastVolumeSerial.at(static_cast<size_t>(drive));
+    }
 
     // Items and paths.
-    virtual QString ItemToPath(QTreeWidgetItem* item) const;
-    virtual QTreeWidgetItem* PathToItem(const QString& path) const;
-    virtual bool IsFile(const QString& path) const;
-    virtual bool IsFileItem(QTreeWidgetItem* item) const;
-    virtual bool IsFolder(const QString& path) const;
-    virtual bool IsFolderItem(QTreeWidgetItem* item) const;
-    virtual bool IsDrive(const QString& path) const;
-    virtual bool IsDriveItem(QTreeWidgetItem* item) const;
-    virtual bool IsCompressed(const QString& path) const;
-    virtual bool IsCompressedItem(QTreeWidgetItem* item) const;
-    virtual bool IsEncrypted(const QString& path) const;
-    virtual bool IsEncryptedItem(QTreeWidgetItem* item) const;
-    virtual bool IsShareFolder(const QString& path) const;
+    [[nodiscard]] virtual QString ItemToPath(QTreeWidgetItem* item) const;
+    [[nodiscard]] virtual QTreeWidgetItem* PathToItem(const QString& path) const;
+    [[nodiscard]] virtual bool IsFile(const QString& path) const;
+    [[nodiscard]] virtual bool IsFolder(const QString& path) const;
+    [[nodiscard]] virtual bool IsDrive(const QString& path) const;
+    [[nodiscard]] virtual bool IsDriveItem(QTreeWidgetItem* item) const;
+    [[nodiscard]] virtual bool IsCompressed(const QString& path) const;
+    [[nodiscard]] virtual bool IsCompressedItem(QTreeWidgetItem* item) const;
+    [[nodiscard]] virtual bool IsEncrypted(const QString& path) const;
+    [[nodiscard]] virtual bool IsEncryptedItem(QTreeWidgetItem* item) const;
     // Commands.
     virtual bool BeginRename(QTreeWidgetItem* item);
     virtual bool ShowProperties(QTreeWidgetItem* item);
@@ -99,44 +90,26 @@ class CTreeFileCtrl : public QTreeWidget {
     virtual void Initialize();
     virtual void OnBackspaceKey();
     virtual void Refresh();
-    // History of visited items; nothing fills it.
-    virtual bool CanStepBack() const;
-    virtual bool HasBackEntries() const;
-    virtual bool CanStepForward() const;
-    virtual bool HasForwardEntries() const;
-    virtual int GetHistoryLimit() const;
-    virtual void SetHistoryLimit(int limit);
     // Filling.
     virtual void FillFolder(const QString& path, QTreeWidgetItem* parent, bool redrawOff);
     virtual void AddDrives(QTreeWidgetItem* parent, bool redrawOff);
     // Icons: indexes into the shared image list (CSystemImageList).
     virtual int GetPidlIconIndex(QFileIconProvider::IconType location) const;
-    virtual int GetItemIconIndex(QTreeWidgetItem* item) const;
     virtual int GetIconIndex(const QString& path) const;
     virtual int GetPidlOpenIconIndex(QFileIconProvider::IconType location) const;
-    virtual int GetItemOpenIconIndex(QTreeWidgetItem* item) const;
     virtual int GetOpenIconIndex(const QString& path) const;
-    virtual bool PathHasChildren(const QString& path) const;
-    virtual bool HasChildNamed(QTreeWidgetItem* parent, const QString& text) const;
+    [[nodiscard]] virtual bool PathHasChildren(const QString& path) const;
     // Inserts last under parent (nullptr: the top level) and takes the record.
     virtual QTreeWidgetItem* InsertFileItem(QTreeWidgetItem* parent,
                                             std::unique_ptr<CFileItemInfo> info, bool overlay,
                                             int image, int openImage, bool testChildren);
-    virtual QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent, const QString& name) const;
-    virtual bool IsRemovableDrive(const QString& path) const;
-    // Dragging, which is switched off.
-    virtual bool CanDragItem(QTreeWidgetItem* item) const;
-    virtual QTreeWidgetItem* FindDropTarget(QTreeWidgetItem* item) const;
-    virtual QTreeWidgetItem* CopyTreeItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
-                                          QTreeWidgetItem* after);
-    virtual QTreeWidgetItem* CopyTreeBranch(QTreeWidgetItem* item, QTreeWidgetItem* newParent,
-                                            QTreeWidgetItem* after);
+    [[nodiscard]] virtual QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent,
+                                                           const QString& name) const;
+    [[nodiscard]] virtual bool IsRemovableDrive(const QString& path) const;
     // Filters.
-    virtual bool ShouldShowFile(const linux_platform::FolderEntry& entry) const;
-    virtual bool ShouldShowFolder(const linux_platform::FolderEntry& entry) const;
+    virtual bool ShouldShowFile(const FolderEntry& entry) const;
+    virtual bool ShouldShowFolder(const FolderEntry& entry) const;
     virtual bool ShouldShowDrive(const QString& root) const;
-    virtual bool ShouldShowNetworkResource(const QString& resource) const;
-    virtual bool IsOnFixedMedia(const QString& path) const;
     // Change monitoring.
     virtual void CreateMonitoringThread(const QString& path);
     virtual void KillNotificationThreads();
@@ -144,8 +117,6 @@ class CTreeFileCtrl : public QTreeWidget {
     // Drives.
     virtual bool GetVolumeSerial(const QString& root, uint32_t& serial) const;
     virtual bool CheckMediaPresent(const QString& path);
-    virtual void ReservedHook(quintptr, quintptr);
-    virtual void EnumNetwork(QTreeWidgetItem* item);
     virtual QString GetDriveDisplayName(const QString& root) const;
 
     // Takes ownership of info, as the typed overload does.
@@ -155,15 +126,19 @@ class CTreeFileCtrl : public QTreeWidget {
                               openImage, testChildren);
     }
 
-    // Check boxes: none, unchecked, checked.
+    // Gives the item exactly that box, whatever the one-shot members say.
+    bool SetItemCheck(QTreeWidgetItem* item, CheckBox box);
+    // An unchecked or checked box, unless a one-shot member asks otherwise:
+    // m_bRemoveCheckBoxOnce gives no box, m_bUncheckOnce an unchecked one;
+    // the call clears the member it used.
     bool SetItemCheck(QTreeWidgetItem* item, bool check);
-    bool GetItemCheck(QTreeWidgetItem* item) const;
+    [[nodiscard]] bool GetItemCheck(QTreeWidgetItem* item) const;
     void SetHasChildren(QTreeWidgetItem* item, int n);
-    bool GetHasChildren(QTreeWidgetItem* item) const;
+    [[nodiscard]] bool GetHasChildren(QTreeWidgetItem* item) const;
     bool IsItemExpanded(QTreeWidgetItem* item) const;
     void HandleItemExpanding(QTreeWidgetItem* item);
     QTreeWidgetItem* SetSelectedPath(const QString& path, bool expand);
-    QString GetSelectedPath() const;
+    [[nodiscard]] QString GetSelectedPath() const;
 
     void Rebuild();
     void ResetTree();
@@ -172,19 +147,22 @@ class CTreeFileCtrl : public QTreeWidget {
     static int CompareItems(const CFileItemInfo& a, const CFileItemInfo& b);
 
     // Change refill, on the tree's thread; index names the reporting record.
-    int OnChange(int index, int lParam = 0);
+    int OnChange(int index);
     QStringList CollectCheckedPaths(QTreeWidgetItem* first) const;
     void RestoreCheckedPaths(const QStringList& paths);
     bool WasExpandedOnce(QTreeWidgetItem* item) const;
 
-    // Commands and their update rules; nothing when an id has no rule.
-    void OnCommand(int id);
-    std::optional<bool> CommandEnabled(int id) const;
-    void PostCommand(int id);
+    // The tree's four commands, each connected to its operation on the
+    // selected item. Keys trigger them whatever the menu's rules say, since
+    // the operations themselves refuse what is switched off.
+    QAction* OpenAction() const { return m_openAction; }
+    QAction* DeleteAction() const { return m_deleteAction; }
+    QAction* RenameAction() const { return m_renameAction; }
+    QAction* PropertiesAction() const { return m_propertiesAction; }
+    // The context menu's rule for a command and the current selection;
+    // nothing for an action that is not one of the tree's commands.
+    [[nodiscard]] std::optional<bool> CommandEnabled(const QAction* command) const;
     void OnContextMenu(const QPoint& globalPos);
-    void OnInitMenuPopup(QMenu* menu) const;
-    // The key rules; true when the key is consumed.
-    bool PreTranslateMessage(QKeyEvent* event);
     // The text colour of an item drawn in the given selection state, or
     // nothing for the default colours.
     std::optional<QColor> ItemTextColour(QTreeWidgetItem* item, bool selected) const;
@@ -202,11 +180,12 @@ class CTreeFileCtrl : public QTreeWidget {
         a.fill(0xFFFFFFFFu);
         return a;
     }
+    IFolderBrowser& Folders() const;
     std::optional<DriveInfo> DriveOfRoot(const QString& root) const;
     const DriveList& ReloadDrives() const;
     bool IsOtherDriveRoot(const std::string& folder) const;
     // The listed folder at path holds another drive or another filesystem.
-    bool IsOtherFilesystem(const linux_platform::FolderEntry& entry, const std::string& path) const;
+    bool IsOtherFilesystem(const FolderEntry& entry, const std::string& path) const;
     bool MatchesFileMask(std::string_view name) const;
     QTreeWidgetItem* FindDriveChild(QTreeWidgetItem* parent, const QString& path) const;
     QTreeWidgetItem* DriveItemOf(QTreeWidgetItem* item) const;
@@ -228,14 +207,42 @@ class CTreeFileCtrl : public QTreeWidget {
     void SortChildren(QTreeWidgetItem* parent);
     void OnItemExpanded(QTreeWidgetItem* item);
     QPoint SelectionMenuPoint() const;
+    QAction* AddCommand(const char* name, const char* text,
+                        bool (CTreeFileCtrl::*operation)(QTreeWidgetItem*));
+    // The command runs after the key that triggered it, on whatever is
+    // selected then.
+    void PostCommand(QAction* command);
+    // The keys the tree keeps for itself; true when the key is consumed.
+    bool HandleTreeKey(QKeyEvent* event);
+
+    // Fixed settings.
+    bool m_bCountFiles = true;
+    QTreeWidgetItem* m_hComputerItem = nullptr;
+    bool m_bRenameEnabled = false;
+    bool m_bOpenEnabled = false;
+    bool m_bPropertiesEnabled = true;
+    bool m_bDeleteEnabled = false;
+    uint32_t m_dwFileHideAttributes = 0x1106;  // hidden, system, temporary, offline
+    uint32_t m_dwFolderHideAttributes = 0x1106;
+    QString m_strFileMask = QStringLiteral("*.*");
+    QColor m_crCompressed = QColor(0, 0, 255);
+    bool m_bColourCompressed = true;
+    QColor m_crEncrypted = QColor(255, 0, 0);
+    bool m_bColourEncrypted = true;
+    std::vector<std::unique_ptr<CMonitorThreadInfo>> m_monitors;
+    bool m_bMonitorChanges = true;
+    std::array<uint32_t, 26> m_lastVolumeSerial = NoSerials();
+    bool m_bDriveDisplayNames = true;
 
     IDriveSource* m_pDriveSource = nullptr;
+    IFolderBrowser* m_folders = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_renameAction = nullptr;
+    QAction* m_propertiesAction = nullptr;
     bool m_bHasCheckBoxes = false;
     mutable DriveList m_drives;  // the drive list of the last fill
     int m_redrawOffDepth = 0;
-    QStringList m_backStack;
-    QStringList m_forwardStack;
-    int m_historyLimit = 20;
     uint64_t m_lastMonitorSerial = 0;
 };
 

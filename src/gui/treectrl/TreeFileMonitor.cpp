@@ -20,7 +20,7 @@ void CTreeFileCtrl::CreateMonitoringThread(const QString& path) {
     // now instead of reading the tree from its own thread.
     const bool report = m_bMonitorChanges;
     const uint64_t serial = record->serial;
-    record->thread = std::make_unique<linux_platform::FolderChangeWatcher>(
+    record->thread = Folders().CreateWatcher(
         m_bCountFiles,
         [this, serial, report] {
             if (!report) return false;
@@ -35,6 +35,7 @@ void CTreeFileCtrl::CreateMonitoringThread(const QString& path) {
                 this, [this, serial] { ForgetMonitor(MonitorIndex(serial)); },
                 Qt::QueuedConnection);
         });
+    if (!record->thread) return;
     CMonitorThreadInfo* info = record.get();
     info->index.store(static_cast<int>(m_monitors.size()), std::memory_order_release);
     m_monitors.push_back(std::move(record));
@@ -141,7 +142,7 @@ QTreeWidgetItem* CTreeFileCtrl::DriveItemOf(QTreeWidgetItem* item) const {
     return nullptr;
 }
 
-int CTreeFileCtrl::OnChange(int index, int) {
+int CTreeFileCtrl::OnChange(int index) {
     if (!m_bMonitorChanges) return 0;
     if (index < 0 || index >= static_cast<int>(m_monitors.size())) return 0;
     const QString root = ToQString(m_monitors[static_cast<size_t>(index)]->path);

@@ -9,11 +9,8 @@
 #include "gui/treectrl/TreeFileCtrl.h"
 #include "gui/treectrl/TreeFileUtil.h"
 #include "platform/Paths.h"
-#include "platform/linux/FolderAttributes.h"
 
 namespace pv {
-
-namespace la = linux_platform;
 
 namespace {
 
@@ -117,7 +114,7 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
     if (CMonitorThreadInfo* monitor = MonitorOf(parent)) monitor->thread->Watch(folder);
 
     std::vector<std::unique_ptr<CFileItemInfo>> records;
-    la::ListFolder(folder, [&](const la::FolderEntry& entry) {
+    Folders().ListFolder(folder, [&](const FolderEntry& entry) {
         if (!ShouldShowFolder(entry)) return true;
         std::string full = paths::Join(folder, entry.name);
         if (IsOtherFilesystem(entry, full)) return true;
@@ -196,13 +193,13 @@ QString CTreeFileCtrl::GetDriveDisplayName(const QString& root) const {
 
 // --- filters ------------------------------------------------------------------
 
-bool CTreeFileCtrl::ShouldShowFolder(const la::FolderEntry& entry) const {
-    return entry.kind == la::FolderEntryKind::Folder && entry.name != "." && entry.name != ".." &&
+bool CTreeFileCtrl::ShouldShowFolder(const FolderEntry& entry) const {
+    return entry.kind == FolderEntryKind::Folder && entry.name != "." && entry.name != ".." &&
            !(entry.attributes & m_dwFolderHideAttributes);
 }
 
-bool CTreeFileCtrl::ShouldShowFile(const la::FolderEntry& entry) const {
-    return m_bCountFiles && entry.kind != la::FolderEntryKind::Folder &&
+bool CTreeFileCtrl::ShouldShowFile(const FolderEntry& entry) const {
+    return m_bCountFiles && entry.kind != FolderEntryKind::Folder &&
            !(entry.attributes & m_dwFileHideAttributes);
 }
 
@@ -219,7 +216,7 @@ bool CTreeFileCtrl::PathHasChildren(const QString& path) const {
     if (m_drives.empty()) ReloadDrives();
     const std::string folder = path.toStdString();
     bool found = false;
-    la::ListFolder(folder, [&](const la::FolderEntry& entry) {
+    Folders().ListFolder(folder, [&](const FolderEntry& entry) {
         found = (ShouldShowFolder(entry) &&
                  !IsOtherFilesystem(entry, paths::Join(folder, entry.name))) ||
                 (ShouldShowFile(entry) && MatchesFileMask(entry.name));
@@ -254,7 +251,7 @@ bool CTreeFileCtrl::IsOtherDriveRoot(const std::string& folder) const {
                        [&](const DriveInfo& d) { return d.root == root; });
 }
 
-bool CTreeFileCtrl::IsOtherFilesystem(const la::FolderEntry& entry, const std::string& path) const {
+bool CTreeFileCtrl::IsOtherFilesystem(const FolderEntry& entry, const std::string& path) const {
     // A mount that is no drive of its own (a second mount or a bind mount of
     // a drive, a pseudo filesystem) must not show another disk's folders as
     // folders of this drive.
@@ -264,12 +261,6 @@ bool CTreeFileCtrl::IsOtherFilesystem(const la::FolderEntry& entry, const std::s
 bool CTreeFileCtrl::IsRemovableDrive(const QString& path) const {
     const auto drive = DriveOfRoot(path);
     return drive && IsRemovableType(drive->type);
-}
-
-bool CTreeFileCtrl::IsOnFixedMedia(const QString& path) const {
-    if (m_drives.empty()) ReloadDrives();
-    const auto drive = paths::DriveOf(path.toStdString(), m_drives);
-    return !drive || !IsRemovableType(drive->type);
 }
 
 bool CTreeFileCtrl::GetVolumeSerial(const QString& root, uint32_t& serial) const {
@@ -305,25 +296,15 @@ int CTreeFileCtrl::GetPidlOpenIconIndex(QFileIconProvider::IconType location) co
 int CTreeFileCtrl::GetIconIndex(const QString& path) const {
     if (const auto drive = DriveOfRoot(path))
         return CSystemImageList::Instance().DriveIndex(drive->type);
-    const auto attributes = la::ReadAttributes(path.toStdString());
+    const auto attributes = Folders().ReadAttributes(path.toStdString());
     if (!attributes) return 0;
-    return (*attributes & la::kAttributeDirectory) ? CSystemImageList::kFolder
-                                                   : CSystemImageList::kFile;
+    return (*attributes & kAttributeDirectory) ? CSystemImageList::kFolder
+                                               : CSystemImageList::kFile;
 }
 
 int CTreeFileCtrl::GetOpenIconIndex(const QString& path) const {
     const int index = GetIconIndex(path);
     return index == CSystemImageList::kFolder ? CSystemImageList::kFolderOpen : index;
-}
-
-int CTreeFileCtrl::GetItemIconIndex(QTreeWidgetItem* item) const {
-    CFileTreeItem* fileItem = CFileTreeItem::From(item);
-    return fileItem ? fileItem->image : -1;
-}
-
-int CTreeFileCtrl::GetItemOpenIconIndex(QTreeWidgetItem* item) const {
-    CFileTreeItem* fileItem = CFileTreeItem::From(item);
-    return fileItem ? fileItem->openImage : -1;
 }
 
 }  // namespace pv

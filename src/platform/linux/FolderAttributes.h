@@ -5,16 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/IFolderBrowser.h"
+
 // The attributes the folder tree reads from files and folders. Linux has no
 // attribute word of its own: hidden means a name beginning with '.', and the
-// compressed and encrypted bits come from statx. The bit values are those the
-// tree's hide masks and colouring use.
+// compressed and encrypted bits come from statx. The bit values are the platform
+// layer's.
 namespace pv::linux_platform {
 
-inline constexpr uint32_t kAttributeHidden = 0x2;
-inline constexpr uint32_t kAttributeDirectory = 0x10;
-inline constexpr uint32_t kAttributeCompressed = 0x800;
-inline constexpr uint32_t kAttributeEncrypted = 0x4000;
+using pv::kAttributeCompressed;
+using pv::kAttributeDirectory;
+using pv::kAttributeEncrypted;
+using pv::kAttributeHidden;
 
 // A name beginning with '.' ("." and ".." among them).
 bool IsHiddenName(std::string_view name);

@@ -1,27 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
+
+#include "platform/IFolderBrowser.h"
 
 namespace pv::linux_platform {
 
-enum class FolderEntryKind { Folder, File, Link, Other };
-
-// One entry of a folder listing. Links are reported as links, never followed.
-struct FolderEntry {
-    std::string_view name;
-    FolderEntryKind kind = FolderEntryKind::Other;
-    uint32_t attributes = 0;  // kAttributeHidden, kAttributeDirectory
-    // A folder on which another filesystem is mounted: its contents belong
-    // to that filesystem, not to the folder being listed. A mount of the
-    // listed folder's own filesystem does not count.
-    bool mountPoint = false;
-};
-
-// Returns false to end the listing early.
-using FolderVisitor = std::function<bool(const FolderEntry&)>;
+// The listing's types are the platform layer's, so that the folder tree
+// reads a listing of either machine.
+using pv::FolderEntry;
+using pv::FolderEntryKind;
+using pv::FolderVisitor;
 
 // Calls visit for every entry of folder except "." and "..", in directory
 // order. False when the folder cannot be opened or is itself a link (a

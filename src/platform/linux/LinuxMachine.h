@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/IMachine.h"
+#include "platform/linux/LinuxFolderBrowser.h"
 
 namespace pv::linux_platform {
 
@@ -16,6 +17,7 @@ class LinuxMachine final : public IMachine {
     IStorage& Storage() override { return *m_storage; }
     ILibraryLoader& Libraries() override { return *m_libraries; }
     IFileSystem& Files() override { return *m_files; }
+    IFolderBrowser& Folders() override { return m_folders; }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override;
     bool IsSimulated() const override { return false; }
 
@@ -24,6 +26,7 @@ class LinuxMachine final : public IMachine {
     std::unique_ptr<IStorage> m_storage;
     std::unique_ptr<ILibraryLoader> m_libraries;
     std::unique_ptr<IFileSystem> m_files;
+    LinuxFolderBrowser m_folders;
 };
 
 }  // namespace pv::linux_platform

@@ -1,5 +1,6 @@
 #include "platform/sim/SimMachine.h"
 
+#include "platform/linux/LinuxFolderBrowser.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/sim/MachineFolder.h"
 #include "platform/sim/SimDeviceWatcher.h"
@@ -27,6 +28,9 @@ class SimMachine final : public IMachine {
     IStorage& Storage() override { return m_storage; }
     ILibraryLoader& Libraries() override { return *m_libraries; }
     IFileSystem& Files() override { return *m_files; }
+    // The drives are real folders, so the tree browses them as on the real
+    // machine.
+    IFolderBrowser& Folders() override { return m_folders; }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override {
         return CreateSimDeviceWatcher(m_folder, m_drives);
     }
@@ -40,6 +44,7 @@ class SimMachine final : public IMachine {
     SimStorage m_storage;
     std::unique_ptr<ILibraryLoader> m_libraries;
     std::unique_ptr<IFileSystem> m_files;
+    linux_platform::LinuxFolderBrowser m_folders;
 };
 
 }  // namespace

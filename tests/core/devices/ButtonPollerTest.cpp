@@ -43,8 +43,8 @@ struct Rig {
     bool threadStarts = true;
     ButtonPoller poller{session, libraries, deviceHost, [this] {
                             const RunState& run = session.run;
-                            TraceLine(RunLine(run.triggerKind.load(), run.notifyPending.load(),
-                                              run.notifyDrive.load()));
+                            TraceLine(RunLine(static_cast<int>(run.triggerKind.load()),
+                                              run.notifyPending.load(), run.notifyDrive.load()));
                             return threadStarts;
                         }};
 
@@ -119,7 +119,8 @@ TEST(ButtonPoller, KeyLostIsToldOncePerRunAndAtEveryCheckOutsideOne) {
         Rig rig;
         rig.session.run.runInProgress.store(inRun);
         for (int k = 0; k < 3; ++k) rig.Answer({2, 0});
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(rig.poller.PollDevice(1, kE, POLL_KEY_CHECK), 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(rig.poller.PollDevice(CHIP_0402_5627, kE, POLL_KEY_CHECK), 0);
         EXPECT_EQ(rig.host.Messages().size(), told) << "in a run: " << inRun;
     }
 }

@@ -57,7 +57,7 @@ class BackupRunTest : public EngineFixture {
     }
 
     // Runs and waits for both threads; true when the run succeeded.
-    bool Run(int triggerKind = 1) {
+    bool Run(TriggerKind triggerKind = TriggerKind::Press) {
         session.run.triggerKind.store(triggerKind);
         EXPECT_TRUE(StartRunThread(session));
         JoinWorkers(session);
@@ -107,7 +107,7 @@ class RunChecks;
 struct CheckCase {
     const char* name;
     std::function<void(RunChecks&)> prepare;
-    int triggerKind;
+    TriggerKind triggerKind;
     const char* caption;  // nullptr: no message
     const char* text;
     bool targetCreated;
@@ -119,6 +119,7 @@ class RunChecks : public BackupRunTest, public ::testing::WithParamInterface<Che
   public:
     using BackupRunTest::SaveJob;
     using BackupRunTest::WriteMarkerFor;
+    using EngineFixture::At;
     BackupSession& Session() { return session; }
     FakeRunHost& Host() { return host; }
     TestMachine& Machine() { return machine; }
@@ -156,11 +157,12 @@ TEST_P(RunChecks, RefuseWithTheirMessageAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Run, RunChecks,
     ::testing::Values(
-        CheckCase{"NoJobFile", [](RunChecks&) {}, 1, "No Path File",
+        CheckCase{"NoJobFile", [](RunChecks&) {}, TriggerKind::Press, "No Path File",
                   "The source file of path isn't exist, please reset!", false},
         CheckCase{"NotAJob",
-                  [](RunChecks& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); }, 1,
-                  "No Path File", "The source file of path isn't exist, please reset!", false},
+                  [](RunChecks& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); },
+                  TriggerKind::Press, "No Path File",
+                  "The source file of path isn't exist, please reset!", false},
         CheckCase{"CountUnreadable",
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
@@ -172,14 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                       bytes.replace(at + 2, 4, bad);
                       WriteFile(JobFilePath(t.Install()), bytes);
                   },
-                  1, nullptr, nullptr, true},
+                  TriggerKind::Press, nullptr, nullptr, true},
         CheckCase{"KeyLost",
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.Session().drives.keyDriveCount = 1;
                       t.Session().drives.keyDrives[0] = 4;
                   },
-                  2, "Key Lost", "Please check your Key!", false},
+                  TriggerKind::KeyPress, "Key Lost", "Please check your Key!", false},
         CheckCase{"DifferentVolume",
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
@@ -187,19 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Machine().drives.SetSerial(4, 0x99998888);
                       t.Session().run.verifyVolume.store(1);
                   },
-                  1, "Different Volume", "The volume with last setting is different!", false},
+                  TriggerKind::Press, "Different Volume",
+                  "The volume with last setting is different!", false},
         CheckCase{"NoMarkerAfterARestart",
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.Session().run.verifyVolume.store(1);
                   },
-                  1, "Different Volume", "The volume with last setting is different!", false},
+                  TriggerKind::Press, "Different Volume",
+                  "The volume with last setting is different!", false},
+        // A file where the backup folder should be: nothing can go into it.
+        CheckCase{"TargetCannotBeMade",
+                  [](RunChecks& t) {
+                      t.SaveJob("e/FB", {"c/Docs"});
+                      WriteFile(t.At("e/FB"), "in the way");
+                  },
+                  TriggerKind::Press, "Bulid Folder Fail", "", true},
         CheckCase{"NoFolderInCopyStyle",
                   [](RunChecks& t) {
                       t.SaveJob("e/FB", {"c/notes.txt", "c/Gone"});
                   },
-                  1, "Copy Fail", "The copy cannot complete! Please check your source folder!",
-                  true}),
+                  TriggerKind::Press, "Copy Fail",
+                  "The copy cannot complete! Please check your source folder!", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupRunTest, CopiesEveryItemWritesTheMarkerAndEndsAt100WithTheMessage) {

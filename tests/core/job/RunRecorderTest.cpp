@@ -36,7 +36,7 @@ class RunRecorderTest : public EngineFixture {
         for (const std::string& s : sources) full.push_back(At(s));
         ASSERT_EQ(WriteJobFile(JobFilePath(Inst()), At(target), full), WriteJobResult::Written);
     }
-    bool Run(int triggerKind = 1) {
+    bool Run(TriggerKind triggerKind = TriggerKind::Press) {
         session.run.triggerKind.store(triggerKind);
         EXPECT_TRUE(StartRunThread(session));
         JoinWorkers(session);
@@ -113,7 +113,7 @@ TEST_F(RunRecorderTest, FailedCopyKeepsWhatWasCopiedBeforeIt) {
 struct EndCase {
     const char* name;
     std::function<void(RunRecorderTest&)> prepare;
-    int triggerKind;
+    TriggerKind triggerKind;
     RunOutcome outcome;
     const char* caption;
     bool hasTarget;
@@ -148,14 +148,14 @@ TEST_P(RunEnds, BeforeCopyingWithTheirOutcomeAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Record, RunEnds,
-    ::testing::Values(EndCase{"NoJobFile", [](RunRecorderTest&) {}, 1, RunOutcome::Refused,
-                              "No Path File", false},
+    ::testing::Values(EndCase{"NoJobFile", [](RunRecorderTest&) {}, TriggerKind::Press,
+                              RunOutcome::Refused, "No Path File", false},
                       EndCase{"NotAJob",
                               [](RunRecorderTest& t) {
                                   WriteFile(JobFilePath(static_cast<RunEnds&>(t).Install()),
                                             "not a job");
                               },
-                              1, RunOutcome::Refused, "No Path File", false},
+                              TriggerKind::Press, RunOutcome::Refused, "No Path File", false},
                       EndCase{"KeyLost",
                               [](RunRecorderTest& t) {
                                   auto& r = static_cast<RunEnds&>(t);
@@ -163,20 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   r.Session().drives.keyDriveCount = 1;
                                   r.Session().drives.keyDrives[0] = 4;
                               },
-                              2, RunOutcome::Refused, "Key Lost", true},
+                              TriggerKind::KeyPress, RunOutcome::Refused, "Key Lost", true},
                       EndCase{"DifferentVolume",
                               [](RunRecorderTest& t) {
                                   auto& r = static_cast<RunEnds&>(t);
                                   r.SaveJob("e/FB", {"c/Docs"});
                                   r.Session().run.verifyVolume.store(1);
                               },
-                              1, RunOutcome::Refused, "Different Volume", true},
+                              TriggerKind::Press, RunOutcome::Refused, "Different Volume", true},
                       // Copying was about to begin: nothing to copy is a failed run.
                       EndCase{"NoFolderInCopyStyle",
                               [](RunRecorderTest& t) {
                                   static_cast<RunEnds&>(t).SaveJob("e/FB", {"c/notes.txt"});
                               },
-                              1, RunOutcome::Failed, "Copy Fail", true}),
+                              TriggerKind::Press, RunOutcome::Failed, "Copy Fail", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunRecorderTest, EachRunRecordsOnlyItsOwnMessage) {
