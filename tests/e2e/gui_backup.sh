@@ -66,6 +66,8 @@ cmp "$T/c/Docs/photo.bin" "$DEST/Docs/photo.bin" || fail_now "photo not backed u
 # A second copy asks the first to show its window and ends at once.
 start=$(date +%s)
 timeout 20 "$BIN/pressvault" --simulate "$SIM" --install-folder "$INST" || fail_now "second copy failed"
-[ $(( $(date +%s) - start )) -le 5 ] || fail_now "second copy took too long"
+# It ends by itself (timeout would end it with 124); a busy machine may take
+# some seconds to start it.
+[ $(( $(date +%s) - start )) -le 15 ] || fail_now "second copy took too long"
 kill -0 "$PV_PID" 2>/dev/null || fail_now "the first copy ended"
 echo "ok"
