@@ -22,6 +22,19 @@ class AppDemoTest : public QObject {
     Q_OBJECT
 
   private:
+    // The demo's machine, as the program opens it; nullptr when it cannot be read.
+    static std::unique_ptr<IMachine> OpenDemoMachine() {
+        std::string error;
+        auto machine = sim::OpenSimMachine(DemoMachine::Folder().toStdString(), error);
+        if (!machine) qWarning("%s", error.c_str());
+        return machine;
+    }
+    static AppOptions DemoOptions() {
+        AppOptions options;
+        options.installFolder.overrideFolder = DemoMachine::InstallFolder().toStdString();
+        options.notificationArea = true;
+        return options;
+    }
     QTemporaryDir m_dir;
     QString m_home;
 
@@ -90,13 +103,9 @@ class AppDemoTest : public QObject {
     }
 
     void pressBacksUpTheCheckedFolders() {
-        std::string error;
-        auto machine = sim::OpenSimMachine(DemoMachine::Folder().toStdString(), error);
-        QVERIFY2(machine, error.c_str());
-        AppOptions options;
-        options.installFolder.overrideFolder = DemoMachine::InstallFolder().toStdString();
-        options.notificationArea = true;
-        CBackupDlg dlg(std::move(machine), options);
+        auto machine = OpenDemoMachine();
+        QVERIFY(machine);
+        CBackupDlg dlg(std::move(machine), DemoOptions());
         dlg.OnInitDialog();
         QVERIFY(dlg.isVisible());
         SimEnclosureWindow enclosure(DemoMachine::Folder(), 'E');
@@ -199,13 +208,9 @@ class AppDemoTest : public QObject {
     // Closed, the window comes back from the main window's menu and at a
     // second start of the program.
     void closedEnclosureWindowComesBack() {
-        std::string error;
-        auto machine = sim::OpenSimMachine(DemoMachine::Folder().toStdString(), error);
-        QVERIFY2(machine, error.c_str());
-        AppOptions options;
-        options.installFolder.overrideFolder = DemoMachine::InstallFolder().toStdString();
-        options.notificationArea = true;
-        CBackupDlg dlg(std::move(machine), options);
+        auto machine = OpenDemoMachine();
+        QVERIFY(machine);
+        CBackupDlg dlg(std::move(machine), DemoOptions());
         dlg.OnInitDialog();
         DemoEnclosure demo(dlg, DemoMachine::Folder(), 'E');
         demo.BringBack();
