@@ -25,9 +25,15 @@ inline constexpr int kEsataFirmwareId = 242;
 inline constexpr const char* ChipIdentifier(int family) {
     constexpr const char* ids[] = {
         nullptr,
-        "USB\\VID_0402&PID_5627", "USB\\VID_0402&PID_5637", "USB\\VID_067B&PID_2506",
-        "USB\\VID_067B&PID_2507", "USB\\VID_13FD&PID_1650", "USB\\VID_152D&PID_2336",
-        "USB\\VID_152D&PID_2338", "USB\\VID_04FC&PID_0C15", "USB\\VID_04FC&PID_0C25",
+        "USB\\VID_0402&PID_5627",
+        "USB\\VID_0402&PID_5637",
+        "USB\\VID_067B&PID_2506",
+        "USB\\VID_067B&PID_2507",
+        "USB\\VID_13FD&PID_1650",
+        "USB\\VID_152D&PID_2336",
+        "USB\\VID_152D&PID_2338",
+        "USB\\VID_04FC&PID_0C15",
+        "USB\\VID_04FC&PID_0C25",
     };
     return family >= 1 && family <= kUsbFamilyCount ? ids[family] : nullptr;
 }

@@ -10,7 +10,7 @@ enum class DeviceEvent : int { Arrival = 0x8000, RemoveComplete = 0x8004 };
 // Reports drives appearing and vanishing (the mount table on Linux, the
 // machine file on the simulated machine).
 class IDeviceChangeSource {
-public:
+  public:
     virtual ~IDeviceChangeSource() = default;
 
     // A descriptor that becomes readable (or signals POLLPRI) when something

@@ -11,7 +11,7 @@ namespace pv {
 // The drives of the machine: mounted filesystems on Linux, declared folders
 // on the simulated machine.
 class IDriveSource {
-public:
+  public:
     virtual ~IDriveSource() = default;
 
     // Present drives in ascending index order. Indexes stay stable while a

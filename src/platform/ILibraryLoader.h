@@ -8,7 +8,7 @@ namespace pv {
 // looked up only in the program's own library folders, never in the current
 // directory or the install folder.
 class ILibraryLoader {
-public:
+  public:
     virtual ~ILibraryLoader() = default;
 
     // The library if it is already loaded, else nullptr.

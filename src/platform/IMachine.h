@@ -15,7 +15,7 @@ namespace pv {
 // Everything of the system that core code reaches: the real Linux machine or
 // the simulated one.
 class IMachine {
-public:
+  public:
     virtual ~IMachine() = default;
     virtual IDriveSource& Drives() = 0;
     virtual IStorage& Storage() = 0;

@@ -21,7 +21,7 @@ struct PassThroughRequest {
 
 // An open disk ("/dev/sdX" on Linux), opened and closed by one poll.
 class IDiskHandle {
-public:
+  public:
     virtual ~IDiskHandle() = default;
 
     // The descriptor vendor libraries receive where they take an open handle.
@@ -40,7 +40,7 @@ public:
 
 // An open volume (the filesystem of one drive).
 class IVolumeHandle {
-public:
+  public:
     virtual ~IVolumeHandle() = default;
     virtual int Fd() const = 0;
 };
@@ -57,7 +57,7 @@ enum BusType : int { kBusUnknown = 0, kBusScsi = 1, kBusAta = 3, kBusUsb = 7, kB
 // Disks below the drives: which drives share a disk, disk numbers, bus
 // types, pass-through, and the USB identity of the bridge chip.
 class IStorage {
-public:
+  public:
     virtual ~IStorage() = default;
 
     // Fills signatures and offsets of the fixed drives on partitions; every

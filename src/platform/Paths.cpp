@@ -31,8 +31,7 @@ bool StartsWithRoot(std::string_view path, std::string_view root) {
 std::optional<DriveInfo> DriveOf(std::string_view path, const DriveList& drives) {
     const DriveInfo* best = nullptr;
     for (const DriveInfo& d : drives) {
-        if (StartsWithRoot(path, d.root) && (!best || d.root.size() > best->root.size()))
-            best = &d;
+        if (StartsWithRoot(path, d.root) && (!best || d.root.size() > best->root.size())) best = &d;
     }
     if (!best) return std::nullopt;
     return *best;

@@ -36,7 +36,7 @@ struct DriveTable {
         return -1;
     }
 
-private:
+  private:
     static std::array<int, kDriveSlots> MinusOnes() {
         std::array<int, kDriveSlots> a{};
         a.fill(-1);

@@ -6,7 +6,7 @@ namespace pv {
 // the polling timer and the controls and tray icon that follow the device
 // state. Messages go through the session's IRunHost.
 class IDeviceHost {
-public:
+  public:
     virtual ~IDeviceHost() = default;
 
     // Timer 5 (500 ms). Starting a running timer restarts its period.

@@ -16,7 +16,7 @@ inline constexpr int kPollRunStarted = 2;
 
 // One exchange with one enclosure, as the run and the window ask for it.
 class IButtonPoller {
-public:
+  public:
     virtual ~IButtonPoller() = default;
     virtual int PollDevice(int family, int driveIndex, int mode) = 0;
 };

@@ -14,7 +14,7 @@ inline constexpr std::string_view StyleText(BackupStyle s) {
 // The two radio buttons "Copy" and "Synchronize", the live store of the
 // style. The window implements it; the terminal and tests keep a value.
 class IStyleSelector {
-public:
+  public:
     virtual ~IStyleSelector() = default;
     // The checked button, or nothing when neither is checked.
     virtual std::optional<BackupStyle> CheckedStyle() = 0;

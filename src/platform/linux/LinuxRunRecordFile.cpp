@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 
-
 namespace pv::linux_platform {
 namespace {
 

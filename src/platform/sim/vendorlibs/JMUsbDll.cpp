@@ -47,26 +47,27 @@ enum class Record { Layout, Status };
 int ButtonRecord(const void* self, const char* name, Record kind, const char* id,
                  unsigned char* record, int size) {
     int result = 0;
-    UpdateLibraryMachine(
-        self, [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
-            SimEnclosure* e = EnclosureOfId(s, id);
-            bool taken = false;
-            if (e && record && size >= 3) {
-                std::memset(record, 0, static_cast<std::size_t>(size));
-                if (kind == Record::Layout) {
-                    record[2] = 1;
-                } else {
-                    taken = TakePress(*e) != 0;
-                    record[2] = taken ? 1 : 0;
-                }
-                result = 1;
-            }
-            TraceLine line(name);
-            line.Add("id", EntryText(id)).Add("size", size).Add("result", result);
-            if (result) line.Bytes("record", record, static_cast<std::size_t>(size));
-            trace.push_back(line.Text());
-            return taken;
-        });
+    UpdateLibraryMachine(self,
+                         [&](MachineFolder&, MachineState& s, std::vector<std::string>& trace) {
+                             SimEnclosure* e = EnclosureOfId(s, id);
+                             bool taken = false;
+                             if (e && record && size >= 3) {
+                                 std::memset(record, 0, static_cast<std::size_t>(size));
+                                 if (kind == Record::Layout) {
+                                     record[2] = 1;
+                                 } else {
+                                     taken = TakePress(*e) != 0;
+                                     record[2] = taken ? 1 : 0;
+                                 }
+                                 result = 1;
+                             }
+                             TraceLine line(name);
+                             line.Add("id", EntryText(id)).Add("size", size).Add("result", result);
+                             if (result)
+                                 line.Bytes("record", record, static_cast<std::size_t>(size));
+                             trace.push_back(line.Text());
+                             return taken;
+                         });
     return result;
 }
 
