@@ -9,6 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <future>
 #include <thread>
 
 #include "core/job/MarkerFile.h"
@@ -284,6 +285,19 @@ class AppWindowTest : public QObject {
         QCOMPARE(dlg->ProgressBar()->value(), 0);
         QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
         QVERIFY(dlg->TimerActive(TimerId::Selection));
+    }
+
+    // The engine reads the bar after every file: the answer must not wait for
+    // the window's thread, which may be busy (here: not running its loop).
+    void workerReadsTheBarWithoutWaitingForTheWindow() {
+        auto dlg = ShownWindow();
+        dlg->ProgressBar()->setValue(40);
+        IRunHost& host = dlg->Session().host;
+        auto read = std::async(std::launch::async, [&] { return host.GetProgressPos(); });
+        const bool answered = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        QTRY_VERIFY(read.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready);
+        QVERIFY(answered);
+        QCOMPARE(read.get(), 40);
     }
 
     void workerMessageBlocksUntilAnswered() {

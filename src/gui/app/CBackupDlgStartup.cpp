@@ -182,6 +182,8 @@ void CBackupDlg::CreateControls() {
     m_progress->setObjectName(QStringLiteral("progressBar"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    connect(m_progress, &QProgressBar::valueChanged, this,
+            [this](int pos) { m_runHost.NoteShownPos(pos); });
     m_progress->setTextVisible(false);
     QPalette white = m_progress->palette();
     white.setColor(QPalette::Base, Qt::white);

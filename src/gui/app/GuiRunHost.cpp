@@ -66,11 +66,12 @@ void GuiRunHost::ShowMessage(const std::string& caption, const std::string& text
     });
 }
 
-int GuiRunHost::GetProgressPos() {
-    return Blocking([&] { return m_dlg.ProgressBar()->value(); }, 0);
-}
+// The engine asks after every file; a round trip to the window's thread per
+// file would make a run of many small files wait on the window.
+int GuiRunHost::GetProgressPos() { return m_shownPos.load(std::memory_order_acquire); }
 
 void GuiRunHost::SetProgressPos(int pos) {
+    NoteShownPos(pos);  // what the bar shows as soon as the window gets to it
     Queued([this, pos] { m_dlg.ProgressBar()->setValue(pos); });
 }
 

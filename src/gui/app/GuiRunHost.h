@@ -35,6 +35,10 @@ class GuiRunHost final : public IRunHost {
     std::optional<BackupStyle> CheckedStyle() override;
     void SelectStyle(BackupStyle style) override;
 
+    // The bar's position as the window's thread shows it; read by the
+    // engine after every file, so it must not wait for the window.
+    void NoteShownPos(int pos) { m_shownPos.store(pos, std::memory_order_release); }
+
     // The window is going away: blocking calls return at once from now on,
     // and this returns when no worker waits on the window's thread any more.
     void BeginShutdown();
@@ -52,6 +56,7 @@ class GuiRunHost final : public IRunHost {
     CBackupDlg& m_dlg;
     std::atomic<bool> m_closing{false};
     std::atomic<int> m_waiting{0};
+    std::atomic<int> m_shownPos{0};
 };
 
 }  // namespace pv::app
