@@ -1,8 +1,11 @@
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/IFileSystem.h"
 
@@ -12,6 +15,9 @@ namespace pv::linux_platform {
 // its parent's open descriptor, and only its own entries' figures and the
 // names of its subfolders are kept while it is read, so a walk holds one
 // open folder per depth and memory in proportion to the widest folder.
+// The branches below the first folder that has several are walked by a few
+// threads at once: the walk is all waiting on the disk's metadata, which
+// serves several readers at once.
 class TreeMeasurer {
   public:
     explicit TreeMeasurer(const std::optional<FileEntry>& skip) : m_skip(skip) {}
@@ -21,6 +27,9 @@ class TreeMeasurer {
     [[nodiscard]] bool Measure(int folder, TreeSize& size) const;
 
   private:
+    [[nodiscard]] bool Walk(int folder, TreeSize& size, bool spread) const;
+    [[nodiscard]] bool Read(DIR* dir, TreeSize& here, std::vector<std::string>& subfolders) const;
+    void WalkAtOnce(int parent, const std::vector<std::string>& names, TreeSize& size) const;
     [[nodiscard]] bool IsSkipped(const struct stat& st) const;
 
     const std::optional<FileEntry>& m_skip;

@@ -69,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    }
                                },
                                60, 90},
+                      // Branches walked at once add up as one walk would.
+                      TreeCase{"ManyBranches",
+                               [](const std::string& r) {
+                                   for (int b = 0; b < 12; ++b) {
+                                       const std::string branch = r + "/branch" + std::to_string(b);
+                                       WriteFile(branch + "/a", std::string(b, 'x'));
+                                       WriteFile(branch + "/deeper/b", "12");
+                                   }
+                                   WriteFile(r + "/top.txt", "1234");
+                               },
+                               12 * 4 + 1, 66 + 12 * 2 + 4},
                       // A link counts as itself (its target's name), never what it leads to.
                       TreeCase{"LinksAreNotFollowed",
                                [](const std::string& r) {
@@ -92,16 +103,18 @@ TEST(MeasuredTreeSkip, TheBackupInsideASourceIsLeftOutWithItsContents) {
     TempFolder temp;
     linux_platform::LinuxFileSystem files;
     WriteFile(temp / "src/Docs/a.txt", "1234");
-    WriteFile(temp / "src/Docs/Backup/Docs/a.txt", "1234");
+    WriteFile(temp / "src/Docs/Other/b.txt", "12");
+    WriteFile(temp / "src/Docs/Second/c.txt", "1");
+    WriteFile(temp / "src/Docs/Other/Backup/Docs/a.txt", "1234");
     files.OpenSource(temp / "src");
-    const auto backup = files.Lookup(temp / "src/Docs/Backup");
+    const auto backup = files.Lookup(temp / "src/Docs/Other/Backup");
     ASSERT_TRUE(backup);
 
     TreeSize size;
     ASSERT_TRUE(files.MeasureTree(temp / "src/Docs", backup, size));
 
-    EXPECT_EQ(size.entries, 1u);
-    EXPECT_EQ(size.bytes, 4u);
+    EXPECT_EQ(size.entries, 5u);
+    EXPECT_EQ(size.bytes, 7u);
 }
 
 TEST(MeasuredTreeSkip, WhatCannotBeListedAddsNothing) {
