@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -19,9 +20,27 @@ namespace {
 
 constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr size_t kWalkers = 4;
+// A folder this wide has its entries looked at by several threads.
+constexpr size_t kSpreadFrom = 4096;
+constexpr size_t kLookBlock = 512;
 
 bool IsDotName(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// Runs work(0) here and work(1) .. work(count - 1) on threads of their own;
+// work must share out what is to be done, so that a thread that cannot be
+// started leaves its share to the others.
+void RunAtOnce(size_t count, const std::function<void(size_t)>& work) {
+    std::vector<std::jthread> helpers;
+    for (size_t w = 1; w < count; ++w) {
+        try {
+            helpers.emplace_back(work, w);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(0);
 }
 
 void Add(TreeSize& to, const TreeSize& more) {
@@ -44,13 +63,14 @@ bool TreeMeasurer::Walk(int folder, TreeSize& size, bool spread) const {
         close(folder);
         return false;
     }
-    // Counted only once the whole folder was read, as a listing that fails
-    // part way shows nothing.
-    TreeSize here;
-    std::vector<std::string> subfolders;
-    if (!Read(dir.get(), here, subfolders)) return false;
-    Add(size, here);
+    std::vector<std::string> names;
+    if (!ReadNames(dir.get(), names)) return false;
     const int fd = dirfd(dir.get());
+    std::vector<std::string> subfolders;
+    if (spread && names.size() >= kSpreadFrom)
+        LookAtOnce(fd, names, size, subfolders);
+    else
+        Look(fd, names, 0, names.size(), size, subfolders);
     if (spread && subfolders.size() > 1) {
         WalkAtOnce(fd, subfolders, size);
         return true;
@@ -62,25 +82,48 @@ bool TreeMeasurer::Walk(int folder, TreeSize& size, bool spread) const {
     return true;
 }
 
-bool TreeMeasurer::Read(DIR* dir, TreeSize& here, std::vector<std::string>& subfolders) const {
-    const int fd = dirfd(dir);
+// The whole folder is read before anything is counted, as a listing that
+// fails part way shows nothing.
+bool TreeMeasurer::ReadNames(DIR* dir, std::vector<std::string>& names) const {
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
-        struct stat st;
-        if (IsDotName(entry->d_name)) {
-        } else if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        } else if (S_ISDIR(st.st_mode)) {
-            if (!IsSkipped(st)) {
-                ++here.entries;
-                subfolders.emplace_back(entry->d_name);
-            }
-        } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-            ++here.entries;
-            here.bytes += static_cast<uint64_t>(st.st_size);
-        }
+        if (!IsDotName(entry->d_name)) names.emplace_back(entry->d_name);
         errno = 0;
     }
     return errno == 0;
+}
+
+void TreeMeasurer::Look(int fd, const std::vector<std::string>& names, size_t begin, size_t end,
+                        TreeSize& size, std::vector<std::string>& subfolders) const {
+    for (size_t i = begin; i < end; ++i) {
+        struct stat st;
+        if (fstatat(fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        } else if (S_ISDIR(st.st_mode)) {
+            if (!IsSkipped(st)) {
+                ++size.entries;
+                subfolders.push_back(names[i]);
+            }
+        } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+            ++size.entries;
+            size.bytes += static_cast<uint64_t>(st.st_size);
+        }
+    }
+}
+
+void TreeMeasurer::LookAtOnce(int fd, const std::vector<std::string>& names, TreeSize& size,
+                              std::vector<std::string>& subfolders) const {
+    std::vector<TreeSize> sizes(kWalkers);
+    std::vector<std::vector<std::string>> found(kWalkers);
+    std::atomic<size_t> next{0};
+    RunAtOnce(kWalkers, [&](size_t w) {
+        for (size_t begin = next.fetch_add(kLookBlock, std::memory_order_acq_rel);
+             begin < names.size(); begin = next.fetch_add(kLookBlock, std::memory_order_acq_rel))
+            Look(fd, names, begin, std::min(begin + kLookBlock, names.size()), sizes[w], found[w]);
+    });
+    for (size_t w = 0; w < kWalkers; ++w) {
+        Add(size, sizes[w]);
+        subfolders.insert(subfolders.end(), found[w].begin(), found[w].end());
+    }
 }
 
 void TreeMeasurer::WalkAtOnce(int parent, const std::vector<std::string>& names,
@@ -88,25 +131,13 @@ void TreeMeasurer::WalkAtOnce(int parent, const std::vector<std::string>& names,
     const size_t walkers = std::min(kWalkers, names.size());
     std::vector<TreeSize> sizes(walkers);
     std::atomic<size_t> next{0};
-    const auto walk = [&](TreeSize& mine) {
+    RunAtOnce(walkers, [&](size_t w) {
         for (size_t i = next.fetch_add(1, std::memory_order_acq_rel); i < names.size();
              i = next.fetch_add(1, std::memory_order_acq_rel)) {
             const int sub = openat(parent, names[i].c_str(), kSubfolderFlags);
-            if (sub >= 0) (void)Walk(sub, mine, false);
+            if (sub >= 0) (void)Walk(sub, sizes[w], false);
         }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t w = 1; w < walkers; ++w) {
-            // Without a thread the others take its share.
-            try {
-                helpers.emplace_back(walk, std::ref(sizes[w]));
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        walk(sizes[0]);
-    }
+    });
     for (const TreeSize& part : sizes) Add(size, part);
 }
 

@@ -12,11 +12,12 @@
 namespace pv::linux_platform {
 
 // Sums up a folder's tree for pacing a run. Each folder is read once from
-// its parent's open descriptor, and only its own entries' figures and the
-// names of its subfolders are kept while it is read, so a walk holds one
-// open folder per depth and memory in proportion to the widest folder.
-// The branches below the first folder that has several are walked by a few
-// threads at once: the walk is all waiting on the disk's metadata, which
+// its parent's open descriptor, and only its own names and the names of its
+// subfolders are kept while it is looked at, so a walk holds one open
+// folder per depth and memory in proportion to the widest folder.
+// The branches below the first folder that has several, and the entries of
+// a very wide folder on the way there, are looked at by a few threads at
+// once: the walk is all waiting on the disk's metadata, which
 // serves several readers at once.
 class TreeMeasurer {
   public:
@@ -28,7 +29,11 @@ class TreeMeasurer {
 
   private:
     [[nodiscard]] bool Walk(int folder, TreeSize& size, bool spread) const;
-    [[nodiscard]] bool Read(DIR* dir, TreeSize& here, std::vector<std::string>& subfolders) const;
+    [[nodiscard]] bool ReadNames(DIR* dir, std::vector<std::string>& names) const;
+    void Look(int fd, const std::vector<std::string>& names, size_t begin, size_t end,
+              TreeSize& size, std::vector<std::string>& subfolders) const;
+    void LookAtOnce(int fd, const std::vector<std::string>& names, TreeSize& size,
+                    std::vector<std::string>& subfolders) const;
     void WalkAtOnce(int parent, const std::vector<std::string>& names, TreeSize& size) const;
     [[nodiscard]] bool IsSkipped(const struct stat& st) const;
 

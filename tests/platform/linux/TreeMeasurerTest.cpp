@@ -80,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    WriteFile(r + "/top.txt", "1234");
                                },
                                12 * 4 + 1, 66 + 12 * 2 + 4},
+                      // A folder wide enough to be looked at by several threads.
+                      TreeCase{"WideFolder",
+                               [](const std::string& r) {
+                                   for (int i = 0; i < 5000; ++i)
+                                       WriteFile(r + "/file" + std::to_string(i),
+                                                 i % 2 ? "ab" : "");
+                                   WriteFile(r + "/sub1/a", "123");
+                                   WriteFile(r + "/sub2/a", "123");
+                               },
+                               5000 + 4, 5000 + 6},
                       // A link counts as itself (its target's name), never what it leads to.
                       TreeCase{"LinksAreNotFollowed",
                                [](const std::string& r) {
