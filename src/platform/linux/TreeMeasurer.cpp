@@ -71,6 +71,8 @@ bool TreeMeasurer::Walk(int folder, TreeSize& size, bool spread) const {
         LookAtOnce(fd, names, size, subfolders);
     else
         Look(fd, names, 0, names.size(), size, subfolders);
+    // Only the subfolders' names are held while the walk goes deeper.
+    std::vector<std::string>().swap(names);
     if (spread && subfolders.size() > 1) {
         WalkAtOnce(fd, subfolders, size);
         return true;
