@@ -9,20 +9,26 @@
 #   small  20 000 files of 4 KiB in 200 folders
 #   many   200 000 files of 1 KiB in 2 000 folders
 #   wide   one folder of 50 000 files of 1 KiB
-# (PRESSVAULT_BENCH_SETS picks some of them, e.g. "small many".)
+# (PRESSVAULT_BENCH_SETS picks some of them, e.g. "small wide"; "many" is
+# the slow one.)
 #
-# Every copy goes into a destination on the backup side and includes flushing
-# it to the disk (pressvault-cli run flushes before "Copy complete!"; the
-# others are followed by `sync -f`). Each figure is the median of three runs
-# with warm caches. Rows:
-#   Copy vs cp -a, Copy vs rsync -a       into fresh destinations (large, small)
-#   no-change Copy vs rsync -a            both backups already equal
-#   no-change Sync vs rsync -a            both backups already equal
-#   1 % changed, Sync vs rsync -a         every 100th file rewritten before each run (small, many)
+# Every copy includes flushing its destination to the disk (pressvault-cli
+# run flushes before "Copy complete!"; the others are followed by
+# `sync -f`), and the removal of the last round's copy is written out before
+# the clock starts. Each figure is the median of three runs with warm caches,
+# the tools taking turns round by round, so that a slow moment of the shared
+# disk falls on all of them alike. Rows for each set:
+#   Copy vs cp -a, Copy vs rsync -a   into fresh destinations (large, small, wide)
+#   no-change Copy vs rsync -a        both backups already equal
+#   no-change Sync vs rsync -a        both backups already equal
+#   1 % changed, Sync vs rsync -a     every 100th file rewritten before each run
+#                                     (small, many)
 #
-# The rows are measured with source and backups on one filesystem; as root
-# (unless PRESSVAULT_BENCH_CROSS=0) the no-change and 1 % rows are measured
-# once more with the source on one ext4 loop volume and the backups on another.
+# Run as root, the sources and the backups are two separate ext4 loop
+# volumes, as a backup disk is never the source's filesystem: the first table
+# works across them, the second within the source volume. Without root (or
+# with PRESSVAULT_BENCH_SAME_FS=1) only the second table is made, in the
+# temporary folder.
 set -euo pipefail
 BIN=${1:-${PRESSVAULT_BIN_DIR:-build/bin}}
 CLI="$BIN/pressvault-cli"
@@ -34,13 +40,12 @@ done
 LARGE_FILES=${PRESSVAULT_BENCH_LARGE_FILES:-4}
 LARGE_MIB=${PRESSVAULT_BENCH_LARGE_MIB:-256}
 SETS=${PRESSVAULT_BENCH_SETS:-large small many wide}
-CROSS=${PRESSVAULT_BENCH_CROSS:-1}
 ROUNDS=3
 
 WORK=$(mktemp -d "${PRESSVAULT_BENCH_DIR:-/tmp}/pressvault-bench-XXXXXX")
 MOUNTS=()
 cleanup() {
-    for point in "${MOUNTS[@]}"; do umount "$point" 2>/dev/null || true; done
+    for m in "${MOUNTS[@]}"; do umount "$m" || umount -l "$m"; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -51,6 +56,23 @@ C=$(awk '/^\[drive C\]/ { c = 1 } c && /^root = / { print $3; exit }' "$M/machin
 E=$(awk '/^\[drive E\]/ { e = 1 } e && /^root = / { print $3; exit }' "$M/machine.txt")
 INST="$WORK/inst"
 mkdir -p "$INST"
+
+# Two ext4 volumes on loop devices (mount -o loop frees them on unmount). The
+# source volume also takes the second table's backups, so it has room and
+# inodes for every set and two copies of the largest.
+volume() {
+    local image=$1 size=$2 inodes=$3 at=$4
+    truncate -s "$size" "$image"
+    mkfs.ext4 -q -F -N "$inodes" "$image"
+    mount -o loop "$image" "$at"
+    MOUNTS=("$at" "${MOUNTS[@]}")
+}
+ACROSS=0
+if [ "$(id -u)" = 0 ] && [ -z "${PRESSVAULT_BENCH_SAME_FS:-}" ] && command -v mkfs.ext4 >/dev/null; then
+    volume "$WORK/source.img" 8G 1000000 "$C"
+    volume "$WORK/backup.img" 6G 600000 "$E"
+    ACROSS=1
+fi
 
 # make_files ROOT FOLDERS PER_FOLDER BYTES
 make_files() {
@@ -79,6 +101,7 @@ make_set() {
     small) make_files "$C/small" 200 100 4096 ;;
     many) make_files "$C/many" 2000 100 1024 ;;
     wide) make_files "$C/wide" 1 50000 1024 ;;
+    *) echo "unknown set: $1" >&2; exit 1 ;;
     esac
 }
 
@@ -87,30 +110,46 @@ median() { sort -g | sed -n "$(((ROUNDS + 1) / 2))p"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 warm() { find "$1" -type f -exec cat {} + >/dev/null; }
 
-# time_cmd SETUP COMMAND: median seconds of COMMAND, SETUP run before each.
-time_cmd() {
-    local setup=$1 command=$2
-    for _ in $(seq "$ROUNDS"); do
-        eval "$setup"
-        sync -f "$C"
-        sync -f "$E"
-        local start end
-        start=$(now)
-        eval "$command"
-        end=$(now)
-        awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
-    done | median
+# time_once SETUP COMMAND: seconds of COMMAND, SETUP run before it.
+time_once() {
+    eval "$1"
+    sync -f "$C"
+    sync -f "$DEST"
+    local start end
+    start=$(now)
+    eval "$2"
+    end=$(now)
+    awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
 }
 
+# time_rounds SETUP COMMAND...: the median seconds of each COMMAND, one line
+# each, the commands taking turns round by round.
+time_rounds() {
+    local setup=$1
+    shift
+    local -a times=()
+    for _ in $(seq "$ROUNDS"); do
+        local i=0
+        for command in "$@"; do
+            times[i]+="$(time_once "$setup" "$command") "
+            i=$((i + 1))
+        done
+    done
+    for line in "${times[@]}"; do
+        # shellcheck disable=SC2086
+        printf '%s\n' $line | median
+    done
+}
+
+# DEST: the drive root that takes the backups and the references.
 pv_job() {
-    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${E}FilesBackup" "$C/$1" >/dev/null
+    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${DEST}FilesBackup" "$C/$1" >/dev/null
 }
 pv_run() {
     "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style "$1" 2>/dev/null
 }
-REF="${E}ref"
-rsync_run() { rsync -a "$C/$1" "$REF/" && sync -f "$REF"; }
-fresh() { rm -rf "${E}FilesBackup" "$REF"; mkdir -p "$REF"; }
+rsync_run() { rsync -a "$C/$1" "${DEST}ref/" && sync -f "${DEST}ref"; }
+fresh() { rm -rf "${DEST}FilesBackup" "${DEST}ref"; mkdir -p "${DEST}ref"; }
 
 # change_one_percent SET: every 100th file gets new contents and a new time.
 change_one_percent() {
@@ -119,68 +158,57 @@ change_one_percent() {
     done
 }
 
-report() { printf '%-44s %8.3f s   %8.3f s   %6s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
-header() { printf '\n%s\n%-44s %10s   %10s   %6s\n' "$1" "" "pressvault" "reference" "ratio"; }
+report() { printf '%-38s %8.3f s   %8.3f s   %6s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 
-# rows SET LABEL FRESH_COPIES: the rows of one data set.
+# rows SET: every row of one data set.
 rows() {
-    local set=$1 label=$2 copies=$3 pv cp_t rs_t
+    local set=$1 pv cp_t rs_t
+    local -a t
     warm "$C/$set"
     pv_job "$set"
-    if [ "$copies" = 1 ] && { [ "$set" = large ] || [ "$set" = small ]; }; then
-        pv=$(time_cmd fresh "pv_run copy")
-        cp_t=$(time_cmd fresh "cp -a '$C/$set' '$REF/' && sync -f '$REF'")
-        rs_t=$(time_cmd fresh "rsync_run $set")
-        report "$label$set: Copy vs cp -a" "$pv" "$cp_t"
-        report "$label$set: Copy vs rsync -a" "$pv" "$rs_t"
+    if [ "$set" != many ]; then
+        mapfile -t t < <(time_rounds fresh "pv_run copy" \
+            "cp -a '$C/$set' '${DEST}ref/' && sync -f '${DEST}ref'" "rsync_run $set")
+        report "$set: Copy vs cp -a" "${t[0]}" "${t[1]}"
+        report "$set: Copy vs rsync -a" "${t[0]}" "${t[2]}"
     fi
     # No change: both backups already equal.
     fresh
     pv_run copy >/dev/null
     rsync_run "$set"
-    rs_t=$(time_cmd : "rsync_run $set")
-    pv=$(time_cmd : "pv_run copy")
-    report "$label$set: no-change Copy vs rsync -a" "$pv" "$rs_t"
-    pv=$(time_cmd : "pv_run sync")
-    report "$label$set: no-change Sync vs rsync -a" "$pv" "$rs_t"
+    mapfile -t t < <(time_rounds : "pv_run copy" "pv_run sync" "rsync_run $set")
+    report "$set: no-change Copy vs rsync -a" "${t[0]}" "${t[2]}"
+    report "$set: no-change Sync vs rsync -a" "${t[1]}" "${t[2]}"
     if [ "$set" = small ] || [ "$set" = many ]; then
-        pv=$(time_cmd "change_one_percent $set" "pv_run sync")
-        rs_t=$(time_cmd "change_one_percent $set" "rsync_run $set")
-        report "$label$set: 1 % changed, Sync vs rsync -a" "$pv" "$rs_t"
+        mapfile -t t < <(time_rounds "change_one_percent $set" "pv_run sync" "rsync_run $set")
+        report "$set: 1 % changed, Sync vs rsync -a" "${t[0]}" "${t[1]}"
     fi
     fresh
 }
 
-echo "building the data sets in $WORK ..." >&2
+# table TITLE DEST
+table() {
+    DEST=$2
+    echo "$1"
+    printf '%-38s %10s   %10s   %6s\n' "" "pressvault" "reference" "ratio"
+    for set in $SETS; do rows "$set"; done
+    rm -rf "${DEST}ref"
+    echo
+}
+
+echo "building the data sets in $C ..." >&2
 for set in $SETS; do make_set "$set"; done
 sync -f "$C"
 
-header "one filesystem"
-for set in $SETS; do rows "$set" "" 1; done
+if [ "$ACROSS" = 1 ]; then
+    table "across filesystems (source and backup on two ext4 volumes):" "$E"
+fi
+table "within one filesystem:" "$C"
 
-echo
-echo "cost per file of each step (small files, microseconds):"
 if [ -d "$C/small" ]; then
+    echo "cost per file of each step (small files, microseconds):"
     rm -rf "$WORK/steps"
     mkdir -p "$WORK/steps"
     "$STEPS" "$C/small" "$WORK/steps" | awk -F'\t' '{ printf "  %-24s %8s\n", $1, $2 }'
     rm -rf "$WORK/steps"
-fi
-
-# Source and backups on two ext4 loop volumes.
-if [ "$CROSS" != 0 ] && [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null; then
-    echo "building the loop volumes ..." >&2
-    rm -rf "${C:?}"/* "${E:?}"/*
-    truncate -s 3G "$WORK/source.img"
-    truncate -s 6G "$WORK/backup.img"
-    mkfs.ext4 -q -N 400000 "$WORK/source.img"
-    mkfs.ext4 -q -N 800000 "$WORK/backup.img"
-    mount -o loop "$WORK/source.img" "$C" && MOUNTS+=("$C")
-    mount -o loop "$WORK/backup.img" "$E" && MOUNTS+=("$E")
-    CROSS_SETS=""
-    for set in $SETS; do [ "$set" = large ] || CROSS_SETS="$CROSS_SETS $set"; done
-    for set in $CROSS_SETS; do make_set "$set"; done
-    sync -f "$C"
-    header "two ext4 loop volumes"
-    for set in $CROSS_SETS; do rows "$set" "cross " 0; done
 fi

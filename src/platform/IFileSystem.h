@@ -21,6 +21,13 @@ struct FileEntry {
     uint64_t inode = 0;
 };
 
+// What a folder's tree holds: its entries at every depth, and the bytes of
+// those that are not folders.
+struct TreeSize {
+    uint64_t entries = 0;
+    uint64_t bytes = 0;
+};
+
 // Asked between files of a long copy; false stops it (the enclosure went away).
 using KeepGoing = std::function<bool()>;
 
@@ -70,6 +77,12 @@ class IFileSystem {
     // copy left are removed here. False when the folder cannot be listed. A
     // folder path that is itself a symbolic link is not listed.
     virtual bool List(const std::string& folder, std::vector<FileEntry>& out) = 0;
+
+    // Adds to size what List shows folder by folder below folder, leaving out
+    // the folder that skip is (same device and inode) with its contents.
+    // False, adding nothing, when folder itself cannot be listed.
+    virtual bool MeasureTree(const std::string& folder, const std::optional<FileEntry>& skip,
+                             TreeSize& size);
 
     // Creates one folder; false when it exists or cannot be created.
     virtual bool CreateDirectory(const std::string& path) = 0;

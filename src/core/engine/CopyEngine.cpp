@@ -104,16 +104,11 @@ int CopyEngine::CreateFolderPath(const std::string& path) {
 }
 
 int CopyEngine::MeasureFolder(const std::string& path) {
-    std::vector<FileEntry> entries;
-    if (!m_files.List(path, entries)) return 0;
-    for (const FileEntry& entry : entries) {
-        if (IsTarget(entry)) continue;  // never copied, so not counted
-        ++m_measuredEntries;
-        if (entry.kind == EntryKind::Folder)
-            MeasureFolder(paths::Join(path, entry.name));
-        else
-            m_run.totalBytes += entry.size;
-    }
+    // The target is never copied, so it is not counted either.
+    TreeSize size;
+    if (!m_files.MeasureTree(path, m_targetEntry, size)) return 0;
+    m_measuredEntries += static_cast<int>(size.entries);
+    m_run.totalBytes += size.bytes;
     return 1;
 }
 

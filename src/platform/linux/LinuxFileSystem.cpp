@@ -13,6 +13,7 @@
 
 #include "platform/Paths.h"
 #include "platform/linux/LinuxParts.h"
+#include "platform/linux/TreeMeasurer.h"
 #include "platform/linux/TemporaryFile.h"
 
 namespace pv::linux_platform {
@@ -204,6 +205,24 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
         errno = 0;
     }
     return errno == 0;
+}
+
+bool LinuxFileSystem::MeasureTree(const std::string& folder, const std::optional<FileEntry>& skip,
+                                  TreeSize& size) {
+    int fd = -1;
+    bool inTarget = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_listingLock);
+        Place place;
+        if (!OpenFolder(folder, place)) return false;
+        inTarget = InTarget(place);
+        if (!inTarget) fd = openat(place.dir, ".", kFolderFlags);
+    }
+    // The backup's own folders are measured as they are listed, without
+    // the copy layer's temporaries.
+    if (inTarget) return IFileSystem::MeasureTree(folder, skip, size);
+    if (fd < 0) return false;
+    return TreeMeasurer(skip).Measure(fd, size);
 }
 
 bool LinuxFileSystem::CreateDirectory(const std::string& path) {

@@ -27,6 +27,8 @@ class LinuxFileSystem final : public IFileSystem {
 
     std::optional<FileEntry> Lookup(const std::string& path) override;
     bool List(const std::string& folder, std::vector<FileEntry>& out) override;
+    bool MeasureTree(const std::string& folder, const std::optional<FileEntry>& skip,
+                     TreeSize& size) override;
     bool CreateDirectory(const std::string& path) override;
     bool RemoveDirectory(const std::string& path) override;
     bool CopyInto(const std::string& source, const std::string& destFolder,
