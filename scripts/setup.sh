@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libblkid-dev
   xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon rsync fdisk util-linux e2fsprogs dosfstools
-  clang
+  clang clang-format
 )
 
 missing=()

@@ -14,7 +14,6 @@ std::string MessageLogPath();
 std::string MessageLogLine(const std::string& caption, const std::string& text);
 
 // Appends the line with one write, so lines of several writers never mix.
-bool AppendMessageLog(const std::string& path, const std::string& caption,
-                      const std::string& text);
+bool AppendMessageLog(const std::string& path, const std::string& caption, const std::string& text);
 
 }  // namespace pv

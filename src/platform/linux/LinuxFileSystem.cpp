@@ -13,8 +13,8 @@
 
 #include "platform/Paths.h"
 #include "platform/linux/LinuxParts.h"
-#include "platform/linux/TreeMeasurer.h"
 #include "platform/linux/TemporaryFile.h"
+#include "platform/linux/TreeMeasurer.h"
 
 namespace pv::linux_platform {
 namespace {
