@@ -43,10 +43,7 @@ CopyEngine::CopyEngine(BackupSession& session)
       m_keepGoing([this] { return DevicePresent(); }),
       m_restoreGuard(m_files, session.machine.Drives(), m_drives) {}
 
-void CopyEngine::SetTimeGranularity(TimeGranularity granularity) {
-    m_granularity = granularity;
-    m_quickCheck = QuickCheck(granularity);
-}
+void CopyEngine::SetTimeGranularity(TimeGranularity granularity) { m_granularity = granularity; }
 
 bool CopyEngine::DevicePresent() const {
     return m_run.devicePresent.load(std::memory_order_acquire) != 0;
@@ -68,13 +65,14 @@ TargetStatus CopyEngine::OpenTarget(const std::string& target) {
 
 bool CopyEngine::TargetStillThere() {
     if (m_files.TargetStillThere()) return true;
-    m_failure = "The backup folder " + m_target + " is no longer on its disk";
+    m_failure = "The backup folder " +
+                paths::WithoutTrailingSeparator(m_openedTarget.value_or("")) +
+                " is no longer on its disk";
     return false;
 }
 
 bool CopyEngine::PrepareItem(const std::string& item, const std::string& target) {
     if (m_openedTarget != target && OpenTarget(target) != TargetStatus::Ready) return false;
-    m_target = paths::WithoutTrailingSeparator(target);
     if (!TargetStillThere()) return false;
     m_files.OpenSource(paths::ParentFolder(item, m_drives));
     return true;
@@ -158,7 +156,7 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
         case EntryKind::Symlink: {
             // A checked file is backed up beside the folders.
             const auto backup = m_files.Lookup(paths::Join(target, found->name));
-            if (m_quickCheck.BackupIsCurrent(*found, backup ? &*backup : nullptr)) return 1;
+            if (BackupIsCurrent(*found, backup ? &*backup : nullptr, m_granularity)) return 1;
             return ShellCopy(item, target);
         }
         case EntryKind::Other:
@@ -187,7 +185,7 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
         } else {
             if (!DevicePresent()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
-            if (!m_quickCheck.BackupIsCurrent(entry, Find(onBackup, entry.name)) &&
+            if (!BackupIsCurrent(entry, Find(onBackup, entry.name), m_granularity) &&
                 !ShellCopy(path, dst))
                 return 0;
             SlowDownIfAhead(entry.size);
@@ -228,7 +226,6 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target,
 
     if (!source && backup) return m_mayRestore ? ShellCopy(dst, parent) : 1;  // restore it whole
     if (source && !backup) return ShellCopy(item, target);
-    if (!source && !backup) return 1;
     const bool sourceIsFolder = source->kind == EntryKind::Folder;
     const bool backupIsFolder = backup->kind == EntryKind::Folder;
     if (source->kind == EntryKind::Other || sourceIsFolder != backupIsFolder)
@@ -295,8 +292,7 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     const bool backupListed = listing.backupListed;
     // A backup folder that is there but cannot be read may still hold files.
     const bool backupUnlisted = !backupListed && m_files.Lookup(dst).has_value();
-    std::unordered_map<std::string, const FileEntry*> onBackup;
-    for (const FileEntry& entry : backupEntries) onBackup.emplace(entry.name, &entry);
+    const auto onBackup = ByName(backupEntries);
     // Names that differ only in case, which a backup disk that ignores case
     // (FAT, exFAT) keeps as one file.
     std::unordered_map<std::string, int> foldedNames;

@@ -117,10 +117,8 @@ class CopyEngine {
     DriveList m_drives;
     KeepGoing m_keepGoing;
     int m_measuredEntries = 0;
-    std::string m_target;
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;
-    QuickCheck m_quickCheck;
     RestoreGuard m_restoreGuard;
     std::vector<PassedOverItem> m_passedOver;
     std::optional<std::string> m_openedTarget;

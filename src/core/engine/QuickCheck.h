@@ -9,22 +9,12 @@ namespace pv {
 // that is a regular file with the source file's size and last-write time (to
 // the backup disk's step) is taken for a copy of it and is not written again.
 // A backup changed on the disk without a change of size or time is therefore
-// not repaired.
-class QuickCheck {
-  public:
-    QuickCheck() = default;
-    explicit QuickCheck(TimeGranularity granularity) : m_granularity(granularity) {}
-
-    // backup is what the backup folder holds under the source's name, or
-    // nullptr when it holds nothing of that name.
-    [[nodiscard]] bool BackupIsCurrent(const FileEntry& source, const FileEntry* backup) const {
-        return backup && source.kind == EntryKind::File && backup->kind == EntryKind::File &&
-               source.size == backup->size &&
-               m_granularity.SameTime(source.mtimeNs, backup->mtimeNs);
-    }
-
-  private:
-    TimeGranularity m_granularity;
-};
+// not repaired. backup is what the backup folder holds under the source's
+// name, or nullptr when it holds nothing of that name.
+[[nodiscard]] inline bool BackupIsCurrent(const FileEntry& source, const FileEntry* backup,
+                                          const TimeGranularity& granularity) {
+    return backup && source.kind == EntryKind::File && backup->kind == EntryKind::File &&
+           source.size == backup->size && granularity.SameTime(source.mtimeNs, backup->mtimeNs);
+}
 
 }  // namespace pv
