@@ -56,7 +56,6 @@ class BackupRun {
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
     void ProbeTimes(const std::string& target);
-    void LearnTimesOn(const std::string& probe);
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
     void ReportHeldBackRestores();
@@ -117,33 +116,24 @@ bool BackupRun::TargetOffTheBackupDisks(const std::string& target) const {
 // A folder created and removed at once on a key drive before the run. Only a
 // folder this run created is removed again, never one that was there.
 void BackupRun::Probe(const std::string& target) {
-    IFileSystem& files = m_session.machine.Files();
-    const std::string probe = paths::Join(target, kProbeFolderName);
     m_host.EnableControls(false);
-    if (files.CreateDirectory(probe)) {
-        LearnTimesOn(probe);
-        files.RemoveDirectory(probe);
-    }
+    ProbeTimes(target);
     m_host.EnableControls(true);
 }
 
 // Every run learns how finely the backup disk keeps times, on the probe
 // folder: the one a key drive's probe made, else one made here for it alone.
+// Without an answer the times are compared exactly, as on a disk that keeps
+// them to the nanosecond.
 void BackupRun::ProbeTimes(const std::string& target) {
     if (m_timesProbed) return;
     IFileSystem& files = m_session.machine.Files();
     const std::string probe = paths::Join(target, kProbeFolderName);
     if (!files.CreateDirectory(probe)) return;  // a folder of that name is not ours
-    LearnTimesOn(probe);
-    files.RemoveDirectory(probe);
-}
-
-// Without an answer the times are compared exactly, as on a disk that keeps
-// them to the nanosecond.
-void BackupRun::LearnTimesOn(const std::string& probe) {
     m_timesProbed = true;
-    if (const auto granularity = ProbeTimeGranularity(m_session.machine.Files(), probe))
+    if (const auto granularity = ProbeTimeGranularity(files, probe))
         m_engine.SetTimeGranularity(*granularity);
+    files.RemoveDirectory(probe);
 }
 
 int BackupRun::Run(TriggerKind triggerKind) {
