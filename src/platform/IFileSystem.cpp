@@ -7,8 +7,7 @@ namespace pv {
 namespace {
 
 bool IsSkipped(const FileEntry& entry, const std::optional<FileEntry>& skip) {
-    return entry.kind == EntryKind::Folder && skip && skip->inode != 0 &&
-           entry.device == skip->device && entry.inode == skip->inode;
+    return entry.kind == EntryKind::Folder && skip && SameFile(entry, *skip);
 }
 
 }  // namespace

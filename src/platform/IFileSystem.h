@@ -21,6 +21,11 @@ struct FileEntry {
     uint64_t inode = 0;
 };
 
+// Two entries name one file; false when the copy layer could not tell.
+inline bool SameFile(const FileEntry& a, const FileEntry& b) {
+    return a.inode != 0 && a.device == b.device && a.inode == b.inode;
+}
+
 // What a folder's tree holds: its entries at every depth, and the bytes of
 // those that are not folders.
 struct TreeSize {

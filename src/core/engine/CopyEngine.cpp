@@ -4,22 +4,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/engine/FoldedCase.h"
 #include "core/engine/FolderPairListing.h"
 #include "platform/Paths.h"
 
 namespace pv {
 namespace {
-
-std::string FoldedCase(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
-bool SameFile(const FileEntry& a, const FileEntry& b) {
-    return a.inode != 0 && a.device == b.device && a.inode == b.inode;
-}
 
 std::unordered_map<std::string, const FileEntry*> ByName(const std::vector<FileEntry>& entries) {
     std::unordered_map<std::string, const FileEntry*> byName;

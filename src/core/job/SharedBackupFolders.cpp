@@ -2,18 +2,11 @@
 
 #include <unordered_map>
 
+#include "core/engine/FoldedCase.h"
 #include "platform/Paths.h"
 
 namespace pv {
 namespace {
-
-// ASCII case only, as the engine folds names.
-std::string FoldedCase(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
 
 std::string BackupName(const std::string& source) {
     return std::string(paths::LastName(paths::WithoutTrailingSeparator(source)));

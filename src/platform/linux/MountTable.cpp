@@ -36,23 +36,6 @@ bool HasOption(std::string_view options, std::string_view option) {
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
-// Blanks, tabs, newlines and backslashes appear as "\040", "\011", "\012", "\134".
-std::string Unescape(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) &&
-            IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
-            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     std::size_t pos = 0;
@@ -112,6 +95,23 @@ std::optional<DriveKind> KindOf(const MountEntry& m) {
 }
 
 }  // namespace
+
+// Blanks, tabs, newlines and backslashes appear as "\040", "\011", "\012", "\134".
+std::string Unescape(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) &&
+            IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
+            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
 
 bool IsNetworkFilesystem(std::string_view fsType) { return Contains(kNetworkTypes, fsType); }
 

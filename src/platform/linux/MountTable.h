@@ -20,6 +20,9 @@ struct MountEntry {
     std::string superOptions;
 };
 
+// A field of a mount table (mountinfo, fstab) with its octal escapes decoded.
+std::string Unescape(std::string_view field);
+
 // The lines of a mountinfo text; malformed lines are skipped.
 std::vector<MountEntry> ParseMountInfo(std::string_view text);
 
