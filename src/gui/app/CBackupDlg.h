@@ -207,6 +207,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ShowMessage(MessageKey key, const QString& suffix = QString());
 
     // tray
+    // Whether the desktop has a notification area, unless the options say.
+    bool AskNotificationArea() const;
     void ShowTrayIcon(bool show);
     void CreateTray();
     void OnWindowStateChanged(bool wasMinimized);

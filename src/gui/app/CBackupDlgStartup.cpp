@@ -39,8 +39,7 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
       m_devices(m_session, m_deviceHost),
       m_newFolderDlg(this),
       m_copyProgressDlg(0, this) {
-    m_notificationArea =
-        m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    m_notificationArea = AskNotificationArea();
     windowIcon = Pictures::ApplicationIcon();
     setWindowTitle(QStringLiteral("Pressvault"));
     setWindowIcon(windowIcon);

@@ -85,8 +85,7 @@ void CBackupDlg::Minimize() {
     hiddenInTray = true;
     // Asked anew each time: at login the panel may come up after the
     // program. The window stays down the way it went down.
-    m_notificationArea =
-        m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    m_notificationArea = AskNotificationArea();
     MinimizeToTray();
     m_selectionTimer.stop();
     if (m_notificationArea) hide();
@@ -168,6 +167,10 @@ void CBackupDlg::ShowFromSecondStart() {
         popup->raise();
         popup->activateWindow();
     }
+}
+
+bool CBackupDlg::AskNotificationArea() const {
+    return m_options.notificationArea.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 }  // namespace pv::app

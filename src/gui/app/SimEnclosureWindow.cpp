@@ -11,6 +11,17 @@
 namespace pv::app {
 namespace {
 
+// The top-left corner that keeps a frame of size inside available, moved as
+// little as it can; in an area too small for it, the frame starts at the
+// area's top-left corner.
+QPoint KeepInside(QPoint topLeft, QSize size, const QRect& available) {
+    const int x = std::clamp(topLeft.x(), available.left(),
+                             std::max(available.left(), available.right() + 1 - size.width()));
+    const int y = std::clamp(topLeft.y(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
 constexpr int kGap = 16;  // between the two windows
 
 // A path may break after each '/', so a long one wraps instead of widening
@@ -71,12 +82,7 @@ QPoint SimEnclosureWindow::Placement(const QRect& mainFrame, const QSize& frameS
         }
     if (!available.contains(chosen)) chosen = below;
     // Never off the screen, even when it must cover part of the main window.
-    const int x = std::clamp(chosen.left(), available.left(),
-                             std::max(available.left(), available.right() + 1 - frameSize.width()));
-    const int y =
-        std::clamp(chosen.top(), available.top(),
-                   std::max(available.top(), available.bottom() + 1 - frameSize.height()));
-    return {x, y};
+    return KeepInside(chosen.topLeft(), frameSize, available);
 }
 
 void SimEnclosureWindow::PlaceBeside(const QWidget& main) {
@@ -97,11 +103,8 @@ void SimEnclosureWindow::KeepInsideScreen() {
     const QRect available = screen()->availableGeometry();
     const QRect frame = frameGeometry();
     if (available.contains(frame)) return;
-    const int x = std::clamp(frame.left(), available.left(),
-                             std::max(available.left(), available.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.top(), available.top(),
-                             std::max(available.top(), available.bottom() + 1 - frame.height()));
-    if (QPoint(x, y) != frame.topLeft()) move(x, y);
+    const QPoint inside = KeepInside(frame.topLeft(), frame.size(), available);
+    if (inside != frame.topLeft()) move(inside);
 }
 
 void SimEnclosureWindow::moveEvent(QMoveEvent* event) {

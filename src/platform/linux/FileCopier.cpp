@@ -23,12 +23,6 @@ constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr uint64_t kCheckEvery = uint64_t{64} << 20;
 constexpr int kNameAttempts = 16;
 
-// A copy never carries set-user-id or set-group-id bits: a file restored from
-// a backup disk (which anyone may have written) must not become a program
-// that runs with its owner's rights. Copies belong to whoever runs the
-// backup, as root too, for the same reason.
-constexpr mode_t kKeptModeBits = 01777;
-
 const struct timespec* TimesOf(const struct stat& st, struct timespec (&times)[2]) {
     times[0] = st.st_atim;
     times[1] = st.st_mtim;

@@ -10,6 +10,12 @@
 
 namespace pv::linux_platform::copy {
 
+// A copy never carries set-user-id or set-group-id bits: a file restored from
+// a backup disk (which anyone may have written) must not become a program
+// that runs with its owner's rights. Copies belong to whoever runs the
+// backup, as root too, for the same reason.
+inline constexpr mode_t kKeptModeBits = 01777;
+
 // A file descriptor closed when it goes out of scope.
 class Fd {
   public:

@@ -40,11 +40,10 @@ bool FolderChangeWatcher::Start(const std::string& root) {
     if (notifyFd_ < 0 || stopFd_ < 0) return false;
     rootWatch_ = inotify_add_watch(notifyFd_, root.c_str(), kNameEvents | IN_ONLYDIR);
     if (rootWatch_ < 0) return false;
-    root_ = root;
     {
         std::lock_guard lock(mutex_);
-        byPath_[root_] = rootWatch_;
-        byWatch_[rootWatch_] = root_;
+        byPath_[root] = rootWatch_;
+        byWatch_[rootWatch_] = root;
     }
     running_.store(true, std::memory_order_release);
     thread_ = std::thread([this] { Run(); });

@@ -70,7 +70,6 @@ class FolderChangeWatcher final : public IFolderWatcher {
     Ended ended_;
     int notifyFd_ = -1;
     int rootWatch_ = -1;
-    std::string root_;
     int stopFd_ = -1;
     mutable std::mutex mutex_;  // guards the two maps
     std::map<std::string, int> byPath_;

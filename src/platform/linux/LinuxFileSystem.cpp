@@ -24,7 +24,6 @@ using copy::Fd;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Folders walked through need only be searchable, as for a path.
 constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-constexpr mode_t kKeptModeBits = 01777;
 
 EntryKind KindOf(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::File;
@@ -330,7 +329,7 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dst.dir);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    const bool moded = chmod(self, st.st_mode & kKeptModeBits) == 0;
+    const bool moded = chmod(self, st.st_mode & copy::kKeptModeBits) == 0;
     return utimensat(AT_FDCWD, self, times, 0) == 0 && moded;
 }
 
