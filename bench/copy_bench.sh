@@ -56,7 +56,7 @@ LARGE_FILES=${PRESSVAULT_BENCH_LARGE_FILES:-4}
 LARGE_MIB=${PRESSVAULT_BENCH_LARGE_MIB:-256}
 SETS=${PRESSVAULT_BENCH_SETS:-large small many wide tree links}
 EXTRAS=${PRESSVAULT_BENCH_EXTRAS:-written memory parallel onecpu busy cold exfat}
-BACKUP_FS=${PRESSVAULT_BENCH_BACKUP_FS:-ext4}
+BACKUP_FS=${PRESSVAULT_BENCH_BACKUP_FS-ext4}
 ROUNDS=${PRESSVAULT_BENCH_ROUNDS:-3}
 CPUS=$(nproc)
 # The run and the spinning processes share the last four CPUs (or all).
@@ -68,7 +68,7 @@ MOUNTS=()
 LOOPS=()
 SPINNERS=()
 spin_stop() {
-    [ "${#SPINNERS[@]}" = 0 ] && return
+    [ "${#SPINNERS[@]}" = 0 ] && return 0
     kill "${SPINNERS[@]}" 2>/dev/null || true
     wait "${SPINNERS[@]}" 2>/dev/null || true
     SPINNERS=()

@@ -21,6 +21,8 @@ class FailingFileSystem : public IFileSystem {
     // Folders created, in order (written on the run thread, read after it).
     std::vector<std::string> created;
     std::vector<std::string> removed;
+    // Folders given their source folder's attributes, in order.
+    std::vector<std::string> attributesKept;
 
     std::optional<FileEntry> Lookup(const std::string& path) override {
         return m_inner.Lookup(path);
@@ -60,7 +62,11 @@ class FailingFileSystem : public IFileSystem {
         if (m_left-- <= 0) return Failed(source);
         return m_inner.CopyOver(source, destFolder, replaced, keepGoing, stats);
     }
+    std::optional<std::string> LinkTarget(const std::string& path) override {
+        return m_inner.LinkTarget(path);
+    }
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override {
+        attributesKept.push_back(dest);
         return m_inner.KeepFolderAttributes(source, dest);
     }
     TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override {

@@ -37,6 +37,10 @@ class Fd {
     int m_fd = -1;
 };
 
+// What the link name in dir points to; sizeHint is the link's size as
+// listed. False (errno set) when it cannot be read.
+[[nodiscard]] bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target);
+
 // How one copy goes about its work.
 struct CopyOptions {
     // The disk has no unnamed temporaries (FAT): files are written under a
