@@ -142,6 +142,8 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_run.outcome = RunOutcome::Failed;
     m_run.target.clear();
     m_run.copySeconds = 0;
+    m_run.endCaption.clear();
+    m_run.endText.clear();
     const std::string installFolder = m_session.texts.InstallFolder();
     const auto job = JobFileReader::Open(JobFilePath(installFolder));
     if (!job) return Refuse(MessageKey::PathLost);
@@ -222,6 +224,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (!copied) return FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
     ReportPassedOver();
+    // Everything else is on the disk; the entries passed over are named in
+    // the run's last message, which takes the place of "Copy complete!".
+    const RefusedEntries& refused = m_engine.Refused();
+    if (!refused.Empty()) {
+        m_run.endCaption = kRefusedCaption;
+        m_run.endText = refused.Text();
+    }
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -231,7 +240,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = RunOutcome::Complete;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -304,7 +313,7 @@ void BackupRun::ReportPassedOver() {
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {
-    ShowMessage(MessageKey::CopyOver);
+    ShowRunEnd(m_session);
     m_run.pollWarmupTicks.store(2, kRelease);
     m_host.EnableControls(true);
     m_run.runInProgress.store(0, kRelease);
