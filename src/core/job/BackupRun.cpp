@@ -112,8 +112,7 @@ void BackupRun::ShowWarning(MessageKey key) {
     ShowWarning(info.caption, m_session.texts.Message(key), info.icon);
 }
 
-void BackupRun::ShowWarning(const std::string& caption, const std::string& text,
-                            MessageIcon icon) {
+void BackupRun::ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_host.EnableControls(false);
     m_host.ShowMessage(caption, text, icon);
     m_host.EnableControls(true);
