@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "core/devices/ButtonPoller.h"
 #include "core/engine/WorkerThreads.h"
@@ -507,6 +510,16 @@ TEST_F(BackupRunTest, KeyTakenOutDuringARunIsReportedOncePerRun) {
     }
 }
 
+// Takes every byte the disk holding path still has free.
+void FillDisk(const std::string& path) {
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    struct statvfs fs {};
+    ASSERT_GE(fd, 0) << strerror(errno);
+    ASSERT_EQ(fstatvfs(fd, &fs), 0);
+    EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(fs.f_bavail * fs.f_frsize)), 0);
+    close(fd);
+}
+
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
 enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
@@ -518,10 +531,18 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     bool mounted = false;
     if (GetParam() == Fault::FullDestination) {
         if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=256k") != 0)
+        // Room for the backup when the run begins (it would be refused
+        // otherwise), taken by another program while the run works.
+        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=2m") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here";
         mounted = true;
     }
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&, filled = false](const std::string&) mutable {
+        if (GetParam() == Fault::FullDestination && !std::exchange(filled, true))
+            FillDisk(At("e/filler"));
+    };
+    machine.files = &files;
     Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
                         {"c/Docs/b.txt", std::string(1 << 20, 'n')},
                         {"e/FB/Docs/b.txt", "the earlier backup"}});
