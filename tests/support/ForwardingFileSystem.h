@@ -52,8 +52,8 @@ class ForwardingFileSystem : public IFileSystem {
     std::optional<uint64_t> FreeSpace(const std::string& path) override {
         return m_inner.FreeSpace(path);
     }
-    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override {
-        return m_inner.SetLastWriteTime(path, mtimeNs);
+    bool SetLastWriteTime(const std::string& path, FileTime mtime) override {
+        return m_inner.SetLastWriteTime(path, mtime);
     }
 
   protected:
