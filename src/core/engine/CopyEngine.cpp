@@ -143,7 +143,6 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     switch (found->kind) {
         case EntryKind::Folder: {
             const std::string dest = paths::Join(target, found->name);
-            m_files.CreateDirectory(dest);
             if (!CopyFolder(item, dest)) return 0;
             m_files.KeepFolderAttributes(item, dest);
             return 1;
@@ -167,6 +166,9 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     // check of its files.
     const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
+    // Made only once the source can be read: an empty backup folder would
+    // pass for the backup of a folder that could not be.
+    if (!listing.backupListed) m_files.CreateDirectory(dst);
     const std::vector<FileEntry>& entries = listing.source;
     const auto onBackup = ByName(listing.backup);
     for (const FileEntry& entry : entries) {
@@ -174,7 +176,6 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
         if (IsTarget(entry)) continue;
         if (entry.kind == EntryKind::Folder) {
             const std::string sub = paths::Join(dst, entry.name);
-            m_files.CreateDirectory(sub);
             if (!CopyFolder(path, sub)) return 0;
             // After its contents, whose writing changed its times.
             m_files.KeepFolderAttributes(path, sub);

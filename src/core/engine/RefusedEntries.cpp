@@ -49,11 +49,13 @@ std::string RefusalText(const PassedOverEntry& passed) {
 
 std::string RefusedEntries::Text() const {
     const std::size_t count = m_entries.size();
-    std::string text = (count == 1 ? std::string("1 entry was") : std::to_string(count) + " entries were") +
-                       " passed over; everything else was copied:";
+    std::string text =
+        (count == 1 ? std::string("1 entry was") : std::to_string(count) + " entries were") +
+        " passed over; everything else was copied:";
     for (std::size_t i = 0; i < count && i < kNamedInMessage; ++i)
         text += "\n" + m_entries[i].entry.path + ": " + RefusalText(m_entries[i]);
-    if (count > kNamedInMessage) text += "\n... and " + std::to_string(count - kNamedInMessage) + " more";
+    if (count > kNamedInMessage)
+        text += "\n... and " + std::to_string(count - kNamedInMessage) + " more";
     return text;
 }
 

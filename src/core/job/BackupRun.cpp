@@ -74,7 +74,6 @@ class BackupRun {
     int Refuse(const std::string& caption, const std::string& text);
     // Why the backup cannot fit on its disk; nothing when it can.
     std::optional<std::string> RoomLacking(const std::string& target);
-    void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
@@ -101,11 +100,6 @@ class BackupRun {
     bool m_restoresHeldBack = false;
     bool m_timesProbed = false;
 };
-
-void BackupRun::ShowMessage(MessageKey key) {
-    const MessageSpec& info = MessageInfo(key);
-    m_host.ShowMessage(info.caption, m_session.texts.Message(key), info.icon);
-}
 
 void BackupRun::ShowWarning(MessageKey key) {
     const MessageSpec& info = MessageInfo(key);

@@ -37,8 +37,8 @@ std::optional<RunHow> ParseHow(std::string_view field) {
 }
 
 std::optional<RunOutcome> ParseOutcome(std::string_view field) {
-    for (const RunOutcome outcome : {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused,
-                                     RunOutcome::Incomplete})
+    for (const RunOutcome outcome :
+         {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused, RunOutcome::Incomplete})
         if (OutcomeName(outcome) == field) return outcome;
     return std::nullopt;
 }
