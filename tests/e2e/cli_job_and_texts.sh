@@ -14,8 +14,9 @@ if cli job show 2>"$work/err"; then fail_now "show without a job succeeded"; fi
 [ $? -eq 0 ] || true
 grep -q "no job file" "$work/err" || fail_now "missing-job reason: $(cat "$work/err")"
 
-# Written in the order given, shown back the same.
-cli job write --target "/media/e/Files Backup" /home/u/Docs "/srv/Ph otos" /home/u/z
+# Written in the order given, shown back the same. Nothing is mounted at
+# /media/e: the target is allowed onto the system disk.
+cli job write --allow-system-disk --target "/media/e/Files Backup" /home/u/Docs "/srv/Ph otos" /home/u/z
 cat >"$work/want" <<'OUT'
 target	/media/e/Files Backup
 item	1	/home/u/Docs

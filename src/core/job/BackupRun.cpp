@@ -9,6 +9,8 @@
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SharedBackupFolders.h"
+#include "core/job/SystemDiskPermission.h"
+#include "core/job/TargetDisk.h"
 #include "platform/ChipFamily.h"
 #include "platform/Paths.h"
 
@@ -51,6 +53,7 @@ class BackupRun {
     void ShowWarning(MessageKey key);
     // A check that stops the run before anything is copied.
     int Refuse(MessageKey key);
+    int Refuse(const char* caption, const std::string& text);
     void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
@@ -92,6 +95,14 @@ void BackupRun::ShowWarning(MessageKey key) {
 
 int BackupRun::Refuse(MessageKey key) {
     ShowWarning(key);
+    m_run.outcome = RunOutcome::Refused;
+    return 0;
+}
+
+int BackupRun::Refuse(const char* caption, const std::string& text) {
+    m_host.EnableControls(false);
+    m_host.ShowMessage(caption, text, MessageIcon::Exclamation);
+    m_host.EnableControls(true);
     m_run.outcome = RunOutcome::Refused;
     return 0;
 }
@@ -150,6 +161,11 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    // Before anything is made on the way: a target whose disk is not there
+    // would be written onto the disk beneath its mount point.
+    if (const auto problem = TargetDiskProblem(target, m_session.machine.Drives(),
+                                               SystemDiskFor(installFolder, target)))
+        return Refuse(kDiskNotMountedCaption, DiskNotMountedText(target, *problem));
     const int keyDrive = KeyDriveOfTarget(target);
 
     if (triggerKind == TriggerKind::KeyPress && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
