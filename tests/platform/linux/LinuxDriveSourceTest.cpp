@@ -104,6 +104,8 @@ TEST(SysfsDiskType, ReadsTheDisksRemovableFlag) {
     EXPECT_EQ(BlockDriveType(sysfs, 8, 33), DriveType::Removable);  // partition of a removable one
     EXPECT_EQ(BlockDriveType(sysfs, 8, 64), DriveType::Removable);  // a whole removable disk
     EXPECT_EQ(BlockDriveType(sysfs, 11, 0), DriveType::CdRom);
+    // A LUKS volume on the removable disk's partition is of that disk's kind.
+    EXPECT_EQ(BlockDriveType(sysfs, 253, 0), DriveType::Removable);
     EXPECT_EQ(BlockDriveType(sysfs, 9, 9), DriveType::Fixed);  // unknown to sysfs
 }
 
