@@ -1,9 +1,9 @@
 #include "platform/linux/SysfsDiskType.h"
 
-#include "platform/linux/SysfsBlock.h"
-
 #include <filesystem>
 #include <fstream>
+
+#include "platform/linux/SysfsBlock.h"
 
 namespace pv::linux_platform {
 

@@ -4,8 +4,7 @@
 
 namespace pv::linux_platform {
 
-std::optional<std::string> UdevDatabase::Property(DeviceNumber device,
-                                                  std::string_view key) const {
+std::optional<std::string> UdevDatabase::Property(DeviceNumber device, std::string_view key) const {
     std::ifstream record(m_dataDir + "/b" + std::to_string(device.major) + ":" +
                          std::to_string(device.minor));
     const std::string prefix = "E:" + std::string(key) + "=";

@@ -109,8 +109,8 @@ std::optional<std::string> VolumeIdentityReader::LinkName(const std::string& fol
     std::error_code error;
     const fs::path target = fs::canonical(device, error);
     if (error) return std::nullopt;
-    for (fs::directory_iterator it(fs::path(m_sources.diskDir) / folder, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(fs::path(m_sources.diskDir) / folder, error), end;
+         !error && it != end; it.increment(error)) {
         std::error_code linkError;
         if (fs::canonical(it->path(), linkError) == target && !linkError)
             return it->path().filename().string();
