@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 
 #include "core/Version.h"
@@ -22,7 +23,8 @@ constexpr char kUsage[] =
     "Usage: pressvault [--simulate DIR] [--install-folder DIR] [--demo] [--version]\n"
     "Without an enclosure the program waits in the notification area; --demo shows it with a "
     "simulated one.\n"
-    "  --simulate DIR        use the simulated machine in DIR (also PRESSVAULT_SIM)\n"
+    "  --simulate DIR        use the simulated machine in DIR (also PRESSVAULT_SIM), with\n"
+    "                        DIR/install as the install folder\n"
     "  --install-folder DIR  the folder of the job, marker and language files\n"
     "  --demo                a simulated machine with one enclosure, and its window\n"
     "  --version             print the version\n";
@@ -117,8 +119,12 @@ int CBackupApp::InitInstance(int argc, char** argv) {
             return 1;
         }
         machineOptions.simulateDir = DemoMachine::Folder().toStdString();
-        // The demo keeps its job and marker files beside its machine.
-        if (!installFolder) installFolder = DemoMachine::InstallFolder().toStdString();
+    }
+    // A simulated machine, the demo's too, keeps its job and marker files
+    // beside it.
+    if (const auto simulated = SimulatedInstallFolder(machineOptions); simulated && !installFolder) {
+        installFolder = simulated;
+        QDir().mkpath(QString::fromStdString(*simulated));
     }
     OpenedMachine opened = OpenMachine(machineOptions);
     if (!opened.machine) {
