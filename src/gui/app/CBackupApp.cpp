@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Version.h"
 #include "gui/app/CBackupDlg.h"
@@ -28,6 +29,20 @@ constexpr char kUsage[] =
     "  --install-folder DIR  the folder of the job, marker and language files\n"
     "  --demo                a simulated machine with one enclosure, and its window\n"
     "  --version             print the version\n";
+
+// Qt ends a program that finds no display with an abort and advice to
+// reinstall it; said in one line instead, with what to use without one. The
+// platforms that draw on a desktop need its display; any other platform asked
+// for (offscreen, vnc, ...) brings its own.
+bool HasDesktop(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0) return true;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool drawsOnDesktop =
+        platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+    return !drawsOnDesktop || !qgetenv("DISPLAY").isEmpty() ||
+           !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
 
 }  // namespace
 
@@ -84,6 +99,13 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     if (!cl.error.isEmpty()) {
         std::fprintf(stderr, "pressvault: %s\n%s", qPrintable(cl.error), kUsage);
         return 2;
+    }
+    if (!HasDesktop(argc, argv)) {
+        std::fputs(
+            "pressvault: no desktop session (DISPLAY and WAYLAND_DISPLAY are not set): the "
+            "window needs one; without it use pressvault-cli\n",
+            stderr);
+        return 1;
     }
 
     QApplication app(argc, argv);
