@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileTime.h"
+
 namespace pv {
 
 enum class EntryKind { File, Folder, Symlink, Other };
@@ -13,8 +15,8 @@ enum class EntryKind { File, Folder, Symlink, Other };
 struct FileEntry {
     std::string name;
     EntryKind kind = EntryKind::Other;
-    uint64_t size = 0;    // full 64-bit size
-    int64_t mtimeNs = 0;  // last-write time, nanoseconds since the epoch
+    uint64_t size = 0;  // full 64-bit size
+    FileTime mtime;     // last-write time
     // Which file it is: two names of one file have the same pair; 0 and 0
     // when the copy layer cannot tell.
     uint64_t device = 0;
@@ -159,9 +161,9 @@ class IFileSystem {
     // Sets the last-write time of a file or folder (of a link itself, never
     // of what it points to); false when it cannot be set. Copy layers that
     // set no times say false.
-    virtual bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) {
+    virtual bool SetLastWriteTime(const std::string& path, FileTime mtime) {
         (void)path;
-        (void)mtimeNs;
+        (void)mtime;
         return false;
     }
 };

@@ -73,8 +73,8 @@ class FailingFileSystem : public IFileSystem {
         return m_injected ? m_injected : m_inner.LastFailure();
     }
     bool Flush(const std::string& path) override { return m_inner.Flush(path); }
-    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override {
-        return m_inner.SetLastWriteTime(path, mtimeNs);
+    bool SetLastWriteTime(const std::string& path, FileTime mtime) override {
+        return m_inner.SetLastWriteTime(path, mtime);
     }
 
   private:

@@ -243,7 +243,7 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
     else if (!source)
         order = -1;
     else
-        order = m_granularity.Compare(source->mtimeNs, backup->mtimeNs);
+        order = m_granularity.Compare(source->mtime, backup->mtime);
 
     // The file replaced must still be the one compared here: a file saved
     // while the run works is kept, and the next run decides again.
@@ -307,9 +307,8 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
             result = SyncFileEntries(path, m_files.Lookup(path), sub, backup, !shared);
         } else {
             const auto found = onBackup.find(entry.name);
-            if (backupUnlisted ||
-                (found != onBackup.end() &&
-                 !m_granularity.SameTime(found->second->mtimeNs, entry.mtimeNs))) {
+            if (backupUnlisted || (found != onBackup.end() &&
+                                   !m_granularity.SameTime(found->second->mtime, entry.mtime))) {
                 // Both sides are looked at again right before one replaces
                 // the other: either may have changed since the listing (a
                 // file saved while the run works).

@@ -14,7 +14,7 @@ namespace pv {
 [[nodiscard]] inline bool BackupIsCurrent(const FileEntry& source, const FileEntry* backup,
                                           const TimeGranularity& granularity) {
     return backup && source.kind == EntryKind::File && backup->kind == EntryKind::File &&
-           source.size == backup->size && granularity.SameTime(source.mtimeNs, backup->mtimeNs);
+           source.size == backup->size && granularity.SameTime(source.mtime, backup->mtime);
 }
 
 }  // namespace pv

@@ -29,10 +29,6 @@ const struct timespec* TimesOf(const struct stat& st, struct timespec (&times)[2
     return times;
 }
 
-int64_t MtimeNs(const struct stat& st) {
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
-
 // Errors that mean "this pair of files cannot be copied inside the kernel".
 bool RangeCopyUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
@@ -219,7 +215,7 @@ bool FileCopier::StillAsDecided(int dstDir, const std::string& name) const {
     const std::optional<FileEntry>& decided = *m_options.replaced;
     if (!decided) return !there;
     if (!there) return false;
-    if (static_cast<uint64_t>(now.st_size) != decided->size || MtimeNs(now) != decided->mtimeNs)
+    if (static_cast<uint64_t>(now.st_size) != decided->size || TimeOf(now) != decided->mtime)
         return false;
     return decided->inode == 0 || (static_cast<uint64_t>(now.st_ino) == decided->inode &&
                                    static_cast<uint64_t>(now.st_dev) == decided->device);

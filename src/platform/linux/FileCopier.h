@@ -16,6 +16,12 @@ namespace pv::linux_platform::copy {
 // backup, as root too, for the same reason.
 inline constexpr mode_t kKeptModeBits = 01777;
 
+// The last-write time of what st describes.
+inline FileTime TimeOf(const struct stat& st) {
+    return FileTime{static_cast<int64_t>(st.st_mtim.tv_sec),
+                    static_cast<int32_t>(st.st_mtim.tv_nsec)};
+}
+
 // A file descriptor closed when it goes out of scope.
 class Fd {
   public:

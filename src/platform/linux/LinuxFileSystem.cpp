@@ -37,7 +37,7 @@ FileEntry EntryOf(std::string name, const struct stat& st) {
     entry.name = std::move(name);
     entry.kind = KindOf(st.st_mode);
     entry.size = static_cast<uint64_t>(st.st_size);
-    entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    entry.mtime = copy::TimeOf(st);
     entry.device = static_cast<uint64_t>(st.st_dev);
     entry.inode = static_cast<uint64_t>(st.st_ino);
     return entry;
@@ -373,17 +373,12 @@ bool LinuxFileSystem::Flush(const std::string& path) {
     return fd && syncfs(fd.Get()) == 0;
 }
 
-bool LinuxFileSystem::SetLastWriteTime(const std::string& path, int64_t mtimeNs) {
-    constexpr int64_t kPerSecond = 1'000'000'000;
+bool LinuxFileSystem::SetLastWriteTime(const std::string& path, FileTime mtime) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(mtimeNs / kPerSecond);
-    times[1].tv_nsec = static_cast<long>(mtimeNs % kPerSecond);
-    if (times[1].tv_nsec < 0) {
-        times[1].tv_sec -= 1;
-        times[1].tv_nsec += kPerSecond;
-    }
+    times[1].tv_sec = static_cast<time_t>(mtime.seconds);
+    times[1].tv_nsec = mtime.nanoseconds;
     return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 

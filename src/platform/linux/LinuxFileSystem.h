@@ -45,7 +45,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
     bool Flush(const std::string& path) override;
-    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override;
+    bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
 
   private:
     // Where a path is: the open folder that holds it and its name there.
