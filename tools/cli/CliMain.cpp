@@ -107,7 +107,8 @@ bool CliContext::InstallFolderIsSimulated() const {
 TextTable& CliContext::Texts() {
     if (!m_texts) {
         m_texts.emplace();
-        m_texts->LoadTexts(*CreateRegularFileReader(), InstallFolderOptions{InstallFolderOverride()});
+        m_texts->LoadTexts(*CreateRegularFileReader(),
+                           InstallFolderOptions{InstallFolderOverride()});
     }
     return *m_texts;
 }

@@ -8,8 +8,8 @@
 namespace pv::cli {
 namespace {
 
-const CommandHelp kHelp{
-    "drives", "Prints INDEX, ROOT, TYPE, LABEL and SERIAL of each drive, tab-separated."};
+const CommandHelp kHelp{"drives",
+                        "Prints INDEX, ROOT, TYPE, LABEL and SERIAL of each drive, tab-separated."};
 
 // "INDEX<TAB>ROOT<TAB>TYPE<TAB>LABEL<TAB>SERIAL" for each present drive.
 int DrivesCommand(CliContext& context, const std::vector<std::string>& args) {

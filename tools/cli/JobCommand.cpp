@@ -95,7 +95,8 @@ int ShowJob(CliContext& context) {
 }
 
 int JobCommand(CliContext& context, const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "write") return WriteJob(context, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "write")
+        return WriteJob(context, {args.begin() + 1, args.end()});
     ArgumentParser parser;
     std::vector<std::string> words;
     parser.Positionals(words);

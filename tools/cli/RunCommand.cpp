@@ -18,7 +18,7 @@ const CommandHelp kHelp{
     "Backs up the saved job once, as a press of the enclosure's button does.",
     std::string(kRunOptionsHelp) +
         "  --animate          pace the progress bar to its end as the window does\n"
-    "  --bytes            the summary gives the exact count of bytes, not a rounded size\n"};
+        "  --bytes            the summary gives the exact count of bytes, not a rounded size\n"};
 
 // One run of the saved job, as an ordinary press of the button starts it.
 int RunCommand(CliContext& context, const std::vector<std::string>& args) {

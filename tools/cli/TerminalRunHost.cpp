@@ -66,8 +66,8 @@ void PrintRunSummary(const RunState& run, double seconds, SizeUnits units) {
     const uint64_t bytes = run.bytesCopied;
     if (units == SizeUnits::Bytes) {
         std::fprintf(stderr, "%llu files, %llu bytes copied in %.3f s\n",
-                     static_cast<unsigned long long>(files),
-                     static_cast<unsigned long long>(bytes), seconds);
+                     static_cast<unsigned long long>(files), static_cast<unsigned long long>(bytes),
+                     seconds);
         return;
     }
     std::fprintf(stderr, "%s, %s copied in %.3f s\n", Counted(files, "file", "files").c_str(),

@@ -144,7 +144,8 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     }
     // A simulated machine, the demo's too, keeps its job and marker files
     // beside it.
-    if (const auto simulated = SimulatedInstallFolder(machineOptions); simulated && !installFolder) {
+    if (const auto simulated = SimulatedInstallFolder(machineOptions);
+        simulated && !installFolder) {
         installFolder = simulated;
         QDir().mkpath(QString::fromStdString(*simulated));
     }
