@@ -24,7 +24,8 @@ std::map<std::string, Registered>& Registry() {
     return commands;
 }
 
-void PrintOverview(std::FILE* out) {
+void PrintOverview() {
+    std::FILE* out = stdout;
     std::fprintf(out,
                  "usage: %s [--install-folder DIR] [--simulate DIR] COMMAND ...\n"
                  "       %s --help | --version | COMMAND --help\n"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     for (; i < words.size() && words[i].size() > 1 && words[i][0] == '-'; ++i) {
         const std::string& option = words[i];
         if (option == "--help" || option == "-h") {
-            PrintOverview(stdout);
+            PrintOverview();
             return 0;
         }
         if (option == "--version") {
