@@ -37,6 +37,12 @@ class ButtonPoller : public IButtonPoller {
     // else the detecting pass.
     int OnPollTimer();
 
+    // "Back up now": the run that a press of the button of the enclosure
+    // holding the drive starts, with the same checks, recorded as started
+    // from the menu. Nothing while a run works. kPollRunStarted when the run
+    // was started, else 0.
+    int StartRunNow(int driveIndex);
+
   private:
     int StartRun(TriggerKind triggerKind, int keyDrive);
 
