@@ -6,7 +6,7 @@
 
 #include "core/engine/MessageLog.h"
 #include "core/job/LastBackupText.h"
-#include "core/job/SizeText.h"
+#include "core/texts/HumanSize.h"
 
 namespace pv::cli {
 namespace {
