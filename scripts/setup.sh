@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing Pressvault needs on Debian, then
-# configures the build folder. As root it runs apt-get itself; otherwise it
-# prints the apt-get line to run and stops when something is missing.
+# configures the build folder and builds: everything, or only the targets
+# named (scripts/setup.sh programs builds the programs without the tests).
+# As root it runs apt-get itself; otherwise it prints the apt-get line to run
+# and stops when something is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,4 +50,6 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
 elif ((${#options[@]})); then
   cmake -S . -B "$BUILD_DIR" "${options[@]}"
 fi
-cmake --build "$BUILD_DIR"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" "${targets[@]}"

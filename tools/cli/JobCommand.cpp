@@ -3,39 +3,57 @@
 
 #include "core/job/JobChoice.h"
 #include "core/job/JobFile.h"
+#include "core/job/LastBackupText.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/CliText.h"
 
 namespace pv::cli {
 namespace {
 
-constexpr const char* kUsage = "job write --target PATH SOURCE... | job show";
+const CommandHelp kHelp{
+    "job write --target PATH SOURCE... | job show",
+    "Saves the job (the folder to back up into, and the folders to back up), or shows it.",
+    "  write --target PATH SOURCE...  the job of the window's Save: sources in the order given\n"
+    "  show                           target<TAB>PATH, then item<TAB>N<TAB>PATH per source\n"};
 
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "pressvault-cli: %s\n", reason.c_str());
     return 2;
 }
 
+// What was saved and where, for the user who typed it.
+void PrintSaved(const std::string& path, const std::string& target,
+                const std::vector<std::string>& sources) {
+    std::printf("Saved in %s: %s into %s\n", path.c_str(),
+                Counted(sources.size(), "folder", "folders").c_str(), LastField(target).c_str());
+    for (const std::string& source : sources) std::printf("  %s\n", LastField(source).c_str());
+}
+
 int WriteJob(CliContext& context, const std::vector<std::string>& args) {
     std::optional<std::string> target;
     std::vector<std::string> sources;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--target") {
-            if (target || i + 1 >= args.size()) return PrintUsage(kUsage);
-            target = args[++i];
-        } else if (args[i] == "--") {
-            sources.insert(sources.end(), args.begin() + i + 1, args.end());
-            break;
-        } else {
-            sources.push_back(args[i]);
-        }
-    }
-    if (!target) return PrintUsage(kUsage);
-    const std::string path = JobFilePath(context.Texts().InstallFolder());
+    ArgumentParser parser;
+    parser.Positionals(sources).Option("--target", "PATH", [&target](const std::string& value) {
+        if (target) return std::optional<std::string>("is given twice");
+        target = value;
+        return std::optional<std::string>();
+    });
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
+    if (!target) return BadArguments(kHelp, "--target PATH is missing");
+    if (sources.empty()) return BadArguments(kHelp, "no SOURCE given: name the folders to back up");
+    const std::string folder = context.Texts().InstallFolder();
+    const std::string path = JobFilePath(folder);
     if (auto reason = CheckJobChoice(*target, sources)) return Fail("job not saved: " + *reason);
     if (auto reason = JobRefusalReason(*target, sources)) return Fail("job not saved: " + *reason);
+    IMachine* machine = context.Machine();
+    if (!machine) return 2;
+    if (auto reason = CheckTypedJob(machine->Files(), *target, sources))
+        return Fail("job not saved: " + *reason);
+    // A simulated machine's own install folder is made with its first job.
+    if (context.InstallFolderIsSimulated()) machine->Files().CreateDirectory(folder);
     switch (WriteJobFile(path, *target, sources)) {
         case WriteJobResult::Written:
+            PrintSaved(path, *target, sources);
             return 0;
         case WriteJobResult::NotCreated:
             return Fail("cannot create a job file next to " + path);
@@ -77,13 +95,19 @@ int ShowJob(CliContext& context) {
 }
 
 int JobCommand(CliContext& context, const std::vector<std::string>& args) {
-    if (args.empty()) return PrintUsage(kUsage);
-    if (args[0] == "write") return WriteJob(context, {args.begin() + 1, args.end()});
-    if (args[0] == "show" && args.size() == 1) return ShowJob(context);
-    return PrintUsage(kUsage);
+    if (!args.empty() && args[0] == "write")
+        return WriteJob(context, {args.begin() + 1, args.end()});
+    ArgumentParser parser;
+    std::vector<std::string> words;
+    parser.Positionals(words);
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
+    if (words.empty()) return BadArguments(kHelp, "write or show is missing");
+    if (words[0] != "show") return BadArguments(kHelp, "unknown job command " + Quoted(words[0]));
+    if (words.size() > 1) return BadArguments(kHelp, "unexpected argument " + Quoted(words[1]));
+    return ShowJob(context);
 }
 
-const CliCommandRegistrar kJob("job", &JobCommand, kUsage);
+const CliCommandRegistrar kJob("job", &JobCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli
