@@ -158,6 +158,14 @@ class IFileSystem {
     // Flushes the filesystem that holds path to its disk.
     virtual bool Flush(const std::string& path) = 0;
 
+    // The bytes that files written now may still take on the filesystem that
+    // holds path (the destination folder's own while it is open); nothing
+    // when the copy layer cannot tell.
+    [[nodiscard]] virtual std::optional<uint64_t> FreeSpace(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
     // Sets the last-write time of a file or folder (of a link itself, never
     // of what it points to); false when it cannot be set. Copy layers that
     // set no times say false.

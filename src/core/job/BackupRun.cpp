@@ -7,10 +7,12 @@
 #include "core/engine/TimeGranularityProbe.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/JobFile.h"
+#include "core/job/LastBackupText.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SharedBackupFolders.h"
 #include "core/job/SystemDiskPermission.h"
 #include "core/job/TargetDisk.h"
+#include "core/texts/HumanSize.h"
 #include "platform/ChipFamily.h"
 #include "platform/Paths.h"
 
@@ -22,6 +24,7 @@ constexpr auto kRelease = std::memory_order_release;
 
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
+constexpr const char* kNoRoomCaption = "Not Enough Room";
 
 // The source paths of the job's items, up to the first that cannot be read.
 std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header) {
@@ -34,6 +37,22 @@ std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader
         paths.push_back(std::move(item->path));
     }
     return paths;
+}
+
+// Two sizes that read alike in three figures are told apart by their bytes.
+std::string Sizes(uint64_t shown, uint64_t other) {
+    const std::string text = HumanSize(shown);
+    return text == HumanSize(other) ? text + " (" + GroupedCount(shown) + " bytes)" : text;
+}
+
+std::string NoRoomText(uint64_t needed, uint64_t freeBytes, uint64_t held,
+                       const std::string& target) {
+    std::string text = "The folders to back up hold " + Sizes(needed, freeBytes + held) +
+                       ", but the disk of " + target + " has only " + Sizes(freeBytes, needed) +
+                       " free";
+    if (held > 0)
+        text += ", and the backup folder holds " + HumanSize(held) + " that the copies may replace";
+    return text + ". Nothing was copied: make room on the disk or back up fewer folders.";
 }
 
 // One run of the saved job, step by step; lives for one RunBackup call.
@@ -51,9 +70,12 @@ class BackupRun {
   private:
     // A check's warning, shown with the controls locked.
     void ShowWarning(MessageKey key);
+    void ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon);
     // A check that stops the run before anything is copied.
     int Refuse(MessageKey key);
-    int Refuse(const char* caption, const std::string& text);
+    int Refuse(const std::string& caption, const std::string& text);
+    // Why the backup cannot fit on its disk; nothing when it can.
+    std::optional<std::string> RoomLacking(const std::string& target);
     void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
@@ -88,8 +110,13 @@ void BackupRun::ShowMessage(MessageKey key) {
 }
 
 void BackupRun::ShowWarning(MessageKey key) {
+    const MessageSpec& info = MessageInfo(key);
+    ShowWarning(info.caption, m_session.texts.Message(key), info.icon);
+}
+
+void BackupRun::ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_host.EnableControls(false);
-    ShowMessage(key);
+    m_host.ShowMessage(caption, text, icon);
     m_host.EnableControls(true);
 }
 
@@ -99,12 +126,25 @@ int BackupRun::Refuse(MessageKey key) {
     return 0;
 }
 
-int BackupRun::Refuse(const char* caption, const std::string& text) {
-    m_host.EnableControls(false);
-    m_host.ShowMessage(caption, text, MessageIcon::Exclamation);
-    m_host.EnableControls(true);
+int BackupRun::Refuse(const std::string& caption, const std::string& text) {
+    ShowWarning(caption, text, MessageIcon::Exclamation);
     m_run.outcome = RunOutcome::Refused;
     return 0;
+}
+
+// The backup needs room for what the sources hold, less what the backup
+// folder holds already, which the copies replace. That folder is measured
+// only when the free space alone is short, so a run with room walks nothing
+// more than before.
+std::optional<std::string> BackupRun::RoomLacking(const std::string& target) {
+    IFileSystem& files = m_session.machine.Files();
+    const uint64_t needed = m_run.totalBytes;
+    const auto freeBytes = files.FreeSpace(target);
+    if (!freeBytes || needed <= *freeBytes) return std::nullopt;
+    TreeSize held;
+    if (!files.MeasureTree(target, std::nullopt, held)) held = {};
+    if (needed - *freeBytes <= held.bytes) return std::nullopt;
+    return NoRoomText(needed, *freeBytes, held.bytes, target);
 }
 
 int BackupRun::KeyDriveOfTarget(const std::string& target) const {
@@ -205,6 +245,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         ShowWarning(MessageKey::CopyFail);
         return 0;
     }
+    if (const auto lacking = RoomLacking(target)) return Refuse(kNoRoomCaption, *lacking);
 
     m_host.EnableControls(true);
     m_host.EnableControls(false);

@@ -7,7 +7,8 @@ namespace pv {
 // "Key Lost").
 enum class RunOutcome { Complete, Failed, Refused };
 
-// What started a run.
-enum class RunHow { Button, Watch, Cli };
+// What started a run: the enclosure's button in the window, the watcher,
+// `pressvault-cli run`, or "Back up now" in the window or its tray menu.
+enum class RunHow { Button, Watch, Cli, Menu };
 
 }  // namespace pv

@@ -31,7 +31,7 @@ std::optional<uint64_t> ParseCount(std::string_view field) {
 }
 
 std::optional<RunHow> ParseHow(std::string_view field) {
-    for (const RunHow how : {RunHow::Button, RunHow::Watch, RunHow::Cli})
+    for (const RunHow how : {RunHow::Button, RunHow::Watch, RunHow::Cli, RunHow::Menu})
         if (HowName(how) == field) return how;
     return std::nullopt;
 }
@@ -75,6 +75,8 @@ std::string_view HowName(RunHow how) {
             return "watch";
         case RunHow::Cli:
             return "cli";
+        case RunHow::Menu:
+            return "menu";
     }
     return "button";
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -366,11 +367,24 @@ bool LinuxFileSystem::TargetStillThere() {
     return stat(m_target.Path().c_str(), &now) == 0 && SameFile(now, m_target.RootStat());
 }
 
+Fd LinuxFileSystem::OpenForQuery(const std::string& path) {
+    return Fd(m_target.Holds(paths::WithoutTrailingSeparator(path))
+                  ? openat(m_target.Root(), ".", O_RDONLY | O_CLOEXEC)
+                  : open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
 bool LinuxFileSystem::Flush(const std::string& path) {
-    Fd fd(m_target.Holds(paths::WithoutTrailingSeparator(path))
-              ? openat(m_target.Root(), ".", O_RDONLY | O_CLOEXEC)
-              : open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd fd = OpenForQuery(path);
     return fd && syncfs(fd.Get()) == 0;
+}
+
+std::optional<uint64_t> LinuxFileSystem::FreeSpace(const std::string& path) {
+    const Fd fd = OpenForQuery(path);
+    struct statvfs fs {};
+    if (!fd || fstatvfs(fd.Get(), &fs) != 0) return std::nullopt;
+    // What an ordinary user may still write; the blocks kept for root are
+    // not the backup's.
+    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
 bool LinuxFileSystem::SetLastWriteTime(const std::string& path, FileTime mtime) {

@@ -45,6 +45,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
     bool Flush(const std::string& path) override;
+    std::optional<uint64_t> FreeSpace(const std::string& path) override;
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
 
   private:
@@ -60,6 +61,9 @@ class LinuxFileSystem final : public IFileSystem {
     bool Locate(const std::string& path, Place& place, bool createParents = false);
     bool OpenFolder(const std::string& path, Place& place, bool create = false);
     bool InTarget(const Place& place) const { return place.anchor == &m_target; }
+    // A descriptor of the folder at path, through the opened destination
+    // folder when path is that folder or lies in it.
+    copy::Fd OpenForQuery(const std::string& path);
     bool Copy(const std::string& source, const std::string& destFolder,
               const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
               CopyStats& stats);

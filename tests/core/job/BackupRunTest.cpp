@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "core/devices/ButtonPoller.h"
 #include "core/engine/WorkerThreads.h"
@@ -16,6 +19,7 @@
 #include "support/CoarseTimesFileSystem.h"
 #include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/LoopVolume.h"
 #include "support/ScopedUnprivileged.h"
 #include "support/WaitUntil.h"
@@ -575,6 +579,16 @@ TEST_F(BackupRunTest, KeyTakenOutDuringARunIsReportedOncePerRun) {
     }
 }
 
+// Takes every byte the disk holding path still has free.
+void FillDisk(const std::string& path) {
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    struct statvfs fs {};
+    ASSERT_GE(fd, 0) << strerror(errno);
+    ASSERT_EQ(fstatvfs(fd, &fs), 0);
+    EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(fs.f_bavail * fs.f_frsize)), 0);
+    close(fd);
+}
+
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
 enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
@@ -586,10 +600,18 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     bool mounted = false;
     if (GetParam() == Fault::FullDestination) {
         if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=256k") != 0)
+        // Room for the backup when the run begins (it would be refused
+        // otherwise), taken by another program while the run works.
+        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=2m") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here";
         mounted = true;
     }
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&, filled = false](const std::string&) mutable {
+        if (GetParam() == Fault::FullDestination && !std::exchange(filled, true))
+            FillDisk(At("e/filler"));
+    };
+    machine.files = &files;
     Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
                         {"c/Docs/b.txt", std::string(1 << 20, 'n')},
                         {"e/FB/Docs/b.txt", "the earlier backup"}});
@@ -798,6 +820,111 @@ TEST_F(MountedBackupDisk, RunLeavesNothingOpenOnTheBackupDisk) {
     SaveJob("e/FB", {"c/Docs"});
     ASSERT_TRUE(Run());
     EXPECT_EQ(umount(At("e").c_str()), 0) << strerror(errno);
+}
+
+// The real copy layer on a disk with the given free space; notes the folders
+// it was asked to measure.
+class TightDiskFileSystem : public ForwardingFileSystem {
+  public:
+    TightDiskFileSystem(IFileSystem& inner, uint64_t freeBytes)
+        : ForwardingFileSystem(inner), m_free(freeBytes) {}
+
+    std::vector<std::string> measured;  // written on the run thread, read after it
+
+    std::optional<uint64_t> FreeSpace(const std::string&) override { return m_free; }
+    bool MeasureTree(const std::string& folder, const std::optional<FileEntry>& skip,
+                     TreeSize& size) override {
+        measured.push_back(folder);
+        return Inner().MeasureTree(folder, skip, size);
+    }
+
+  private:
+    uint64_t m_free;
+};
+
+struct RoomCase {
+    const char* name;
+    uint64_t freeBytes;
+    Planting backup;   // already in the backup folder
+    const char* text;  // the message, "@" standing for the target; nullptr: the run has room
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomOnTheDisk : public BackupRunTest, public ::testing::WithParamInterface<RoomCase> {};
+
+// The sources' total from the counting pass against the disk's free space and
+// what the backup folder holds, which the copies replace.
+TEST_P(RoomOnTheDisk, IsCheckedBeforeAnythingIsWritten) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", std::string(3000, 'a')},
+                        {"c/Docs/sub/b.txt", std::string(2000, 'b')}});
+    Plant(temp.Path(), GetParam().backup);
+    SaveJob("e/FB", {"c/Docs"});
+    TightDiskFileSystem disk(machine.realFiles, GetParam().freeBytes);
+    machine.files = &disk;
+
+    const bool ran = Run();
+
+    // The sources are walked once, by the counting pass; the backup folder
+    // only when the free space alone is short.
+    const bool shortOfSpace = GetParam().freeBytes < 5000;
+    std::vector<std::string> expected{At("c/Docs")};
+    if (shortOfSpace) expected.push_back(At("e/FB"));
+    EXPECT_EQ(disk.measured, expected);
+    if (!GetParam().text) {
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ReadFile(At("e/FB/Docs/sub/b.txt")), std::string(2000, 'b'));
+        return;
+    }
+    EXPECT_FALSE(ran);
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Not Enough Room");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    std::string text = GetParam().text;
+    text.replace(text.find('@'), 1, At("e/FB"));
+    EXPECT_EQ(messages[0].text,
+              text + ". Nothing was copied: make room on the disk or back up fewer folders.");
+    EXPECT_FALSE(Exists(At("e/FB/Docs")));
+    EXPECT_EQ(session.run.outcome, RunOutcome::Refused);
+    EXPECT_FALSE(Exists(MarkerPath()));
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, RoomOnTheDisk,
+    ::testing::Values(
+        RoomCase{"FreeSpaceEnough", 5000, {}, nullptr},
+        RoomCase{"BackupFolderMakesUpTheRest", 1000, {{"e/FB/Docs/a.txt", std::string(3000, 'a')},
+                                                      {"e/FB/Old/o.txt", std::string(1000, 'o')}},
+                 nullptr},
+        RoomCase{"Short", 2000, {},
+                 "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free"},
+        RoomCase{"ShortWithAnEarlierBackup", 2000, {{"e/FB/Old/o.txt", std::string(1000, 'o')}},
+                 "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free, "
+                 "and the backup folder holds 1.0 kB that the copies may replace"},
+        // Figures that read alike are given in bytes as well.
+        RoomCase{"ShortByLittle", 4990, {},
+                 "The folders to back up hold 5.0 kB (5 000 bytes), but the disk of @ has only "
+                 "5.0 kB (4 990 bytes) free"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A real disk that is too small: the sources' size comes from the counting
+// pass (a sparse file reads as its full size), the free space from the disk.
+TEST_F(MountedBackupDisk, TooSmallForTheSourcesRefusesBeforeWriting) {
+    Plant(temp.Path(), {{"c/Docs/small.txt", "s"}});
+    WriteFile(At("c/Docs/big.bin"), "");
+    ASSERT_EQ(truncate(At("c/Docs/big.bin").c_str(), 8 << 20), 0);
+    SaveJob("e/FB", {"c/Docs"});
+
+    EXPECT_FALSE(Run());
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Not Enough Room");
+    EXPECT_TRUE(messages[0].text.starts_with("The folders to back up hold 8.4 MB, but the disk of " +
+                                             At("e/FB") + " has only 4.")) << messages[0].text;
+    EXPECT_TRUE(TreeOf(At("e/FB")).empty());
 }
 
 }  // namespace
