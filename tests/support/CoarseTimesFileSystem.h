@@ -17,13 +17,13 @@ class CoarseTimesFileSystem : public IFileSystem {
 
     std::optional<FileEntry> Lookup(const std::string& path) override {
         auto entry = m_inner.Lookup(path);
-        if (entry && Below(path)) entry->mtimeNs = Cut(entry->mtimeNs);
+        if (entry && Below(path)) entry->mtime = Cut(entry->mtime);
         return entry;
     }
     bool List(const std::string& folder, std::vector<FileEntry>& out) override {
         const bool listed = m_inner.List(folder, out);
         if (Below(folder))
-            for (FileEntry& entry : out) entry.mtimeNs = Cut(entry.mtimeNs);
+            for (FileEntry& entry : out) entry.mtime = Cut(entry.mtime);
         return listed;
     }
     std::optional<std::string> LinkTarget(const std::string& path) override {
@@ -40,15 +40,23 @@ class CoarseTimesFileSystem : public IFileSystem {
         return m_inner.CopyInto(source, destFolder, keepGoing, stats);
     }
     bool Flush(const std::string& path) override { return m_inner.Flush(path); }
-    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override {
-        return m_inner.SetLastWriteTime(path, Below(path) ? Cut(mtimeNs) : mtimeNs);
+    bool SetLastWriteTime(const std::string& path, FileTime mtime) override {
+        return m_inner.SetLastWriteTime(path, Below(path) ? Cut(mtime) : mtime);
     }
 
   private:
     bool Below(const std::string& path) const {
         return path.size() >= m_root.size() && path.compare(0, m_root.size(), m_root) == 0;
     }
-    int64_t Cut(int64_t ns) const { return ns / m_stepNs * m_stepNs; }
+    // Cut towards the past, as disks keep times before 1970 too.
+    FileTime Cut(FileTime time) const {
+        if (m_stepNs < FileTime::kNsPerSecond)
+            return {time.seconds, static_cast<int32_t>(time.nanoseconds / m_stepNs * m_stepNs)};
+        const int64_t stepSeconds = m_stepNs / FileTime::kNsPerSecond;
+        int64_t seconds = time.seconds - time.seconds % stepSeconds;
+        if (time.seconds % stepSeconds < 0) seconds -= stepSeconds;
+        return {seconds, 0};
+    }
 
     IFileSystem& m_inner;
     std::string m_root;

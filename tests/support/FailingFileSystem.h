@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/IFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 
 namespace pv::test {
 
 // The real copy layer, except that copies fail once a given number of them
 // have succeeded; onCopy runs before each copy.
-class FailingFileSystem : public IFileSystem {
+class FailingFileSystem : public ForwardingFileSystem {
   public:
     FailingFileSystem(IFileSystem& inner, int copiesBeforeFailure)
-        : m_inner(inner), m_left(copiesBeforeFailure) {}
+        : ForwardingFileSystem(inner), m_left(copiesBeforeFailure) {}
 
     std::function<void(const std::string& source)> onCopy;
     int Attempts() const { return m_attempts.load(); }
@@ -24,19 +24,13 @@ class FailingFileSystem : public IFileSystem {
     // Folders given their source folder's attributes, in order.
     std::vector<std::string> attributesKept;
 
-    std::optional<FileEntry> Lookup(const std::string& path) override {
-        return m_inner.Lookup(path);
-    }
-    bool List(const std::string& folder, std::vector<FileEntry>& out) override {
-        return m_inner.List(folder, out);
-    }
     bool CreateDirectory(const std::string& path) override {
-        const bool made = m_inner.CreateDirectory(path);
+        const bool made = Inner().CreateDirectory(path);
         if (made) created.push_back(path);
         return made;
     }
     bool RemoveDirectory(const std::string& path) override {
-        const bool gone = m_inner.RemoveDirectory(path);
+        const bool gone = Inner().RemoveDirectory(path);
         if (gone) removed.push_back(path);
         return gone;
     }
@@ -51,7 +45,7 @@ class FailingFileSystem : public IFileSystem {
         ++m_attempts;
         if (onCopy) onCopy(source);
         if (m_left-- <= 0) return Failed(source);
-        return m_inner.CopyInto(source, destFolder, keepGoing, stats);
+        return Inner().CopyInto(source, destFolder, keepGoing, stats);
     }
     bool CopyOver(const std::string& source, const std::string& destFolder,
                   const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
@@ -60,27 +54,14 @@ class FailingFileSystem : public IFileSystem {
         ++m_attempts;
         if (onCopy) onCopy(source);
         if (m_left-- <= 0) return Failed(source);
-        return m_inner.CopyOver(source, destFolder, replaced, keepGoing, stats);
-    }
-    std::optional<std::string> LinkTarget(const std::string& path) override {
-        return m_inner.LinkTarget(path);
+        return Inner().CopyOver(source, destFolder, replaced, keepGoing, stats);
     }
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override {
         attributesKept.push_back(dest);
-        return m_inner.KeepFolderAttributes(source, dest);
+        return Inner().KeepFolderAttributes(source, dest);
     }
-    TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override {
-        return m_inner.OpenTarget(target, driveRoot);
-    }
-    void OpenSource(const std::string& folder) override { m_inner.OpenSource(folder); }
-    void CloseFolders() override { m_inner.CloseFolders(); }
-    bool TargetStillThere() override { return m_inner.TargetStillThere(); }
     std::optional<CopyFailure> LastFailure() const override {
-        return m_injected ? m_injected : m_inner.LastFailure();
-    }
-    bool Flush(const std::string& path) override { return m_inner.Flush(path); }
-    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override {
-        return m_inner.SetLastWriteTime(path, mtimeNs);
+        return m_injected ? m_injected : Inner().LastFailure();
     }
 
   private:
@@ -90,7 +71,6 @@ class FailingFileSystem : public IFileSystem {
         return false;
     }
 
-    IFileSystem& m_inner;
     std::optional<CopyFailure> m_injected;
     std::atomic<int> m_left;
     std::atomic<int> m_attempts{0};

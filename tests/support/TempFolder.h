@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/FileTime.h"
+
 namespace pv::test {
 
 // A fresh folder below the system's temporary folder, removed with all its
@@ -62,19 +64,33 @@ inline bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-inline int64_t MtimeNs(const std::string& path) {
+// The last-write time of the entry itself (a link's own); the epoch when
+// it is missing.
+inline FileTime MtimeOf(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (lstat(path.c_str(), &st) != 0) return {};
+    return FileTime{st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec)};
 }
 
-inline void SetMtimeNs(const std::string& path, int64_t ns) {
+inline void SetMtime(const std::string& path, FileTime time) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = ns / 1'000'000'000;
-    times[1].tv_nsec = ns % 1'000'000'000;
+    times[1].tv_sec = time.seconds;
+    times[1].tv_nsec = time.nanoseconds;
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The same in nanoseconds since the epoch, for times before 2262; -1 when
+// the entry is missing.
+inline int64_t MtimeNs(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * FileTime::kNsPerSecond + st.st_mtim.tv_nsec;
+}
+
+inline void SetMtimeNs(const std::string& path, int64_t ns) {
+    SetMtime(path, FileTime::FromNanoseconds(ns));
 }
 
 // The names in a folder and all its sub-folders, relative to it ("a/b.txt").

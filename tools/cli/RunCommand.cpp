@@ -13,14 +13,25 @@
 namespace pv::cli {
 namespace {
 
+// The exit status of a run that passed over entries, as rsync's for a
+// partial transfer.
+constexpr int kExitIncomplete = 23;
+
+const CommandHelp kHelp{
+    "run [--style copy|sync] [--new-job] [--animate] [--bytes]",
+    "Backs up the saved job once, as a press of the enclosure's button does.",
+    std::string(kRunOptionsHelp) +
+        "  --animate          pace the progress bar to its end as the window does\n"
+        "  --bytes            the summary gives the exact count of bytes, not a rounded size\n"};
+
 // One run of the saved job, as an ordinary press of the button starts it.
 int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     RunOptions options;
-    if (!ParseRunOptions(args, AnimateOption::Allowed, options)) {
-        std::fprintf(stderr,
-                     "usage: pressvault-cli run [--style copy|sync] [--new-job] [--animate]\n");
-        return 2;
-    }
+    bool exactBytes = false;
+    ArgumentParser parser;
+    AddRunOptions(parser, AnimateOption::Allowed, options);
+    parser.Flag("--bytes", exactBytes);
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     IMachine* machine = context.Machine();
     if (!machine) return 2;
 
@@ -51,12 +62,13 @@ int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     JoinWorkers(session);
 
-    PrintRunSummary(run, took.count());
-    return run.copyDone.load(std::memory_order_acquire) == 1 ? 0 : 1;
+    PrintRunSummary(run, took.count(), exactBytes ? SizeUnits::Bytes : SizeUnits::Human);
+    if (run.copyDone.load(std::memory_order_acquire) != 1) return 1;
+    // As rsync says a partial transfer: some entries were passed over.
+    return run.outcome == RunOutcome::Incomplete ? kExitIncomplete : 0;
 }
 
-const CliCommandRegistrar kRun("run", &RunCommand,
-                               "run [--style copy|sync] [--new-job] [--animate]");
+const CliCommandRegistrar kRun("run", &RunCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

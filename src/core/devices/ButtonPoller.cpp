@@ -95,12 +95,28 @@ int ButtonPoller::OnPollTimer() {
 
 int ButtonPoller::StartRun(TriggerKind triggerKind, int keyDrive) {
     RunState& run = m_session.run;
-    run.triggerKind.store(triggerKind, std::memory_order_release);
-    if (keyDrive >= 0) {
-        run.notifyDrive.store(keyDrive, std::memory_order_release);
-        run.notifyPending.store(1, std::memory_order_release);
-    }
-    return m_startRun && m_startRun() ? kPollRunStarted : 0;
+    const SetTrigger setTrigger = [&run, triggerKind, keyDrive] {
+        run.triggerKind.store(triggerKind, std::memory_order_release);
+        if (keyDrive >= 0) {
+            run.notifyDrive.store(keyDrive, std::memory_order_release);
+            run.notifyPending.store(1, std::memory_order_release);
+        }
+    };
+    return m_startRun && m_startRun(setTrigger) ? kPollRunStarted : 0;
+}
+
+int ButtonPoller::StartRunNow(int driveIndex) {
+    // A run's notifications and key belong to the run that works.
+    if (m_session.run.runInProgress.load(std::memory_order_acquire) != 0) return 0;
+    const int family =
+        driveIndex >= 0 && driveIndex < kDriveSlots ? m_session.drives.chipFamily[driveIndex] : 0;
+    // The families that report a key hear of the run as after their own press.
+    const bool notified = family == CHIP_0402_5627 || family == CHIP_0402_5637;
+    RunRecorder* recorder = m_session.recorder;
+    if (recorder) recorder->SetNextRunHow(RunHow::Menu);
+    const int started = StartRun(TriggerKind::Press, notified ? driveIndex : -1);
+    if (recorder) recorder->SetNextRunHow(std::nullopt);
+    return started;
 }
 
 void ButtonPoller::ShowKeyLost() {

@@ -15,9 +15,13 @@ namespace pv {
 // returns.
 class ButtonPoller : public IButtonPoller {
   public:
-    // Starts the run thread; false when it cannot be started. The program
-    // passes DeviceLogic's, which marks the run first; tests pass a recorder.
-    using RunStarter = std::function<bool()>;
+    // Writes what the press reports into the run's state.
+    using SetTrigger = std::function<void()>;
+    // Starts the run thread; false when it cannot be started. It calls
+    // setTrigger only once the run is its own: a press refused because a
+    // run already works changes nothing of that run. The program passes
+    // DeviceLogic's, which marks the run first; tests pass a recorder.
+    using RunStarter = std::function<bool(const SetTrigger& setTrigger)>;
 
     ButtonPoller(BackupSession& session, VendorLibraries& libraries, IDeviceHost& deviceHost,
                  RunStarter startRun)
@@ -36,6 +40,12 @@ class ButtonPoller : public IButtonPoller {
     // One tick of the polling timer: the warm-up pass while ticks remain,
     // else the detecting pass.
     int OnPollTimer();
+
+    // "Back up now": the run that a press of the button of the enclosure
+    // holding the drive starts, with the same checks, recorded as started
+    // from the menu. Nothing while a run works. kPollRunStarted when the run
+    // was started, else 0.
+    int StartRunNow(int driveIndex);
 
   private:
     int StartRun(TriggerKind triggerKind, int keyDrive);

@@ -138,9 +138,15 @@ int CopyEngine::CopyOver(const std::string& source, const std::string& destFolde
                   stats);
 }
 
-int CopyEngine::Copied(bool copied, const std::string& source, const CopyStats& stats) {
+CopyDirection CopyEngine::DirectionOf(const std::string& source) const {
+    const bool fromBackup = m_openedTarget && paths::IsWithin(source, *m_openedTarget);
+    return fromBackup ? CopyDirection::ToSource : CopyDirection::ToBackup;
+}
+
+int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats) {
     m_run.filesCopied += stats.files;
     m_run.bytesCopied += stats.bytes;
+    for (RefusedEntry& entry : stats.refused) m_refused.Add(std::move(entry), DirectionOf(source));
     if (copied) return 1;
     // Taking the enclosure away ends the run without a word, as always.
     if (DevicePresent() && !m_failure) {
@@ -160,7 +166,6 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     switch (found->kind) {
         case EntryKind::Folder: {
             const std::string dest = paths::Join(target, found->name);
-            m_files.CreateDirectory(dest);
             if (!CopyFolder(item, dest)) return 0;
             KeepFolderAttributes(item, dest);
             return 1;
@@ -187,7 +192,10 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
     // The backup folder is listed once, beside the source, for the quick
     // check of its files and what it holds of the subfolders.
     const FolderPairListing listing = m_lister.Of(src, dst);
-    if (!listing.sourceListed) return 1;  // nothing to copy
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
+    // Made only once the source can be read: an empty backup folder would
+    // pass for the backup of a folder that could not be.
+    if (!listing.backupListed) m_files.CreateDirectory(dst);
     const auto onBackup = ByName(listing.backup);
     for (const FileEntry& entry : listing.source) {
         const std::string path = paths::Join(src, entry.name);
@@ -196,7 +204,6 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
         if (entry.kind == EntryKind::Folder) {
             const std::string sub = paths::Join(dst, entry.name);
             if (!FolderOrMissing(sub, listing, backup)) return Refuse(path, sub);
-            if (!backup) m_files.CreateDirectory(sub);
             if (!CopyFolderContents(path, sub)) return 0;
             // After its contents, whose writing changed its times.
             KeepFolderAttributes(path, sub);
@@ -207,6 +214,11 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
             SlowDownIfAhead(entry.size);
         }
     }
+    return 1;
+}
+
+int CopyEngine::Unlisted(const std::string& src, int error) {
+    m_refused.AddUnlisted(src, error, CopyDirection::ToBackup);
     return 1;
 }
 
@@ -269,7 +281,7 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
     else if (!source)
         order = -1;
     else
-        order = m_granularity.Compare(source->mtimeNs, backup->mtimeNs);
+        order = m_granularity.Compare(source->mtime, backup->mtime);
 
     // The file replaced must still be the one compared here: a file saved
     // while the run works is kept, and the next run decides again.
@@ -306,6 +318,7 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
     const FolderPairListing listing = m_lister.Of(src, dst);
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     const std::vector<FileEntry>& sourceEntries = listing.source;
     const std::vector<FileEntry>& backupEntries = listing.backup;
     const bool backupListed = listing.backupListed;
@@ -339,9 +352,8 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
             result = SyncFileEntries(path, m_files.Lookup(path), sub, backup, !shared);
         } else {
             const auto found = onBackup.find(entry.name);
-            if (backupUnlisted ||
-                (found != onBackup.end() &&
-                 !m_granularity.SameTime(found->second->mtimeNs, entry.mtimeNs))) {
+            if (backupUnlisted || (found != onBackup.end() &&
+                                   !m_granularity.SameTime(found->second->mtime, entry.mtime))) {
                 // Both sides are looked at again right before one replaces
                 // the other: either may have changed since the listing (a
                 // file saved while the run works).

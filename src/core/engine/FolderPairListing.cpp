@@ -1,5 +1,6 @@
 #include "core/engine/FolderPairListing.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace pv {
@@ -33,9 +34,14 @@ bool FolderPairLister::HelperReady() {
     return !m_helperFailed;
 }
 
+void FolderPairLister::ListSource(const std::string& src, FolderPairListing& listing) {
+    listing.sourceListed = m_files.List(src, listing.source);
+    if (!listing.sourceListed) listing.sourceError = errno;
+}
+
 void FolderPairLister::ListBoth(const std::string& src, const std::string& dst,
                                 FolderPairListing& listing) {
-    listing.sourceListed = m_files.List(src, listing.source);
+    ListSource(src, listing);
     listing.backupListed = m_files.List(dst, listing.backup);
 }
 
@@ -53,7 +59,7 @@ FolderPairListing FolderPairLister::Of(const std::string& src, const std::string
         m_job = Job::Posted;
     }
     m_posted.notify_one();
-    listing.sourceListed = m_files.List(src, listing.source);
+    ListSource(src, listing);
 
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_job == Job::Posted) {

@@ -14,6 +14,7 @@ namespace pv {
 struct FolderPairListing {
     bool sourceListed = false;
     bool backupListed = false;
+    int sourceError = 0;  // errno of a source folder that could not be listed
     std::vector<FileEntry> source;
     std::vector<FileEntry> backup;
 };
@@ -41,6 +42,7 @@ class FolderPairLister {
     enum class Job { None, Posted, Working, Done };
 
     bool HelperReady();
+    void ListSource(const std::string& src, FolderPairListing& listing);
     void ListBoth(const std::string& src, const std::string& dst, FolderPairListing& listing);
     void Serve();
 

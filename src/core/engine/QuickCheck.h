@@ -14,7 +14,7 @@ namespace pv {
 [[nodiscard]] inline bool BackupIsCurrent(const FileEntry& source, const FileEntry* backup,
                                           const TimeGranularity& granularity) {
     return backup && source.kind == EntryKind::File && backup->kind == EntryKind::File &&
-           source.size == backup->size && granularity.SameTime(source.mtimeNs, backup->mtimeNs);
+           source.size == backup->size && granularity.SameTime(source.mtime, backup->mtime);
 }
 
 // The same for a symbolic link: a backup that is a link of the source's size
@@ -23,14 +23,14 @@ namespace pv {
 [[nodiscard]] inline bool LinkBackupMayBeCurrent(const FileEntry& source, const FileEntry* backup,
                                                  const TimeGranularity& granularity) {
     return backup && source.kind == EntryKind::Symlink && backup->kind == EntryKind::Symlink &&
-           source.size == backup->size && granularity.SameTime(source.mtimeNs, backup->mtimeNs);
+           source.size == backup->size && granularity.SameTime(source.mtime, backup->mtime);
 }
 
 // A backup folder that has its source folder's mode and last-write time (to
 // the backup disk's step) needs neither written again.
 [[nodiscard]] inline bool FolderAttributesKept(const FileEntry& source, const FileEntry& backup,
                                                const TimeGranularity& granularity) {
-    return source.mode == backup.mode && granularity.SameTime(source.mtimeNs, backup.mtimeNs);
+    return source.mode == backup.mode && granularity.SameTime(source.mtime, backup.mtime);
 }
 
 }  // namespace pv

@@ -12,10 +12,11 @@ constexpr std::array<int64_t, 11> kSteps = {
     10'000,        1'000,         100,         10,         1,
 };
 
-// In unsigned arithmetic, so that two times far apart never overflow.
-uint64_t Distance(int64_t a, int64_t b) {
-    return a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
-                 : static_cast<uint64_t>(b) - static_cast<uint64_t>(a);
+// Whether the time is a whole multiple of the step; steps of a second or
+// more are whole seconds, finer ones divide a second.
+bool MultipleOf(FileTime time, int64_t stepNs) {
+    if (stepNs < FileTime::kNsPerSecond) return time.nanoseconds % stepNs == 0;
+    return time.nanoseconds == 0 && time.seconds % (stepNs / FileTime::kNsPerSecond) == 0;
 }
 
 }  // namespace
@@ -23,21 +24,21 @@ uint64_t Distance(int64_t a, int64_t b) {
 TimeGranularity::TimeGranularity(int64_t stepNs)
     : m_stepNs(std::clamp(stepNs, kExactNs, kCoarsestNs)) {}
 
-std::optional<TimeGranularity> TimeGranularity::FromProbe(int64_t written, int64_t kept) {
+std::optional<TimeGranularity> TimeGranularity::FromProbe(FileTime written, FileTime kept) {
     // The coarsest step the kept time is a whole multiple of, provided the
     // disk moved the time by less than that step; with a probe time that has
     // a digit in every place, a finer disk never lands on a coarser multiple.
     for (const int64_t step : kSteps)
-        if (kept % step == 0 && Distance(written, kept) < static_cast<uint64_t>(step))
+        if (MultipleOf(kept, step) && NanosecondsApart(written, kept) < static_cast<uint64_t>(step))
             return TimeGranularity(step);
     return std::nullopt;
 }
 
-bool TimeGranularity::SameTime(int64_t a, int64_t b) const {
-    return Distance(a, b) < static_cast<uint64_t>(m_stepNs);
+bool TimeGranularity::SameTime(FileTime a, FileTime b) const {
+    return NanosecondsApart(a, b) < static_cast<uint64_t>(m_stepNs);
 }
 
-int TimeGranularity::Compare(int64_t a, int64_t b) const {
+int TimeGranularity::Compare(FileTime a, FileTime b) const {
     if (SameTime(a, b)) return 0;
     return a < b ? -1 : 1;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/FileTime.h"
+
 namespace pv {
 
 // How finely a disk keeps last-write times. FAT keeps even seconds, exFAT
@@ -22,20 +24,20 @@ class TimeGranularity {
     // The step a disk kept when asked to store `written` and it gave back
     // `kept`; nothing when the two do not fit any step (the time was not
     // stored at all, or the disk moved it by more than 2 s).
-    [[nodiscard]] static std::optional<TimeGranularity> FromProbe(int64_t written, int64_t kept);
+    [[nodiscard]] static std::optional<TimeGranularity> FromProbe(FileTime written, FileTime kept);
 
     // A time with a digit in every decimal place below the second and an odd
     // second, so that cutting or rounding it to any step leaves a trace of
     // that step alone.
-    static constexpr int64_t kProbeTimeNs = 1'700'000'001'123'456'789;
+    static constexpr FileTime kProbeTime{1'700'000'001, 123'456'789};
 
     [[nodiscard]] int64_t StepNs() const { return m_stepNs; }
 
     // True when the two times differ by less than one step.
-    [[nodiscard]] bool SameTime(int64_t a, int64_t b) const;
+    [[nodiscard]] bool SameTime(FileTime a, FileTime b) const;
 
     // -1 when a is earlier than b, 0 when they are the same time, 1 when later.
-    [[nodiscard]] int Compare(int64_t a, int64_t b) const;
+    [[nodiscard]] int Compare(FileTime a, FileTime b) const;
 
   private:
     int64_t m_stepNs = kExactNs;

@@ -3,11 +3,11 @@
 namespace pv {
 
 std::optional<TimeGranularity> ProbeTimeGranularity(IFileSystem& files, const std::string& folder) {
-    const int64_t written = TimeGranularity::kProbeTimeNs;
+    const FileTime written = TimeGranularity::kProbeTime;
     if (!files.SetLastWriteTime(folder, written)) return std::nullopt;
     const auto kept = files.Lookup(folder);
     if (!kept || kept->kind != EntryKind::Folder) return std::nullopt;
-    return TimeGranularity::FromProbe(written, kept->mtimeNs);
+    return TimeGranularity::FromProbe(written, kept->mtime);
 }
 
 }  // namespace pv

@@ -7,8 +7,12 @@
 #include "core/engine/TimeGranularityProbe.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/JobFile.h"
+#include "core/job/LastBackupText.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SharedBackupFolders.h"
+#include "core/job/SystemDiskPermission.h"
+#include "core/job/TargetDisk.h"
+#include "core/texts/HumanSize.h"
 #include "platform/ChipFamily.h"
 #include "platform/Paths.h"
 
@@ -20,6 +24,7 @@ constexpr auto kRelease = std::memory_order_release;
 
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
+constexpr const char* kNoRoomCaption = "Not Enough Room";
 
 // The source paths of the job's items, up to the first that cannot be read.
 std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header) {
@@ -32,6 +37,22 @@ std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader
         paths.push_back(std::move(item->path));
     }
     return paths;
+}
+
+// Two sizes that read alike in three figures are told apart by their bytes.
+std::string Sizes(uint64_t shown, uint64_t other) {
+    const std::string text = HumanSize(shown);
+    return text == HumanSize(other) ? text + " (" + GroupedCount(shown) + " bytes)" : text;
+}
+
+std::string NoRoomText(uint64_t needed, uint64_t freeBytes, uint64_t held,
+                       const std::string& target) {
+    std::string text = "The folders to back up hold " + Sizes(needed, freeBytes + held) +
+                       ", but the disk of " + target + " has only " + Sizes(freeBytes, needed) +
+                       " free";
+    if (held > 0)
+        text += ", and the backup folder holds " + HumanSize(held) + " that the copies may replace";
+    return text + ". Nothing was copied: make room on the disk or back up fewer folders.";
 }
 
 // One run of the saved job, step by step; lives for one RunBackup call.
@@ -49,9 +70,12 @@ class BackupRun {
   private:
     // A check's warning, shown with the controls locked.
     void ShowWarning(MessageKey key);
+    void ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon);
     // A check that stops the run before anything is copied.
     int Refuse(MessageKey key);
-    void ShowMessage(MessageKey key);
+    int Refuse(const std::string& caption, const std::string& text);
+    // Why the backup cannot fit on its disk; nothing when it can.
+    std::optional<std::string> RoomLacking(const std::string& target);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
@@ -79,14 +103,14 @@ class BackupRun {
     bool m_timesProbed = false;
 };
 
-void BackupRun::ShowMessage(MessageKey key) {
+void BackupRun::ShowWarning(MessageKey key) {
     const MessageSpec& info = MessageInfo(key);
-    m_host.ShowMessage(info.caption, m_session.texts.Message(key), info.icon);
+    ShowWarning(info.caption, m_session.texts.Message(key), info.icon);
 }
 
-void BackupRun::ShowWarning(MessageKey key) {
+void BackupRun::ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_host.EnableControls(false);
-    ShowMessage(key);
+    m_host.ShowMessage(caption, text, icon);
     m_host.EnableControls(true);
 }
 
@@ -94,6 +118,27 @@ int BackupRun::Refuse(MessageKey key) {
     ShowWarning(key);
     m_run.outcome = RunOutcome::Refused;
     return 0;
+}
+
+int BackupRun::Refuse(const std::string& caption, const std::string& text) {
+    ShowWarning(caption, text, MessageIcon::Exclamation);
+    m_run.outcome = RunOutcome::Refused;
+    return 0;
+}
+
+// The backup needs room for what the sources hold, less what the backup
+// folder holds already, which the copies replace. That folder is measured
+// only when the free space alone is short, so a run with room walks nothing
+// more than before.
+std::optional<std::string> BackupRun::RoomLacking(const std::string& target) {
+    IFileSystem& files = m_session.machine.Files();
+    const uint64_t needed = m_run.totalBytes;
+    const auto freeBytes = files.FreeSpace(target);
+    if (!freeBytes || needed <= *freeBytes) return std::nullopt;
+    TreeSize held;
+    if (!files.MeasureTree(target, std::nullopt, held)) held = {};
+    if (needed - *freeBytes <= held.bytes) return std::nullopt;
+    return NoRoomText(needed, *freeBytes, held.bytes, target);
 }
 
 int BackupRun::KeyDriveOfTarget(const std::string& target) const {
@@ -142,6 +187,8 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_run.outcome = RunOutcome::Failed;
     m_run.target.clear();
     m_run.copySeconds = 0;
+    m_run.endCaption.clear();
+    m_run.endText.clear();
     const std::string installFolder = m_session.texts.InstallFolder();
     const auto job = JobFileReader::Open(JobFilePath(installFolder));
     if (!job) return Refuse(MessageKey::PathLost);
@@ -150,6 +197,11 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    // Before anything is made on the way: a target whose disk is not there
+    // would be written onto the disk beneath its mount point.
+    if (const auto problem = TargetDiskProblem(target, m_session.machine.Drives(),
+                                               SystemDiskFor(installFolder, target)))
+        return Refuse(kDiskNotMountedCaption, DiskNotMountedText(target, *problem));
     const int keyDrive = KeyDriveOfTarget(target);
 
     if (triggerKind == TriggerKind::KeyPress && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
@@ -189,6 +241,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         ShowWarning(MessageKey::CopyFail);
         return 0;
     }
+    if (const auto lacking = RoomLacking(target)) return Refuse(kNoRoomCaption, *lacking);
 
     m_host.EnableControls(true);
     m_host.EnableControls(false);
@@ -222,6 +275,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (!copied) return FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
     ReportPassedOver();
+    // Everything else is on the disk; the entries passed over are named in
+    // the run's last message, which takes the place of "Copy complete!".
+    const RefusedEntries& refused = m_engine.Refused();
+    if (!refused.Empty()) {
+        m_run.endCaption = kRefusedCaption;
+        m_run.endText = refused.Text();
+    }
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -231,7 +291,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = RunOutcome::Complete;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -304,7 +364,7 @@ void BackupRun::ReportPassedOver() {
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {
-    ShowMessage(MessageKey::CopyOver);
+    ShowRunEnd(m_session);
     m_run.pollWarmupTicks.store(2, kRelease);
     m_host.EnableControls(true);
     m_run.runInProgress.store(0, kRelease);

@@ -31,13 +31,14 @@ std::optional<uint64_t> ParseCount(std::string_view field) {
 }
 
 std::optional<RunHow> ParseHow(std::string_view field) {
-    for (const RunHow how : {RunHow::Button, RunHow::Watch, RunHow::Cli})
+    for (const RunHow how : {RunHow::Button, RunHow::Watch, RunHow::Cli, RunHow::Menu})
         if (HowName(how) == field) return how;
     return std::nullopt;
 }
 
 std::optional<RunOutcome> ParseOutcome(std::string_view field) {
-    for (const RunOutcome outcome : {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused})
+    for (const RunOutcome outcome :
+         {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused, RunOutcome::Incomplete})
         if (OutcomeName(outcome) == field) return outcome;
     return std::nullopt;
 }
@@ -75,6 +76,8 @@ std::string_view HowName(RunHow how) {
             return "watch";
         case RunHow::Cli:
             return "cli";
+        case RunHow::Menu:
+            return "menu";
     }
     return "button";
 }
@@ -87,6 +90,8 @@ std::string_view OutcomeName(RunOutcome outcome) {
             return "failed";
         case RunOutcome::Refused:
             return "refused";
+        case RunOutcome::Incomplete:
+            return "incomplete";
     }
     return "failed";
 }

@@ -9,6 +9,8 @@ namespace pv {
 
 void RunRecorder::RunStarting(BackupSession& session) {
     session.watchedHost.Clear();
+    m_runHow = m_nextHow.value_or(m_how);
+    m_nextHow.reset();
     m_started = FormatLocalTime(m_clock.Now());
 }
 
@@ -17,7 +19,7 @@ RunRecord RunRecorder::MakeRecord(BackupSession& session) {
     RunRecord record;
     record.started = m_started;
     record.ended = FormatLocalTime(m_clock.Now());
-    record.how = m_how;
+    record.how = m_runHow;
     // The style the run went by; a run refused before it looked at the style
     // gets the one the buttons show.
     record.style = session.watchedHost.LastStyle();

@@ -17,10 +17,14 @@ struct BackupSession;
 class RunRecorder {
   public:
     RunRecorder(IRunRecordFile& file, IWallClock& clock, RunHow how)
-        : m_history(file), m_clock(clock), m_how(how) {}
+        : m_history(file), m_clock(clock), m_how(how), m_runHow(how) {}
 
     // On the thread that starts the run, before its run thread starts.
     void RunStarting(BackupSession& session);
+
+    // The next run to start was started another way than the recorder's own
+    // ("Back up now" in the window); nothing: the recorder's own again.
+    void SetNextRunHow(std::optional<RunHow> how) { m_nextHow = how; }
 
     // On the run's last worker thread, after everything else of the run.
     void RunEnded(BackupSession& session);
@@ -36,6 +40,8 @@ class RunRecorder {
     RunHistory m_history;
     IWallClock& m_clock;
     RunHow m_how;
+    std::optional<RunHow> m_nextHow;
+    RunHow m_runHow;  // of the run under way
     std::string m_started;
 };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ FileEntry EntryOf(std::string name, const struct stat& st) {
     entry.name = std::move(name);
     entry.kind = KindOf(st.st_mode);
     entry.size = static_cast<uint64_t>(st.st_size);
-    entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    entry.mtime = copy::TimeOf(st);
     entry.device = static_cast<uint64_t>(st.st_dev);
     entry.inode = static_cast<uint64_t>(st.st_ino);
     entry.mode = static_cast<uint32_t>(st.st_mode & copy::kKeptModeBits);
@@ -189,7 +190,9 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
     if (fd < 0) return false;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
     if (!dir) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return false;
     }
     errno = 0;
@@ -276,6 +279,12 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
     options.replaced = replaced;
+    if (InTarget(dst))
+        options.roomAtStart = m_targetRoom;
+    else if (dst.anchor == &m_source)
+        options.roomAtStart = m_sourceRoom;
+    else
+        options.roomAtStart = copy::RoomOn(dst.dir);
     if (InTarget(dst)) options.destDev = m_target.RootStat().st_dev;
     struct stat passOver;
     if (m_target)
@@ -285,14 +294,19 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     options.passOverDev = passOver.st_dev;
     options.passOverIno = passOver.st_ino;
 
+    const std::size_t refusedBefore = stats.refused.size();
     copy::FileCopier copier(keepGoing, stats, options);
-    if (copier.CopyEntry(src.dir, src.name, dst.dir)) return true;
-    if (const auto& error = copier.FailedError()) {
-        std::string folder, name;
-        SplitPath(source, folder, name);
+    const bool copied = copier.CopyEntry(src.dir, src.name, dst.dir);
+    // The copier names entries from the one copied down; the engine is told
+    // their full paths.
+    std::string folder, name;
+    SplitPath(source, folder, name);
+    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i)
+        stats.refused[i].path = paths::Join(folder, stats.refused[i].path);
+    if (copied) return true;
+    if (const auto& error = copier.FailedError())
         m_lastFailure =
             CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
-    }
     return false;
 }
 
@@ -368,12 +382,14 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
         if (status != TargetStatus::Ready) return status;
     }
     m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+    m_sourceRoom = m_source ? copy::RoomOn(m_source.Root()) : std::nullopt;
 }
 
 bool LinuxFileSystem::TargetStillThere() {
@@ -382,24 +398,32 @@ bool LinuxFileSystem::TargetStillThere() {
     return stat(m_target.Path().c_str(), &now) == 0 && SameFile(now, m_target.RootStat());
 }
 
+Fd LinuxFileSystem::OpenForQuery(const std::string& path) {
+    return Fd(m_target.Holds(paths::WithoutTrailingSeparator(path))
+                  ? openat(m_target.Root(), ".", O_RDONLY | O_CLOEXEC)
+                  : open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
 bool LinuxFileSystem::Flush(const std::string& path) {
-    Fd fd(m_target.Holds(paths::WithoutTrailingSeparator(path))
-              ? openat(m_target.Root(), ".", O_RDONLY | O_CLOEXEC)
-              : open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd fd = OpenForQuery(path);
     return fd && syncfs(fd.Get()) == 0;
 }
 
-bool LinuxFileSystem::SetLastWriteTime(const std::string& path, int64_t mtimeNs) {
-    constexpr int64_t kPerSecond = 1'000'000'000;
+std::optional<uint64_t> LinuxFileSystem::FreeSpace(const std::string& path) {
+    const Fd fd = OpenForQuery(path);
+    struct statvfs fs {};
+    if (!fd || fstatvfs(fd.Get(), &fs) != 0) return std::nullopt;
+    // What an ordinary user may still write; the blocks kept for root are
+    // not the backup's.
+    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+bool LinuxFileSystem::SetLastWriteTime(const std::string& path, FileTime mtime) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(mtimeNs / kPerSecond);
-    times[1].tv_nsec = static_cast<long>(mtimeNs % kPerSecond);
-    if (times[1].tv_nsec < 0) {
-        times[1].tv_sec -= 1;
-        times[1].tv_nsec += kPerSecond;
-    }
+    times[1].tv_sec = static_cast<time_t>(mtime.seconds);
+    times[1].tv_nsec = mtime.nanoseconds;
     return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 

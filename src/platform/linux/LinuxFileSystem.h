@@ -46,7 +46,8 @@ class LinuxFileSystem final : public IFileSystem {
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
     bool Flush(const std::string& path) override;
-    bool SetLastWriteTime(const std::string& path, int64_t mtimeNs) override;
+    std::optional<uint64_t> FreeSpace(const std::string& path) override;
+    bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
 
   private:
     // Where a path is: the open folder that holds it and its name there.
@@ -61,6 +62,9 @@ class LinuxFileSystem final : public IFileSystem {
     bool Locate(const std::string& path, Place& place, bool createParents = false);
     bool OpenFolder(const std::string& path, Place& place, bool create = false);
     bool InTarget(const Place& place) const { return place.anchor == &m_target; }
+    // A descriptor of the folder at path, through the opened destination
+    // folder when path is that folder or lies in it.
+    copy::Fd OpenForQuery(const std::string& path);
     bool Copy(const std::string& source, const std::string& destFolder,
               const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
               CopyStats& stats);
@@ -70,6 +74,9 @@ class LinuxFileSystem final : public IFileSystem {
     FolderAnchor m_target;
     FolderAnchor m_source;
     bool m_namedInTarget = false;
+    // The room each disk had when its folder was opened (see CopyOptions).
+    std::optional<uint64_t> m_targetRoom;
+    std::optional<uint64_t> m_sourceRoom;
     std::vector<std::pair<dev_t, ino_t>> m_swept;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;

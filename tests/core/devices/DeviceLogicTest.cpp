@@ -73,6 +73,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A run started by the key-reporting enclosure on E works; a press on a
+// second one, on F, is refused and must not take the run's notifications.
+TEST(DeviceLogicTest, ARefusedPressChangesNothingOfTheRunningRun) {
+    constexpr int kF = 5;
+    ResetFakes();
+    FakeMachine machine;
+    machine.AddDisk(0x42, {{kF, 32256}}, 2);
+    machine.storage.disks[2].answers.push_back({0, {1, 2}});  // a press, value 2
+    test::FakeRunHost runHost;
+    BackupSession session{machine, runHost};
+    TracingDeviceHost deviceHost;
+    int asked = 0;
+    DeviceLogic logic(session, deviceHost, [&](BackupSession&) {
+        ++asked;
+        return true;
+    });
+    session.drives.physicalDrive[kF] = 2;
+    RunState& run = session.run;
+    run.runInProgress.store(1);
+    run.triggerKind.store(TriggerKind::Press);
+    run.notifyDrive.store(kE);
+    run.notifyPending.store(1);
+
+    EXPECT_EQ(logic.Poller().PollDevice(CHIP_0402_5627, kF, POLL_TRIGGER), 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(run.triggerKind.load(), TriggerKind::Press);
+    EXPECT_EQ(run.notifyDrive.load(), kE);
+    EXPECT_EQ(run.notifyPending.load(), 1);
+    EXPECT_EQ(run.runInProgress.load(), 1);
+}
+
 TEST(DeviceLogicTest, HandsItsPollerToTheSessionWhileItLives) {
     ResetFakes();
     FakeMachine machine;
@@ -88,6 +119,62 @@ TEST(DeviceLogicTest, HandsItsPollerToTheSessionWhileItLives) {
     // poller that is gone.
     EXPECT_EQ(session.PollDevice(CHIP_0402_5627, kE, NOTIFY_RUN_DONE), 0);
 }
+
+// "Back up now" starts the run a press of the enclosure holding the job's
+// disk starts: an ordinary press, with the run's notifications for the
+// families that report a key, and nothing while a run works.
+struct NowCase {
+    const char* name;
+    int family;  // of drive E
+    int workingBefore;
+    int started;
+    int notifyPending;
+};
+
+std::ostream& operator<<(std::ostream& os, const NowCase& c) { return os << c.name; }
+
+class BackUpNowTest : public testing::TestWithParam<NowCase> {
+  protected:
+    FakeMachine machine;
+    test::FakeRunHost runHost;
+    BackupSession session{machine, runHost};
+    TracingDeviceHost deviceHost;
+};
+
+TEST_P(BackUpNowTest, StartsThePressOfTheJobsEnclosure) {
+    const NowCase& c = GetParam();
+    int asked = 0;
+    DeviceLogic logic(session, deviceHost, [&](BackupSession&) {
+        ++asked;
+        return true;
+    });
+    session.drives.chipFamily[kE] = c.family;
+    session.drives.isBackupDrive[kE] = 1;
+    session.run.runInProgress.store(c.workingBefore);
+    session.run.triggerKind.store(TriggerKind::KeyPress);
+
+    EXPECT_EQ(logic.Poller().StartRunNow(kE), c.started);
+    EXPECT_EQ(asked, c.started == kPollRunStarted ? 1 : 0);
+    EXPECT_EQ(session.run.notifyPending.load(), c.notifyPending);
+    if (c.started) {
+        EXPECT_EQ(session.run.triggerKind.load(), TriggerKind::Press);
+        if (c.notifyPending) {
+            EXPECT_EQ(session.run.notifyDrive.load(), kE);
+        }
+    } else {
+        EXPECT_EQ(session.run.triggerKind.load(), TriggerKind::KeyPress);  // untouched
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Menu, BackUpNowTest,
+    testing::Values(
+        NowCase{"key_family_hears_of_the_run", CHIP_0402_5627, 0, kPollRunStarted, 1},
+        NowCase{"other_family", CHIP_067B_2507, 0, kPollRunStarted, 0},
+        NowCase{"while_a_run_works", CHIP_0402_5627, 1, 0, 0}),
+    [](const testing::TestParamInfo<NowCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace pv::test

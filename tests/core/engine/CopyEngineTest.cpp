@@ -438,6 +438,50 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == ItemKind::Folder ? "InAFolder" : "AsACheckedFile");
     });
 
+// Times past April 2262 (beyond a 64-bit count of nanoseconds) and before
+// 1970, as ext4, XFS and btrfs keep them: the later side still wins.
+constexpr FileTime k2300{10'413'792'000, 0};  // 2300-01-01
+constexpr FileTime k2025{1'735'689'600, 0};   // 2025-01-01
+constexpr FileTime k1960{-315'619'200, 0};    // 1960-01-01
+
+struct FarTimeCase {
+    const char* name;
+    FileTime source;
+    FileTime backup;
+    const char* sourceAfter;  // the texts both sides hold after a Synchronize
+    const char* backupAfter;
+};
+
+void PrintTo(const FarTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class FarTimes : public EngineFixture, public ::testing::WithParamInterface<FarTimeCase> {};
+
+TEST_P(FarTimes, SyncKeepsTheLaterSide) {
+    const FarTimeCase& c = GetParam();
+    Plant(temp.Path(), {{"c/Docs/a.txt", "source"}, {"e/FB/Docs/a.txt", "backup"}});
+    SetMtime(At("c/Docs/a.txt"), c.source);
+    SetMtime(At("e/FB/Docs/a.txt"), c.backup);
+    if (MtimeOf(At("c/Docs/a.txt")) != c.source || MtimeOf(At("e/FB/Docs/a.txt")) != c.backup)
+        GTEST_SKIP() << "this filesystem does not keep such times";
+
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(ReadFile(At("c/Docs/a.txt")), c.sourceAfter);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), c.backupAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, FarTimes,
+    ::testing::Values(FarTimeCase{"SourceOf2300OverBackupOf2025", k2300, k2025, "source", "source"},
+                      FarTimeCase{"BackupOf2300OverSourceOf2025", k2025, k2300, "backup", "backup"},
+                      FarTimeCase{"ANanosecondLaterAfter2262", {k2300.seconds, 1}, k2300,
+                                  "source", "source"},
+                      FarTimeCase{"SameTimeAfter2262", k2300, k2300, "source", "backup"},
+                      FarTimeCase{"SourceOf1960UnderBackupOf2025", k1960, k2025, "backup",
+                                  "backup"},
+                      FarTimeCase{"SourceOf2025OverBackupOf1960", k2025, k1960, "source",
+                                  "source"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Files the quick check passes over count as done for the bar's pace, as
 // copied ones do.
 TEST_F(EngineFixture, FilesPassedOverByTheQuickCheckKeepTheBarsPace) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/engine/TimeGranularity.h"
 #include "core/engine/TimeGranularityProbe.h"
 #include "support/CoarseTimesFileSystem.h"
@@ -10,8 +12,17 @@
 namespace pv::test {
 namespace {
 
-constexpr int64_t kWritten = TimeGranularity::kProbeTimeNs;
+constexpr int64_t kWritten = 1'700'000'001'123'456'789;
 constexpr int64_t kSecond = 1'000'000'000;
+
+constexpr FileTime Ns(int64_t ns) { return FileTime::FromNanoseconds(ns); }
+static_assert(Ns(kWritten) == TimeGranularity::kProbeTime);
+// 2300-01-01 and 2025-01-01, and 1960-01-01, in seconds since the epoch.
+constexpr int64_t k2300 = 10'413'792'000;
+constexpr int64_t k2025 = 1'735'689'600;
+constexpr int64_t k1960 = -315'619'200;
+constexpr int64_t kMaxSeconds = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMinSeconds = std::numeric_limits<int64_t>::min();
 
 struct ProbeCase {
     const char* name;
@@ -24,7 +35,7 @@ void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 class FromProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(FromProbe, FindsTheStepTheDiskKept) {
-    const auto granularity = TimeGranularity::FromProbe(kWritten, GetParam().kept);
+    const auto granularity = TimeGranularity::FromProbe(Ns(kWritten), Ns(GetParam().kept));
     if (GetParam().step == 0) {
         EXPECT_FALSE(granularity.has_value());
     } else {
@@ -50,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct CompareCase {
     const char* name;
     int64_t step;
-    int64_t a;
-    int64_t b;
+    FileTime a;
+    FileTime b;
     int order;
 };
 
@@ -70,17 +81,31 @@ TEST_P(CompareTimes, AgreeToTheStep) {
 INSTANTIATE_TEST_SUITE_P(
     Times, CompareTimes,
     ::testing::Values(
-        CompareCase{"ExactEqual", 1, kWritten, kWritten, 0},
-        CompareCase{"ExactOneNanosecondApart", 1, kWritten + 1, kWritten, 1},
-        CompareCase{"SecondCutsTheFraction", kSecond, kWritten, kWritten / kSecond* kSecond, 0},
-        CompareCase{"SecondApartIsADifference", kSecond, kWritten + kSecond, kWritten, 1},
-        CompareCase{"FatWithinTwoSeconds", 2 * kSecond, kWritten + 1'999'999'999, kWritten, 0},
-        CompareCase{"FatTwoSecondsApart", 2 * kSecond, kWritten + 2 * kSecond, kWritten, 1},
+        CompareCase{"ExactEqual", 1, Ns(kWritten), Ns(kWritten), 0},
+        CompareCase{"ExactOneNanosecondApart", 1, Ns(kWritten + 1), Ns(kWritten), 1},
+        CompareCase{"SecondCutsTheFraction", kSecond, Ns(kWritten),
+                    Ns(kWritten / kSecond * kSecond), 0},
+        CompareCase{"SecondApartIsADifference", kSecond, Ns(kWritten + kSecond), Ns(kWritten), 1},
+        CompareCase{"FatWithinTwoSeconds", 2 * kSecond, Ns(kWritten + 1'999'999'999), Ns(kWritten),
+                    0},
+        CompareCase{"FatTwoSecondsApart", 2 * kSecond, Ns(kWritten + 2 * kSecond), Ns(kWritten), 1},
         // A daylight-saving shift on FAT stays a difference.
-        CompareCase{"FatWholeHourApart", 2 * kSecond, kWritten + 3600 * kSecond, kWritten, 1},
+        CompareCase{"FatWholeHourApart", 2 * kSecond, Ns(kWritten + 3600 * kSecond), Ns(kWritten),
+                    1},
         CompareCase{"StepsCoarserThanFatAreCappedAtTwoSeconds", 3600 * kSecond,
-                    kWritten + 2 * kSecond, kWritten, 1},
-        CompareCase{"FarApartNeverOverflows", 1, INT64_MAX, INT64_MIN, 1}),
+                    Ns(kWritten + 2 * kSecond), Ns(kWritten), 1},
+        CompareCase{"FarApartNeverOverflows", 1, Ns(INT64_MAX), Ns(INT64_MIN), 1},
+        // Past the nanoseconds a 64-bit count can hold (April 2262).
+        CompareCase{"Year2300IsLaterThan2025", 1, {k2300, 0}, {k2025, 0}, 1},
+        CompareCase{"After2262ANanosecondApart", 1, {k2300, 1}, {k2300, 0}, 1},
+        CompareCase{"After2262WithinTheStep", 2 * kSecond, {k2300 + 1, 999'999'999}, {k2300, 0}, 0},
+        CompareCase{"Before1970IsEarlier", 1, {k1960, 500}, {k2025, 0}, -1},
+        CompareCase{"Before1970WithinTheStep", kSecond, {k1960, 999'999'999}, {k1960, 1}, 0},
+        CompareCase{"AcrossTheEpochWithinTheStep", kSecond, {-1, 600'000'000}, {0, 500'000'000}, 0},
+        CompareCase{
+            "TheWholeRangeApart", 2 * kSecond, {kMaxSeconds, 999'999'999}, {kMinSeconds, 0}, 1},
+        CompareCase{
+            "TheLastSecondsOfTheRange", 2 * kSecond, {kMaxSeconds, 0}, {kMaxSeconds - 1, 1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ProbeOnADisk : public ::testing::TestWithParam<int64_t> {};

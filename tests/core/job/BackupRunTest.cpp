@@ -1,20 +1,25 @@
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "core/devices/ButtonPoller.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
-#include "support/EngineFixture.h"
+#include "core/job/SystemDiskPermission.h"
 #include "platform/linux/RegularFileReader.h"
 #include "support/CoarseTimesFileSystem.h"
+#include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/LoopVolume.h"
 #include "support/ScopedUnprivileged.h"
 #include "support/WaitUntil.h"
@@ -31,7 +36,8 @@ class BackupRunTest : public EngineFixture {
   protected:
     BackupRunTest() {
         MakeFolder(Inst());
-        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(), InstallFolderOptions{Inst()});
+        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(),
+                                InstallFolderOptions{Inst()});
         session.poller = &poller;
         session.pause = [this](int ms) {
             std::lock_guard lock(m_pausesMutex);
@@ -267,10 +273,77 @@ TEST_F(BackupRunTest, TargetWhoseBackupDiskIsNotMountedIsRefused) {
 
     const auto messages = host.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].caption, "Different Volume");
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
     EXPECT_EQ(TreeOf(At("c/mnt/e")), std::set<std::string>{});
     EXPECT_FALSE(Exists(MarkerPath()));
     ExpectEndedUnlocked();
+}
+
+// A target whose disk is not there, whatever the reason: nothing is made on
+// the way to it, the marker stays, and the message names the folder.
+struct DiskCase {
+    const char* name;
+    const char* target;               // relative to the temporary folder
+    const char* unmountedMountPoint;  // the system's table names it; nullptr: none
+    const char* allowedOnSystemDisk;  // the target allowed there; nullptr: none
+    std::function<std::string(const std::string& temp)> problem;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskNotMounted : public BackupRunTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(DiskNotMounted, IsRefusedBeforeAnythingIsMade) {
+    const DiskCase& c = GetParam();
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/", ""}, {"e/mnt/", ""}});
+    SaveJob(c.target, {"c/Docs"});
+    if (c.unmountedMountPoint)
+        machine.drives.unmountedMountPoints.push_back(At(c.unmountedMountPoint));
+    if (c.allowedOnSystemDisk) {
+        ASSERT_TRUE(AllowSystemDiskFor(Inst(), At(c.allowedOnSystemDisk)));
+    }
+    const auto before = TreeOf(temp.Path());
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
+    EXPECT_EQ(messages[0].text, "The backup folder " + At(c.target) + " " + c.problem(temp.Path()) +
+                                    ". Nothing was copied; mount the backup disk and try again.");
+    EXPECT_EQ(TreeOf(temp.Path()), before);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Refused);
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, DiskNotMounted,
+    ::testing::Values(
+        DiskCase{"OnTheSystemDrive", "c/mnt/FB", nullptr, nullptr,
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }},
+        DiskCase{"OnNoDrive", "elsewhere/FB", nullptr, nullptr,
+                 [](const std::string&) { return std::string("is on no mounted disk"); }},
+        DiskCase{"BelowAMountPointWithNothingMounted", "e/mnt/FB", "e/mnt", nullptr,
+                 [](const std::string& temp) {
+                     return "is not on its disk: nothing is mounted at " + temp + "/e/mnt";
+                 }},
+        DiskCase{"OnTheSystemDriveAllowedForAnotherTarget", "c/mnt/FB", nullptr, "c/other",
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRunTest, TargetAllowedOnTheSystemDiskRuns) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("c/FB", {"c/Docs"});
+    ASSERT_TRUE(AllowSystemDiskFor(Inst(), At("c/FB")));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("c/FB/Docs/a.txt")), "a");
 }
 
 TEST_F(BackupRunTest, TargetOnAKnownBackupDriveRuns) {
@@ -506,9 +579,19 @@ TEST_F(BackupRunTest, KeyTakenOutDuringARunIsReportedOncePerRun) {
     }
 }
 
+// Takes every byte the disk holding path still has free.
+void FillDisk(const std::string& path) {
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    struct statvfs fs {};
+    ASSERT_GE(fd, 0) << strerror(errno);
+    ASSERT_EQ(fstatvfs(fd, &fs), 0);
+    EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(fs.f_bavail * fs.f_frsize)), 0);
+    close(fd);
+}
+
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
-enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
+enum class Fault { ReadOnlyDestination, FullDestination };
 
 class RunFaults : public BackupRunTest, public ::testing::WithParamInterface<Fault> {};
 
@@ -517,17 +600,24 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     bool mounted = false;
     if (GetParam() == Fault::FullDestination) {
         if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=256k") != 0)
+        // Room for the backup when the run begins (it would be refused
+        // otherwise), taken by another program while the run works.
+        if (mount("tmpfs", At("e").c_str(), "tmpfs", 0, "size=2m") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here";
         mounted = true;
     }
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [&, filled = false](const std::string&) mutable {
+        if (GetParam() == Fault::FullDestination && !std::exchange(filled, true))
+            FillDisk(At("e/filler"));
+    };
+    machine.files = &files;
     Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
                         {"c/Docs/b.txt", std::string(1 << 20, 'n')},
                         {"e/FB/Docs/b.txt", "the earlier backup"}});
     SaveJob("e/FB", {"c/Docs"});
     for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs", "/inst"})
         chmod((temp.Path() + folder).c_str(), 0777);
-    if (GetParam() == Fault::UnreadableSource) chmod(At("c/Docs/b.txt").c_str(), 0);
     if (GetParam() == Fault::ReadOnlyDestination) chmod(At("e/FB/Docs").c_str(), 0555);
 
     bool succeeded;
@@ -549,18 +639,69 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
-                         ::testing::Values(Fault::UnreadableSource, Fault::ReadOnlyDestination,
-                                           Fault::FullDestination),
+                         ::testing::Values(Fault::ReadOnlyDestination, Fault::FullDestination),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Fault::UnreadableSource:
-                                     return "UnreadableSource";
                                  case Fault::ReadOnlyDestination:
                                      return "ReadOnlyDestination";
                                  case Fault::FullDestination:
                                      return "FullDestination";
                              }
                              return "";
+                         });
+
+// A file and a folder that the user who runs the backup cannot read: the run
+// copies everything else, names the two in its last message in place of
+// "Copy complete!" and ends incomplete. The folder gets no empty backup
+// folder that would pass for its backup, and nothing is restored into it.
+class UnreadableEntries : public BackupRunTest,
+                          public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(UnreadableEntries, ArePassedOverAndNamedAndTheRunIsIncomplete) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
+                        {"c/Docs/secret.txt", "s"},
+                        {"c/Docs/Private/p.txt", "p"},
+                        {"c/Docs/z/z.txt", "z"}});
+    SaveJob("e/FB", {"c/Docs"});
+    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+        chmod((temp.Path() + folder).c_str(), 0777);
+    chmod(At("c/Docs/secret.txt").c_str(), 0);
+    chmod(At("c/Docs/Private").c_str(), 0);
+    host.SelectStyle(GetParam());
+
+    bool succeeded;
+    {
+        ScopedUnprivileged user;
+        succeeded = Run();
+    }
+    chmod(At("c/Docs/Private").c_str(), 0755);
+
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/z/z.txt")), "z");
+    EXPECT_FALSE(Exists(At("e/FB/Docs/secret.txt")));
+    EXPECT_FALSE(Exists(At("e/FB/Docs/Private")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Entries Passed Over");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    const std::string& text = messages[0].text;
+    EXPECT_TRUE(text.starts_with("2 entries were passed over; everything else was copied:\n"))
+        << text;
+    for (const char* entry : {"c/Docs/secret.txt", "c/Docs/Private"})
+        EXPECT_NE(text.find("\n" + At(entry) + ": it cannot be read: Permission denied"),
+                  std::string::npos)
+            << text;
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+    EXPECT_TRUE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, UnreadableEntries,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
                          });
 
 // Of three items, one is on a drive that is not mounted and one below a
@@ -729,6 +870,111 @@ TEST_F(MountedBackupDisk, RunLeavesNothingOpenOnTheBackupDisk) {
     SaveJob("e/FB", {"c/Docs"});
     ASSERT_TRUE(Run());
     EXPECT_EQ(umount(At("e").c_str()), 0) << strerror(errno);
+}
+
+// The real copy layer on a disk with the given free space; notes the folders
+// it was asked to measure.
+class TightDiskFileSystem : public ForwardingFileSystem {
+  public:
+    TightDiskFileSystem(IFileSystem& inner, uint64_t freeBytes)
+        : ForwardingFileSystem(inner), m_free(freeBytes) {}
+
+    std::vector<std::string> measured;  // written on the run thread, read after it
+
+    std::optional<uint64_t> FreeSpace(const std::string&) override { return m_free; }
+    bool MeasureTree(const std::string& folder, const std::optional<FileEntry>& skip,
+                     TreeSize& size) override {
+        measured.push_back(folder);
+        return Inner().MeasureTree(folder, skip, size);
+    }
+
+  private:
+    uint64_t m_free;
+};
+
+struct RoomCase {
+    const char* name;
+    uint64_t freeBytes;
+    Planting backup;   // already in the backup folder
+    const char* text;  // the message, "@" standing for the target; nullptr: the run has room
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+class RoomOnTheDisk : public BackupRunTest, public ::testing::WithParamInterface<RoomCase> {};
+
+// The sources' total from the counting pass against the disk's free space and
+// what the backup folder holds, which the copies replace.
+TEST_P(RoomOnTheDisk, IsCheckedBeforeAnythingIsWritten) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", std::string(3000, 'a')},
+                        {"c/Docs/sub/b.txt", std::string(2000, 'b')}});
+    Plant(temp.Path(), GetParam().backup);
+    SaveJob("e/FB", {"c/Docs"});
+    TightDiskFileSystem disk(machine.realFiles, GetParam().freeBytes);
+    machine.files = &disk;
+
+    const bool ran = Run();
+
+    // The sources are walked once, by the counting pass; the backup folder
+    // only when the free space alone is short.
+    const bool shortOfSpace = GetParam().freeBytes < 5000;
+    std::vector<std::string> expected{At("c/Docs")};
+    if (shortOfSpace) expected.push_back(At("e/FB"));
+    EXPECT_EQ(disk.measured, expected);
+    if (!GetParam().text) {
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ReadFile(At("e/FB/Docs/sub/b.txt")), std::string(2000, 'b'));
+        return;
+    }
+    EXPECT_FALSE(ran);
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Not Enough Room");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    std::string text = GetParam().text;
+    text.replace(text.find('@'), 1, At("e/FB"));
+    EXPECT_EQ(messages[0].text,
+              text + ". Nothing was copied: make room on the disk or back up fewer folders.");
+    EXPECT_FALSE(Exists(At("e/FB/Docs")));
+    EXPECT_EQ(session.run.outcome, RunOutcome::Refused);
+    EXPECT_FALSE(Exists(MarkerPath()));
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, RoomOnTheDisk,
+    ::testing::Values(
+        RoomCase{"FreeSpaceEnough", 5000, {}, nullptr},
+        RoomCase{"BackupFolderMakesUpTheRest", 1000, {{"e/FB/Docs/a.txt", std::string(3000, 'a')},
+                                                      {"e/FB/Old/o.txt", std::string(1000, 'o')}},
+                 nullptr},
+        RoomCase{"Short", 2000, {},
+                 "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free"},
+        RoomCase{"ShortWithAnEarlierBackup", 2000, {{"e/FB/Old/o.txt", std::string(1000, 'o')}},
+                 "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free, "
+                 "and the backup folder holds 1.0 kB that the copies may replace"},
+        // Figures that read alike are given in bytes as well.
+        RoomCase{"ShortByLittle", 4990, {},
+                 "The folders to back up hold 5.0 kB (5 000 bytes), but the disk of @ has only "
+                 "5.0 kB (4 990 bytes) free"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A real disk that is too small: the sources' size comes from the counting
+// pass (a sparse file reads as its full size), the free space from the disk.
+TEST_F(MountedBackupDisk, TooSmallForTheSourcesRefusesBeforeWriting) {
+    Plant(temp.Path(), {{"c/Docs/small.txt", "s"}});
+    WriteFile(At("c/Docs/big.bin"), "");
+    ASSERT_EQ(truncate(At("c/Docs/big.bin").c_str(), 8 << 20), 0);
+    SaveJob("e/FB", {"c/Docs"});
+
+    EXPECT_FALSE(Run());
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Not Enough Room");
+    EXPECT_TRUE(messages[0].text.starts_with("The folders to back up hold 8.4 MB, but the disk of " +
+                                             At("e/FB") + " has only 4.")) << messages[0].text;
+    EXPECT_TRUE(TreeOf(At("e/FB")).empty());
 }
 
 }  // namespace

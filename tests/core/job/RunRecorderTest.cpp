@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "support/EngineFixture.h"
+#include "core/devices/DeviceLogic.h"
 #include "core/engine/WorkerThreads.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
@@ -8,6 +9,7 @@
 #include "platform/linux/LinuxRunRecordFile.h"
 #include "platform/linux/RegularFileReader.h"
 #include "support/FailingFileSystem.h"
+#include "support/FakeDevices.h"
 #include "support/MemoryRunRecordFile.h"
 
 namespace pv::test {
@@ -80,6 +82,26 @@ TEST_F(RunRecorderTest, CompleteRunRecordsWhatItCopiedAndItsLastMessage) {
     // record's wall clock says, but not zero on a busy machine.
     EXPECT_LT(r.seconds, 600u);
     EXPECT_EQ(recorded, 1);
+}
+
+// "Back up now" starts the run a press starts, recorded as started from the
+// menu; the press after it is the button's again.
+TEST_F(RunRecorderTest, BackUpNowIsRecordedAsMenuAndTheNextPressAsButton) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    TracingDeviceHost deviceHost;
+    DeviceLogic logic(session, deviceHost);
+
+    ASSERT_EQ(logic.Poller().StartRunNow(4), kPollRunStarted);
+    JoinWorkers(session);
+    EXPECT_EQ(session.run.copyDone.load(), 1);
+    EXPECT_TRUE(Run());
+
+    const auto lines = CompleteLines(file.Content());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(ParseRunRecord(lines[0]).value_or(RunRecord{}).how, RunHow::Menu);
+    EXPECT_EQ(ParseRunRecord(lines[1]).value_or(RunRecord{}).how, RunHow::Button);
+    EXPECT_NE(lines[0].find("\tmenu\t"), std::string::npos) << lines[0];
 }
 
 TEST_F(RunRecorderTest, RunWithoutProgressThreadIsRecordedToo) {
