@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libblkid-dev
+  libgtest-dev libgmock-dev libblkid-dev libsystemd-dev
   xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon rsync fdisk util-linux e2fsprogs dosfstools
   clang clang-format
+  python3-dbusmock libglib2.0-bin udisks2
 )
 
 missing=()

@@ -36,6 +36,8 @@ class LoopVolume {
     LoopVolume& operator=(const LoopVolume&) = delete;
 
     bool Mounted() const { return m_mounted; }
+    // The loop device, "/dev/loop7".
+    const std::string& Device() const { return m_device; }
 
   private:
     static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
