@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing Pressvault needs on Debian, then
-# configures the build folder. As root it runs apt-get itself; otherwise it
-# prints the apt-get line to run and stops when something is missing.
+# configures the build folder and builds: everything, or only the targets
+# named (scripts/setup.sh programs builds the programs without the tests).
+# As root it runs apt-get itself; otherwise it prints the apt-get line to run
+# and stops when something is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +11,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libblkid-dev libsystemd-dev
-  xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon rsync fdisk util-linux e2fsprogs dosfstools
+  xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon python3-dbusmock rsync fdisk util-linux e2fsprogs dosfstools
   clang clang-format
-  python3-dbusmock libglib2.0-bin udisks2
+  libglib2.0-bin udisks2
 )
 
 missing=()
@@ -49,4 +51,6 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
 elif ((${#options[@]})); then
   cmake -S . -B "$BUILD_DIR" "${options[@]}"
 fi
-cmake --build "$BUILD_DIR"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" "${targets[@]}"

@@ -14,17 +14,29 @@ if cli job show 2>"$work/err"; then fail_now "show without a job succeeded"; fi
 [ $? -eq 0 ] || true
 grep -q "no job file" "$work/err" || fail_now "missing-job reason: $(cat "$work/err")"
 
-# Written in the order given, shown back the same.
-cli job write --target "/media/e/Files Backup" /home/u/Docs "/srv/Ph otos" /home/u/z
-cat >"$work/want" <<'OUT'
+# Written in the order given, shown back the same; job write says what it
+# saved and where. Nothing is mounted at /media/e: the target is allowed onto
+# the system disk.
+s=$work/s
+mkdir -p "$s/home/u/Docs" "$s/srv/Ph otos" "$s/home/u/z"
+cli job write --allow-system-disk --target "/media/e/Files Backup" "$s/home/u/Docs" "$s/srv/Ph otos" "$s/home/u/z" \
+  >"$work/said"
+cat >"$work/want" <<OUT
+Saved in $work/path.txt: 3 folders into /media/e/Files Backup
+  $s/home/u/Docs
+  $s/srv/Ph otos
+  $s/home/u/z
+OUT
+diff -u "$work/want" "$work/said" || fail_now "job write said otherwise"
+cat >"$work/want" <<OUT
 target	/media/e/Files Backup
-item	1	/home/u/Docs
-item	2	/srv/Ph otos
-item	3	/home/u/z
+item	1	$s/home/u/Docs
+item	2	$s/srv/Ph otos
+item	3	$s/home/u/z
 OUT
 cli job show >"$work/got"
 diff -u "$work/want" "$work/got" || fail_now "job show differs"
-[ "$(stat -c %s "$work/path.txt")" -eq $((76 + 2 * 21 + 28 + 2 * 12 + 28 + 2 * 12 + 28 + 2 * 9)) ] ||
+[ "$(stat -c %s "$work/path.txt")" -eq $((76 + 2 * 21 + 28 + 2 * (12 + ${#s}) + 28 + 2 * (12 + ${#s}) + 28 + 2 * (9 + ${#s}))) ] ||
   fail_now "job file size $(stat -c %s "$work/path.txt")"
 
 # Refused jobs: exit 2, a reason, the saved job untouched.
@@ -55,6 +67,12 @@ refused 'The source "Docs" is not a full path.' --target /t /home/u/Pics Docs
 refused 'The source "./Docs" is not a full path.' --target /t ./Docs
 refused 'job not saved: "/home/u/Docs" and "/srv/docs" would be backed up into one folder of the target, "Docs". Keep only one of them in the job.' \
   --target /t /home/u/Docs /srv/docs
+# Typed paths are checked against the disk: a source that is not there, and a
+# target inside a source, which every backup would copy into itself.
+refused "job not saved: The source \"$s/home/u/Photos\" does not exist." \
+  --target /t "$s/home/u/Docs" "$s/home/u/Photos"
+refused "job not saved: The target \"$s/home/u/Docs/Backup\" lies inside the source \"$s/home/u/Docs\"." \
+  --target "$s/home/u/Docs/Backup" "$s/srv/Ph otos" "$s/home/u/Docs"
 
 # An unreadable item is named.
 printf '[\0T\0A\0R\0G\0E\0T\0_\0P\0A\0T\0H\0]\0\n\0[\0 \0000\0]\0 \0#\0/\0t\0\n\0\n\0[\0S\0O\0U\0R\0C\0E\0_\0P\0A\0T\0H\0_\0 \0002\0]\0\n\0[\0 \0001\0]\0 \0#\0/\0a\0#\0 \0[\0 \0001\0]\0\n\0' >"$work/path.txt"

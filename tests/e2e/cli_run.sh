@@ -71,7 +71,7 @@ rm "$C/Docs/sub/b.txt"
 run --style sync
 [ "$RC" = 0 ] || fail "exit $RC: $ERR"
 [ "$(cat "$C/Docs/sub/b.txt" 2>/dev/null)" = "beta!" ] || fail "b.txt not restored"
-printf '%s\n' "$ERR" | grep -qE '^1 files, 5 bytes copied in ' || fail "summary: $ERR"
+printf '%s\n' "$ERR" | grep -qE '^1 file, 5 bytes copied in ' || fail "summary: $ERR"
 grep -q 'BackupType = SYNC' <(iconv -f UTF-16LE -t UTF-8 "$INST/SerailNo.txt" 2>/dev/null | tr -d '\0') ||
     fail "marker does not record Synchronize"
 
@@ -88,6 +88,17 @@ run
     fail "log: $(cat "$LOG")"
 run --new-job --style copy
 [ "$RC" = 0 ] || fail "after a new job: exit $RC: $ERR"
+
+# Sizes are rounded for people; --bytes gives the exact count for scripts.
+case_name=sizes
+head -c 2500000 /dev/zero >"$C/Docs/big.bin"
+run --style copy --bytes
+[ "$RC" = 0 ] || fail "exit $RC: $ERR"
+printf '%s\n' "$ERR" | grep -qE '^1 files, 2500000 bytes copied in [0-9]+\.[0-9]{3} s$' || fail "--bytes summary: $ERR"
+touch "$C/Docs/big.bin"
+run --style copy
+printf '%s\n' "$ERR" | grep -qE '^1 file, 2\.5 MB copied in [0-9]+\.[0-9]{3} s$' || fail "summary: $ERR"
+rm "$C/Docs/big.bin"
 
 case_name=failed_copy_says_why
 rm -rf "${E}FilesBackup/Docs/sub"

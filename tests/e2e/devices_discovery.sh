@@ -11,10 +11,14 @@ CLI="$BIN/pressvault-cli"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# Runs discovery on machine $M; keeps its output in $OUT and its exit code.
+# Runs discovery on machine $M; keeps its output in $OUT, what it said on
+# stderr in $SAID and its exit code; the first line is always the header.
 discover() {
-    OUT=$("$CLI" --simulate "$M" devices)
+    OUT=$("$CLI" --simulate "$M" devices 2>"$WORK/said")
     RC=$?
+    SAID=$(cat "$WORK/said")
+    [ "$(printf '%s\n' "$OUT" | head -1)" = $'INDEX\tROOT\tFAMILY\tBACKUP\tSIGNATURE\tOFFSET\tPHYSICAL\tDEST\tSOURCE' ] ||
+        fail "no header line: $OUT"
 }
 
 # field INDEX COLUMN: one column of a drive's line (2 ROOT ... 9 SOURCE).
@@ -34,10 +38,13 @@ new_machine() {
     "$SIM" init "$M" >/dev/null || fail "init"
 }
 
+# No enclosure is an answer: exit 0, and it says so.
 new_machine no_device
 "$SIM" add-drive "$M" H --type network >/dev/null
 discover
-[ "$RC" = 1 ] || fail "exit $RC, want 1"
+[ "$RC" = 0 ] || fail "exit $RC, want 0"
+[ "$(value backupDrives)" = 0 ] || fail "backupDrives '$(value backupDrives)'"
+[ "$SAID" = "pressvault-cli: no supported enclosure was found" ] || fail "said: '$SAID'"
 expect_drive 2 0 0 0 1
 expect_drive 7 0 0 0 1
 [ -z "$(value defaultDestination)" ] || fail "default destination '$(value defaultDestination)'"
@@ -48,6 +55,8 @@ new_machine one_disk_two_partitions
 "$SIM" add-enclosure "$M" --family 4 --letters E,F >/dev/null
 discover
 [ "$RC" = 0 ] || fail "exit $RC, want 0"
+[ "$(value backupDrives)" = 2 ] || fail "backupDrives '$(value backupDrives)'"
+[ -z "$SAID" ] || fail "said: '$SAID'"
 expect_drive 2 0 0 0 1
 expect_drive 4 4 1 1 0
 expect_drive 5 4 1 1 0
@@ -82,7 +91,8 @@ new_machine detached
 "$SIM" add-enclosure "$M" --family 5 --letters E >/dev/null
 "$SIM" detach "$M" E >/dev/null
 discover
-[ "$RC" = 1 ] || fail "exit $RC, want 1"
+[ "$RC" = 0 ] || fail "exit $RC, want 0"
+[ "$(value backupDrives)" = 0 ] || fail "backupDrives '$(value backupDrives)'"
 [ -z "$(field 4 1)" ] || fail "detached drive E still listed"
 
 # A simulated machine that cannot be read: the reason, and nothing discovered.

@@ -5,8 +5,8 @@ BIN=${PRESSVAULT_BIN_DIR:?}
 SIM="$BIN/pressvault-sim"
 CLI="$BIN/pressvault-cli"
 [ -x "$SIM" ] && [ -x "$CLI" ] || exit 77
-"$CLI" 2>&1 | grep -q ' watch ' || exit 77
-"$CLI" 2>&1 | grep -q ' job ' || exit 77
+"$CLI" --help | grep -q ' watch ' || exit 77
+"$CLI" --help | grep -q ' job ' || exit 77
 
 WORK=$(mktemp -d)
 M="$WORK/machine"
@@ -46,7 +46,7 @@ make_machine() {
 }
 
 save_job() {
-    "$CLI" --install-folder "$INSTALL" job write --target "$TARGET" "$@" >/dev/null ||
+    "$CLI" --install-folder "$INSTALL" --simulate "$M" job write --target "$TARGET" "$@" >/dev/null ||
         { echo "job write failed" >&2; exit 1; }
 }
 

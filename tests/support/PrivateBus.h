@@ -1,49 +1,96 @@
 #pragma once
 
-// A D-Bus daemon of the test's own, and python-dbusmock services on it, so
-// that tests play the desktop's services without touching the machine's
-// buses. Both end with their objects.
-
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace pv::test {
 
+// A D-Bus daemon of the test's own, with services mocked on it by
+// python3-dbusmock, all taken down with the object. The mocks take the bus
+// as their system bus; a test points the program at it with
+// DBUS_SYSTEM_BUS_ADDRESS (ScopedSystemBus).
 class PrivateBus {
   public:
+    static constexpr const char* kPython = "/usr/bin/python3";
+
+    // Whether dbus-daemon and dbusmock are there to be started.
+    static bool CanMock() {
+        return std::system("command -v dbus-daemon >/dev/null 2>&1") == 0 &&
+               std::system("/usr/bin/python3 -c 'import dbusmock' >/dev/null 2>&1") == 0;
+    }
+
     PrivateBus() {
-        FILE* out =
-            popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
         if (!out) return;
         char line[512];
         if (std::fgets(line, sizeof line, out)) m_address = Trimmed(line);
-        if (std::fgets(line, sizeof line, out)) m_pid = std::atol(line);
+        if (std::fgets(line, sizeof line, out)) m_daemon = std::atoi(line);
         pclose(out);
     }
     ~PrivateBus() {
-        if (m_pid > 0) kill(static_cast<pid_t>(m_pid), SIGTERM);
+        for (pid_t program : m_programs) Stop(program, true);
+        if (m_daemon > 0) Stop(m_daemon, false);
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
-    // Empty when no dbus-daemon could be started.
+    bool Running() const { return !m_address.empty() && m_daemon > 0; }
     const std::string& Address() const { return m_address; }
 
-    // Whether name has an owner on the bus within timeoutSeconds.
+    // Runs dbusmock with a template file and its parameters (JSON) on this
+    // bus, its calls logged to logFile when one is named; false when it could
+    // not be started.
+    bool StartMock(const std::string& templateFile, const std::string& parametersJson,
+                   const std::string& logFile = {}) {
+        std::vector<std::string> args = {kPython, "-m", "dbusmock", "--system", "--template",
+                                         templateFile, "-p", parametersJson};
+        if (!logFile.empty()) args.insert(args.end(), {"-l", logFile});
+        return StartProgram(std::move(args));
+    }
+
+    // Runs a program with this bus as its system bus, its output to
+    // /dev/null; false when it could not be started.
+    bool StartProgram(std::vector<std::string> args) {
+        if (!Running()) return false;
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (!std::string(*e).starts_with("DBUS_SYSTEM_BUS_ADDRESS=")) env.emplace_back(*e);
+        env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + m_address);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0) return false;
+        m_programs.push_back(pid);
+        return true;
+    }
+
+    // Whether name has an owner on this bus within timeoutSeconds.
     bool WaitForName(const std::string& name, int timeoutSeconds = 15) const {
         const std::string command = "gdbus wait --address '" + m_address + "' --timeout " +
                                     std::to_string(timeoutSeconds) + " " + name +
                                     " >/dev/null 2>&1";
-        return !m_address.empty() && std::system(command.c_str()) == 0;
+        return Running() && std::system(command.c_str()) == 0;
     }
 
   private:
@@ -51,82 +98,46 @@ class PrivateBus {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         return text;
     }
+    // The daemon forked away from the shell that started it: it is no child
+    // of this process and cannot be waited for.
+    static void Stop(pid_t pid, bool child) {
+        kill(pid, SIGTERM);
+        if (child) waitpid(pid, nullptr, 0);
+    }
 
     std::string m_address;
-    long m_pid = 0;
+    pid_t m_daemon = -1;
+    std::vector<pid_t> m_programs;
 };
 
-enum class BusKind { System, Session };
+// The lines of a dbusmock log that hold what, each from what on, in order.
+inline std::vector<std::string> MockLogLines(const std::string& logFile, const std::string& what) {
+    std::vector<std::string> lines;
+    std::ifstream in(logFile);
+    for (std::string line; std::getline(in, line);)
+        if (const auto at = line.find(what); at != std::string::npos) lines.push_back(line.substr(at));
+    return lines;
+}
 
-// A program that serves name on the bus as its system bus (BusKind::System)
-// or session bus, until the object goes.
-class BusProgram {
+// DBUS_SYSTEM_BUS_ADDRESS for the life of the object.
+class ScopedSystemBus {
   public:
-    BusProgram(const PrivateBus& bus, BusKind kind, const std::string& name,
-               std::vector<std::string> args) {
-        if (bus.Address().empty() || access(args[0].c_str(), X_OK) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            setenv(kind == BusKind::System ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS",
-                   bus.Address().c_str(), 1);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        m_ready = m_pid > 0 && bus.WaitForName(name);
+    explicit ScopedSystemBus(const std::string& address) {
+        if (const char* old = std::getenv(kName)) m_old = old;
+        setenv(kName, address.c_str(), 1);
     }
-    ~BusProgram() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+    ~ScopedSystemBus() {
+        if (m_old.empty())
+            unsetenv(kName);
+        else
+            setenv(kName, m_old.c_str(), 1);
     }
-    BusProgram(const BusProgram&) = delete;
-    BusProgram& operator=(const BusProgram&) = delete;
-
-    // False when the program could not be started or never took its name.
-    bool Ready() const { return m_ready; }
+    ScopedSystemBus(const ScopedSystemBus&) = delete;
+    ScopedSystemBus& operator=(const ScopedSystemBus&) = delete;
 
   private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
-
-// A python-dbusmock service started from a template (a name of dbusmock's
-// own or a file) with JSON parameters; its log of calls in logFile.
-class DbusMock : public BusProgram {
-  public:
-    DbusMock(const PrivateBus& bus, BusKind kind, const std::string& name,
-             const std::string& templateName, const std::string& parameters,
-             const std::string& logFile)
-        : BusProgram(bus, kind, name, Args(kind, templateName, parameters, logFile)),
-          m_logFile(logFile) {}
-
-    // The lines of the log from what on, in order, for those that hold it.
-    std::vector<std::string> LogLines(const std::string& what) const {
-        std::vector<std::string> lines;
-        std::ifstream in(m_logFile);
-        for (std::string line; std::getline(in, line);)
-            if (line.find(what) != std::string::npos) lines.push_back(line.substr(line.find(what)));
-        return lines;
-    }
-
-  private:
-    static std::vector<std::string> Args(BusKind kind, const std::string& templateName,
-                                         const std::string& parameters,
-                                         const std::string& logFile) {
-        std::vector<std::string> args{"/usr/bin/python3", "-m", "dbusmock",
-                                      kind == BusKind::System ? "--system" : "--session",
-                                      "-t", templateName, "-l", logFile};
-        if (!parameters.empty()) args.insert(args.end(), {"-p", parameters});
-        return args;
-    }
-
-    std::string m_logFile;
+    static constexpr const char* kName = "DBUS_SYSTEM_BUS_ADDRESS";
+    std::string m_old;
 };
 
 }  // namespace pv::test

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -30,12 +29,6 @@ inline std::string InnerField(std::string_view text) {
         }
     }
     return out;
-}
-
-// A command's usage line on stderr; the exit code of bad arguments.
-inline int PrintUsage(const char* usage) {
-    std::fprintf(stderr, "usage: pressvault-cli %s\n", usage);
-    return 2;
 }
 
 }  // namespace pv::cli

@@ -15,7 +15,21 @@ std::string RootOf(const DriveList& drives, int index) {
     return {};
 }
 
+const CommandHelp kHelp{
+    "devices",
+    "Finds the supported enclosures as the window does at start-up and prints the drive table.",
+    "Prints a header, a line per drive, then keyDriveCount, keyDrives, defaultDestination\n"
+    "and backupDrives (the number of drives in supported enclosures).\n"};
+
+int BackupDrives(const DriveTable& table) {
+    int count = 0;
+    for (int i = 0; i < kDriveSlots; ++i)
+        if (table.isBackupDrive[i]) ++count;
+    return count;
+}
+
 void PrintTable(const DriveTable& table, const DriveList& drives) {
+    std::printf("INDEX\tROOT\tFAMILY\tBACKUP\tSIGNATURE\tOFFSET\tPHYSICAL\tDEST\tSOURCE\n");
     for (int i = 0; i < kDriveSlots; ++i) {
         const std::string root = RootOf(drives, i);
         if (root.empty() && table.chipFamily[i] == 0) continue;
@@ -28,14 +42,14 @@ void PrintTable(const DriveTable& table, const DriveList& drives) {
     std::printf("keyDrives\t%d,%d,%d,%d,%d\n", table.keyDrives[0], table.keyDrives[1],
                 table.keyDrives[2], table.keyDrives[3], table.keyDrives[4]);
     std::printf("defaultDestination\t%s\n", table.defaultDestination.c_str());
+    std::printf("backupDrives\t%d\n", BackupDrives(table));
 }
 
 // Discovery as the program runs it at start-up, drive numbers included.
+// Finding no enclosure is an answer, not a failure.
 int DevicesCommand(CliContext& context, const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: pressvault-cli devices\n");
-        return 2;
-    }
+    ArgumentParser parser;
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     IMachine* machine = context.Machine();
     if (!machine) return 2;
     VendorLibraries libraries(machine->Libraries());
@@ -49,10 +63,11 @@ int DevicesCommand(CliContext& context, const std::vector<std::string>& args) {
         FetchPhysicalDriveNumbers(table, present, machine->Storage());
     }
     PrintTable(table, drives);
-    return found == 1 ? 0 : 1;
+    if (found != 1) std::fprintf(stderr, "pressvault-cli: no supported enclosure was found\n");
+    return 0;
 }
 
-const CliCommandRegistrar kDevices("devices", &DevicesCommand, "devices");
+const CliCommandRegistrar kDevices("devices", &DevicesCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

@@ -8,12 +8,13 @@
 namespace pv::cli {
 namespace {
 
+const CommandHelp kHelp{"drives",
+                        "Prints INDEX, ROOT, TYPE, LABEL and SERIAL of each drive, tab-separated."};
+
 // "INDEX<TAB>ROOT<TAB>TYPE<TAB>LABEL<TAB>SERIAL" for each present drive.
 int DrivesCommand(CliContext& context, const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: pressvault-cli drives\n");
-        return 2;
-    }
+    ArgumentParser parser;
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     IMachine* machine = context.Machine();
     if (!machine) return 1;
     IDriveSource& drives = machine->Drives();
@@ -26,7 +27,7 @@ int DrivesCommand(CliContext& context, const std::vector<std::string>& args) {
     return 0;
 }
 
-const CliCommandRegistrar kDrives("drives", &DrivesCommand, "drives");
+const CliCommandRegistrar kDrives("drives", &DrivesCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

@@ -1,33 +1,30 @@
-#include <cstdio>
-
 #include "core/devices/BackupDiskEject.h"
 #include "core/job/JobFile.h"
 #include "core/job/RunState.h"
 #include "tools/cli/CliCommand.h"
-#include "tools/cli/CliText.h"
 #include "tools/cli/TerminalRunHost.h"
 
 namespace pv::cli {
 namespace {
 
-constexpr const char* kUsage = "eject [FOLDER]";
+const CommandHelp kHelp{"eject [FOLDER]",
+                        "Ejects the backup disk (the one that holds FOLDER, else the saved job's "
+                        "target): unmounts its filesystems and powers it off."};
 
 // Safe removal of the backup disk, the one that holds FOLDER or else the
 // saved job's target. A run in another process holds the disk open, which
 // refuses the eject and names that process.
 int EjectCommand(CliContext& context, const std::vector<std::string>& args) {
-    if (args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) return PrintUsage(kUsage);
+    std::vector<std::string> folders;
+    ArgumentParser parser;
+    parser.Positionals(folders);
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
+    if (folders.size() > 1) return BadArguments(kHelp, "unexpected argument " + Quoted(folders[1]));
     IMachine* machine = context.Machine();
-    if (!machine) return 2;
-    std::optional<std::string> path;
-    if (!args.empty())
-        path = args[0];
-    else
-        path = ReadJobTarget(context.Texts().InstallFolder());
-    if (!path) {
-        std::fprintf(stderr, "pressvault-cli: no job is saved; name a folder on the disk to eject\n");
-        return 2;
-    }
+    if (!machine) return 1;
+    const std::optional<std::string> path =
+        folders.empty() ? ReadJobTarget(context.Texts().InstallFolder()) : folders[0];
+    if (!path) return BadArguments(kHelp, "no job is saved: name a folder on the disk to eject");
     const RunState noRun;
     const EjectMessage message = EjectBackupDisk(*machine, noRun, *path);
     TerminalRunHost terminal;
@@ -35,7 +32,7 @@ int EjectCommand(CliContext& context, const std::vector<std::string>& args) {
     return message.ejected ? 0 : 1;
 }
 
-const CliCommandRegistrar kEject("eject", &EjectCommand, kUsage);
+const CliCommandRegistrar kEject("eject", &EjectCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

@@ -13,14 +13,21 @@
 namespace pv::cli {
 namespace {
 
+const CommandHelp kHelp{
+    "run [--style copy|sync] [--new-job] [--animate] [--bytes]",
+    "Backs up the saved job once, as a press of the enclosure's button does.",
+    std::string(kRunOptionsHelp) +
+        "  --animate          pace the progress bar to its end as the window does\n"
+        "  --bytes            the summary gives the exact count of bytes, not a rounded size\n"};
+
 // One run of the saved job, as an ordinary press of the button starts it.
 int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     RunOptions options;
-    if (!ParseRunOptions(args, AnimateOption::Allowed, options)) {
-        std::fprintf(stderr,
-                     "usage: pressvault-cli run [--style copy|sync] [--new-job] [--animate]\n");
-        return 2;
-    }
+    bool exactBytes = false;
+    ArgumentParser parser;
+    AddRunOptions(parser, AnimateOption::Allowed, options);
+    parser.Flag("--bytes", exactBytes);
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     IMachine* machine = context.Machine();
     if (!machine) return 2;
 
@@ -51,12 +58,11 @@ int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     JoinWorkers(session);
 
-    PrintRunSummary(run, took.count());
+    PrintRunSummary(run, took.count(), exactBytes ? SizeUnits::Bytes : SizeUnits::Human);
     return run.copyDone.load(std::memory_order_acquire) == 1 ? 0 : 1;
 }
 
-const CliCommandRegistrar kRun("run", &RunCommand,
-                               "run [--style copy|sync] [--new-job] [--animate]");
+const CliCommandRegistrar kRun("run", &RunCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

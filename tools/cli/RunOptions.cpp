@@ -2,26 +2,19 @@
 
 namespace pv::cli {
 
-bool ParseRunOptions(const std::vector<std::string>& args, AnimateOption animate,
-                     RunOptions& options) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--new-job") {
-            options.newJob = true;
-        } else if (args[i] == "--animate" && animate == AnimateOption::Allowed) {
-            options.animate = true;
-        } else if (args[i] == "--style" && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (value == "copy")
+void AddRunOptions(ArgumentParser& parser, AnimateOption animate, RunOptions& options) {
+    parser.Flag("--new-job", options.newJob)
+        .Option("--style", "copy|sync", [&options](const std::string& value) {
+            if (value == "copy") {
                 options.style = BackupStyle::Copy;
-            else if (value == "sync")
+            } else if (value == "sync") {
                 options.style = BackupStyle::Sync;
-            else
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+            } else {
+                return std::optional<std::string>("takes copy or sync, not " + Quoted(value));
+            }
+            return std::optional<std::string>();
+        });
+    if (animate == AnimateOption::Allowed) parser.Flag("--animate", options.animate);
 }
 
 }  // namespace pv::cli

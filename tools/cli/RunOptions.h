@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/job/BackupStyle.h"
+#include "tools/cli/ArgumentParser.h"
 
 namespace pv::cli {
 
@@ -17,8 +18,12 @@ struct RunOptions {
 
 enum class AnimateOption { Allowed, Refused };
 
-// False when an argument is not one of the options.
-bool ParseRunOptions(const std::vector<std::string>& args, AnimateOption animate,
-                     RunOptions& options);
+// Teaches the parser --style and --new-job, and --animate where allowed.
+void AddRunOptions(ArgumentParser& parser, AnimateOption animate, RunOptions& options);
+
+// The lines --help gives for them.
+inline constexpr const char* kRunOptionsHelp =
+    "  --style copy|sync  the style of the run (default: the last run's, else copy)\n"
+    "  --new-job          leave out the check that the disk is the last backup's\n";
 
 }  // namespace pv::cli

@@ -12,7 +12,11 @@
 namespace pv::cli {
 namespace {
 
-constexpr const char* kUsage = "status [--history N]";
+const CommandHelp kHelp{
+    "status [--history N]",
+    "Prints the saved job, the marker file and the last run, a KEY<TAB>VALUE line each.",
+    "  --history N  the last N records of the run history instead, as the file has them\n"
+    "Exits with 0 when the last run completed, else 1.\n"};
 
 void PrintItem(const char* key, const std::string& value) {
     std::printf("%s\t%s\n", key, LastField(value).c_str());
@@ -82,12 +86,13 @@ std::optional<std::size_t> ParseCount(const std::string& text) {
 // last run completed.
 int StatusCommand(CliContext& context, const std::vector<std::string>& args) {
     std::optional<std::size_t> history;
-    if (args.size() == 2 && args[0] == "--history") {
-        history = ParseCount(args[1]);
-        if (!history) return PrintUsage(kUsage);
-    } else if (!args.empty()) {
-        return PrintUsage(kUsage);
-    }
+    ArgumentParser parser;
+    parser.Option("--history", "N", [&history](const std::string& value) {
+        history = ParseCount(value);
+        return history ? std::optional<std::string>()
+                       : "takes a number of records, 1 or more, not " + Quoted(value);
+    });
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     const auto file = OpenRunRecordFile(context.RunRecordPath());
     RunHistory runs(*file);
     const auto records = runs.Records();
@@ -110,7 +115,7 @@ int StatusCommand(CliContext& context, const std::vector<std::string>& args) {
     return last && last->outcome == RunOutcome::Complete ? 0 : 1;
 }
 
-const CliCommandRegistrar kStatus("status", &StatusCommand, kUsage);
+const CliCommandRegistrar kStatus("status", &StatusCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

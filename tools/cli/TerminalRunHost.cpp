@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/engine/MessageLog.h"
+#include "core/job/LastBackupText.h"
+#include "core/texts/HumanSize.h"
 
 namespace pv::cli {
 namespace {
@@ -59,10 +61,17 @@ void TerminalRunHost::EndBarLine() {
     m_barShown = false;
 }
 
-void PrintRunSummary(const RunState& run, double seconds) {
-    std::fprintf(stderr, "%llu files, %llu bytes copied in %.3f s\n",
-                 static_cast<unsigned long long>(run.filesCopied),
-                 static_cast<unsigned long long>(run.bytesCopied), seconds);
+void PrintRunSummary(const RunState& run, double seconds, SizeUnits units) {
+    const uint64_t files = run.filesCopied;
+    const uint64_t bytes = run.bytesCopied;
+    if (units == SizeUnits::Bytes) {
+        std::fprintf(stderr, "%llu files, %llu bytes copied in %.3f s\n",
+                     static_cast<unsigned long long>(files), static_cast<unsigned long long>(bytes),
+                     seconds);
+        return;
+    }
+    std::fprintf(stderr, "%s, %s copied in %.3f s\n", Counted(files, "file", "files").c_str(),
+                 HumanSize(bytes).c_str(), seconds);
 }
 
 }  // namespace pv::cli

@@ -46,7 +46,10 @@ class TerminalRunHost final : public IRunHost {
     bool m_barShown = false;
 };
 
+// How the summary gives the bytes copied: rounded for people, or exact.
+enum class SizeUnits { Human, Bytes };
+
 // The line that ends a run on stderr: files and bytes copied, and seconds.
-void PrintRunSummary(const RunState& run, double seconds);
+void PrintRunSummary(const RunState& run, double seconds, SizeUnits units);
 
 }  // namespace pv::cli

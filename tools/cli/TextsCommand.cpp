@@ -7,13 +7,14 @@
 namespace pv::cli {
 namespace {
 
+const CommandHelp kHelp{
+    "texts", "Prints KEY and TEXT of the window's texts, then of its messages, tab-separated."};
+
 // The control texts in the order the language file is read, then the
 // message texts, one "KEY<TAB>TEXT" line each.
 int TextsCommand(CliContext& context, const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: pressvault-cli texts\n");
-        return 2;
-    }
+    ArgumentParser parser;
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     const TextTable& texts = context.Texts();
     for (int i = 0; i < kUiKeyCount; ++i) {
         const UiKey key = static_cast<UiKey>(i);
@@ -26,7 +27,7 @@ int TextsCommand(CliContext& context, const std::vector<std::string>& args) {
     return 0;
 }
 
-const CliCommandRegistrar kTexts("texts", &TextsCommand, "texts");
+const CliCommandRegistrar kTexts("texts", &TextsCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

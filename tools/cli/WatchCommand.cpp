@@ -79,12 +79,16 @@ class Watcher {
 
 // The program's trigger without a window: every press of a backup button
 // runs the saved job.
+const CommandHelp kHelp{
+    "watch [--style copy|sync] [--new-job]",
+    "Waits for presses of the enclosures' buttons and backs up the saved job at each.",
+    kRunOptionsHelp};
+
 int WatchCommand(CliContext& context, const std::vector<std::string>& args) {
     RunOptions options;
-    if (!ParseRunOptions(args, AnimateOption::Refused, options)) {
-        std::fprintf(stderr, "usage: pressvault-cli watch [--style copy|sync] [--new-job]\n");
-        return 2;
-    }
+    ArgumentParser parser;
+    AddRunOptions(parser, AnimateOption::Refused, options);
+    if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     IMachine* machine = context.Machine();
     if (!machine) return 2;
 
@@ -108,7 +112,7 @@ int WatchCommand(CliContext& context, const std::vector<std::string>& args) {
     return watcher.Run(*machine);
 }
 
-const CliCommandRegistrar kWatch("watch", &WatchCommand, "watch [--style copy|sync] [--new-job]");
+const CliCommandRegistrar kWatch("watch", &WatchCommand, kHelp);
 
 }  // namespace
 }  // namespace pv::cli

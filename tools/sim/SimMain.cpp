@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Version.h"
 #include "platform/sim/MachineFile.h"
 #include "platform/sim/SimControl.h"
 
@@ -29,7 +30,8 @@ constexpr const char* kUsage =
     "  pressvault-sim detach DIR LETTER\n"
     "  pressvault-sim attach DIR LETTER\n"
     "  pressvault-sim trace DIR [--clear]\n"
-    "  pressvault-sim status DIR\n";
+    "  pressvault-sim status DIR\n"
+    "  pressvault-sim --help | --version\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -213,8 +215,19 @@ int Status(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage("");
+    if (argc < 2) return Usage("no command given");
     const std::string command = argv[1];
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (command == "--version") {
+        std::printf("%s %s\n", pv::kProgramName, pv::kVersionText);
+        return 0;
+    }
     const Arguments a = Split(argc, argv,
                               {"--system-root", "--root", "--type", "--serial", "--label",
                                "--family", "--letters", "--offsets", "--value"},

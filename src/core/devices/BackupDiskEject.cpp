@@ -47,9 +47,10 @@ EjectMessage DescribeEject(const EjectResult& result, const std::string& path) {
         case EjectStatus::Unmounted:
             message.ejected = true;
             message.icon = MessageIcon::Information;
-            message.text = DiskName(result) +
-                           " is unmounted and can be unplugged now; it was not powered off: " +
-                           result.detail + ".";
+            message.text =
+                DiskName(result) +
+                " is unmounted and can be unplugged now; it was not powered off: " + result.detail +
+                ".";
             break;
         case EjectStatus::Busy:
             message.text = BusyText(result);
@@ -75,8 +76,9 @@ EjectMessage EjectBackupDisk(IMachine& machine, const RunState& run, const std::
         return {false, "A backup is running. The disk can be ejected when it has ended.",
                 MessageIcon::Exclamation};
     IDiskEjector* ejector = machine.Ejector();
-    if (!ejector) return {false, "Ejecting disks is not available on this machine.",
-                          MessageIcon::Exclamation};
+    if (!ejector)
+        return {false, "Ejecting disks is not available on this machine.",
+                MessageIcon::Exclamation};
     // What the disk still holds in memory goes to it before anything else.
     machine.Files().Flush(path);
     return DescribeEject(ejector->Eject(path), path);

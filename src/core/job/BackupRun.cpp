@@ -10,6 +10,8 @@
 #include "core/job/LastBackupText.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SharedBackupFolders.h"
+#include "core/job/SystemDiskPermission.h"
+#include "core/job/TargetDisk.h"
 #include "core/texts/HumanSize.h"
 #include "platform/ChipFamily.h"
 #include "platform/Paths.h"
@@ -199,6 +201,11 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    // Before anything is made on the way: a target whose disk is not there
+    // would be written onto the disk beneath its mount point.
+    if (const auto problem = TargetDiskProblem(target, m_session.machine.Drives(),
+                                               SystemDiskFor(installFolder, target)))
+        return Refuse(kDiskNotMountedCaption, DiskNotMountedText(target, *problem));
     const int keyDrive = KeyDriveOfTarget(target);
 
     if (triggerKind == TriggerKind::KeyPress && keyDrive >= 0) return Refuse(MessageKey::KeyLost);

@@ -8,6 +8,12 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Whether path is folder or lies below it, name by name.
+bool IsInside(const std::string& path, const std::string& folder) {
+    const std::string outer = paths::WithTrailingSeparator(folder);
+    return paths::WithTrailingSeparator(path).compare(0, outer.size(), outer) == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> CheckJobChoice(const std::string& target,
@@ -29,6 +35,20 @@ std::optional<std::string> CheckJobChoice(const std::string& target,
     const auto& group = groups.front();
     return NameItems(sources, group) + " would be backed up into one folder of the target, " +
            Quoted(SharedFolderName(sources, group)) + ". Keep only one of them in the job.";
+}
+
+std::optional<std::string> CheckTypedJob(IFileSystem& files, const std::string& target,
+                                         const std::vector<std::string>& sources) {
+    for (const std::string& source : sources) {
+        if (!files.Lookup(source))
+            return "The source " + Quoted(source) + " does not exist. Give the folders to back up.";
+    }
+    for (const std::string& source : sources) {
+        if (IsInside(target, source))
+            return "The target " + Quoted(target) + " lies inside the source " + Quoted(source) +
+                   ". Back up into a folder outside the folders to back up.";
+    }
+    return std::nullopt;
 }
 
 }  // namespace pv

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/IFileSystem.h"
+
 namespace pv {
 
 // Why a job that the window's Save or `pressvault-cli job write` is given
@@ -14,5 +16,13 @@ namespace pv {
 // Synchronize style, copied into each other.
 [[nodiscard]] std::optional<std::string> CheckJobChoice(const std::string& target,
                                                         const std::vector<std::string>& sources);
+
+// What a job typed on a command line is checked for besides, since its paths
+// come from the user's typing and not from the window's trees: every source
+// exists, and the target lies inside no source (each backup would hold the
+// one before). The same kind of sentence as CheckJobChoice gives.
+[[nodiscard]] std::optional<std::string> CheckTypedJob(IFileSystem& files,
+                                                       const std::string& target,
+                                                       const std::vector<std::string>& sources);
 
 }  // namespace pv

@@ -33,11 +33,11 @@ std::string When(const std::string& started, const WallTime& now) {
     return date + " " + clock;
 }
 
+}  // namespace
+
 std::string Counted(uint64_t count, const char* one, const char* many) {
     return GroupedCount(count) + " " + (count == 1 ? one : many);
 }
-
-}  // namespace
 
 std::string GroupedCount(uint64_t count) {
     std::string digits = std::to_string(count);

@@ -22,4 +22,7 @@ namespace pv {
 // 1240 as "1 240".
 [[nodiscard]] std::string GroupedCount(uint64_t count);
 
+// "1 file", "1 240 files": the count and the noun that goes with it.
+[[nodiscard]] std::string Counted(uint64_t count, const char* one, const char* many);
+
 }  // namespace pv

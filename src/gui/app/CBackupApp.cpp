@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Version.h"
 #include "gui/app/CBackupDlg.h"
@@ -22,10 +24,25 @@ constexpr char kUsage[] =
     "Usage: pressvault [--simulate DIR] [--install-folder DIR] [--demo] [--version]\n"
     "Without an enclosure the program waits in the notification area; --demo shows it with a "
     "simulated one.\n"
-    "  --simulate DIR        use the simulated machine in DIR (also PRESSVAULT_SIM)\n"
+    "  --simulate DIR        use the simulated machine in DIR (also PRESSVAULT_SIM), with\n"
+    "                        DIR/install as the install folder\n"
     "  --install-folder DIR  the folder of the job, marker and language files\n"
     "  --demo                a simulated machine with one enclosure, and its window\n"
     "  --version             print the version\n";
+
+// Qt ends a program that finds no display with an abort and advice to
+// reinstall it; said in one line instead, with what to use without one. The
+// platforms that draw on a desktop need its display; any other platform asked
+// for (offscreen, vnc, ...) brings its own.
+bool HasDesktop(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0) return true;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool drawsOnDesktop =
+        platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+    return !drawsOnDesktop || !qgetenv("DISPLAY").isEmpty() ||
+           !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
 
 }  // namespace
 
@@ -83,6 +100,13 @@ int CBackupApp::InitInstance(int argc, char** argv) {
         std::fprintf(stderr, "pressvault: %s\n%s", qPrintable(cl.error), kUsage);
         return 2;
     }
+    if (!HasDesktop(argc, argv)) {
+        std::fputs(
+            "pressvault: no desktop session (DISPLAY and WAYLAND_DISPLAY are not set): the "
+            "window needs one; without it use pressvault-cli\n",
+            stderr);
+        return 1;
+    }
 
     QApplication app(argc, argv);
     // The window hides into the notification area and message boxes come and
@@ -117,8 +141,13 @@ int CBackupApp::InitInstance(int argc, char** argv) {
             return 1;
         }
         machineOptions.simulateDir = DemoMachine::Folder().toStdString();
-        // The demo keeps its job and marker files beside its machine.
-        if (!installFolder) installFolder = DemoMachine::InstallFolder().toStdString();
+    }
+    // A simulated machine, the demo's too, keeps its job and marker files
+    // beside it.
+    if (const auto simulated = SimulatedInstallFolder(machineOptions);
+        simulated && !installFolder) {
+        installFolder = simulated;
+        QDir().mkpath(QString::fromStdString(*simulated));
     }
     OpenedMachine opened = OpenMachine(machineOptions);
     if (!opened.machine) {

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/job/JobChoice.h"
+#include "core/job/SystemDiskPermission.h"
+#include "core/job/UnreadableSerial.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/app/MessageBoxes.h"
 #include "gui/controls/CCButton.h"
@@ -194,10 +196,19 @@ void CBackupDlg::OnSaveJob() {
         return;
     }
     m_session.run.verifyVolume.store(0, std::memory_order_release);
+    // Only `pressvault-cli job write --allow-system-disk` lets a job back up
+    // onto the system disk, and only the job it wrote.
+    (void)WithdrawSystemDisk(m_session.texts.InstallFolder());
     const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
     if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;
-    if (result == WriteJobResult::Written) ShowSavedJob(sources.size(), target);
+    if (result == WriteJobResult::Written) {
+        ShowSavedJob(sources.size(), target);
+        // Said now rather than found out at the second press.
+        if (const auto notice = UnreadableSerialNotice(m_machine->Drives(), target))
+            MessageBoxes::Show(this, QString::fromUtf8(kUnreadableSerialCaption),
+                               QString::fromStdString(*notice), MessageIcon::Exclamation);
+    }
     m_save->setEnabled(true);
 }
 

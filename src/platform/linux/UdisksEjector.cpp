@@ -1,16 +1,14 @@
 #include "platform/linux/UdisksEjector.h"
 
-#include <systemd/sd-bus.h>
-
 #include <cstring>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Paths.h"
 #include "platform/linux/DiskHolders.h"
+#include "platform/linux/SdBus.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -25,31 +23,6 @@ constexpr const char* kBusyError = "org.freedesktop.UDisks2.Error.DeviceBusy";
 // Unmounting writes out what the disk still holds in memory, which takes as
 // long as a slow disk needs.
 constexpr uint64_t kCallTimeoutUs = 300ull * 1000 * 1000;
-
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using Bus = std::unique_ptr<sd_bus, BusUnref>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
-
-// The error of one call, freed with it.
-class CallError {
-  public:
-    CallError() = default;
-    CallError(const CallError&) = delete;
-    CallError& operator=(const CallError&) = delete;
-    ~CallError() { sd_bus_error_free(&m_error); }
-
-    sd_bus_error* Get() { return &m_error; }
-    bool Is(const char* name) const { return sd_bus_error_has_name(&m_error, name); }
-    std::string Text(int r) const { return m_error.message ? m_error.message : std::strerror(-r); }
-
-  private:
-    sd_bus_error m_error = SD_BUS_ERROR_NULL;
-};
 
 // What an eject needs to know of one of udisks2's objects.
 struct UdisksObject {
@@ -194,15 +167,15 @@ class UdisksEject {
     }
 
     bool ReadObjects() {
-        CallError error;
+        BusError error;
         sd_bus_message* reply = nullptr;
         const int r = sd_bus_call_method(m_bus.get(), kService, kRoot, kObjectManager,
                                          "GetManagedObjects", error.Get(), &reply, "");
         if (r < 0) return Fail(EjectStatus::NotAvailable, error.Text(r));
-        const Message hold(reply);
+        const BusMessage hold(reply);
         if (const int read = linux_platform::ReadObjects(reply, m_objects); read < 0)
-            return Fail(EjectStatus::Failed, std::string("udisks2's answer cannot be read: ") +
-                                                 std::strerror(-read));
+            return Fail(EjectStatus::Failed,
+                        std::string("udisks2's answer cannot be read: ") + std::strerror(-read));
         return true;
     }
 
@@ -230,10 +203,9 @@ class UdisksEject {
                                object.mountPoints.end());
         }
         for (const std::string& filesystem : filesystems) {
-            CallError error;
-            const int r = sd_bus_call_method(m_bus.get(), kService, filesystem.c_str(),
-                                             kFilesystem, "Unmount", error.Get(), nullptr,
-                                             "a{sv}", 0);
+            BusError error;
+            const int r = sd_bus_call_method(m_bus.get(), kService, filesystem.c_str(), kFilesystem,
+                                             "Unmount", error.Get(), nullptr, "a{sv}", 0);
             if (r >= 0) continue;
             if (!error.Is(kBusyError)) return Fail(EjectStatus::Failed, error.Text(r));
             m_result.holders = FindDiskHolders(mountPoints);
@@ -247,7 +219,7 @@ class UdisksEject {
             Fail(EjectStatus::Unmounted, "udisks2 cannot power this drive off");
             return;
         }
-        CallError error;
+        BusError error;
         const int r = sd_bus_call_method(m_bus.get(), kService, drive.c_str(), kDrive, "PowerOff",
                                          error.Get(), nullptr, "a{sv}", 0);
         if (r < 0) {
@@ -278,7 +250,7 @@ class UdisksEject {
     }
 
     EjectResult& m_result;
-    Bus m_bus;
+    BusConnection m_bus;
     Objects m_objects;
 };
 

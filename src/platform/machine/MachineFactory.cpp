@@ -14,6 +14,11 @@ std::optional<std::string> SimulatedMachineDir(const MachineOptions& options) {
     return std::nullopt;
 }
 
+std::optional<std::string> SimulatedInstallFolder(const MachineOptions& options) {
+    if (const auto dir = SimulatedMachineDir(options)) return *dir + "/install";
+    return std::nullopt;
+}
+
 OpenedMachine OpenMachine(const MachineOptions& options) {
     OpenedMachine opened;
     if (const auto dir = SimulatedMachineDir(options)) {

@@ -18,6 +18,11 @@ struct MachineOptions {
 // The folder named by --simulate or PRESSVAULT_SIM, if any.
 [[nodiscard]] std::optional<std::string> SimulatedMachineDir(const MachineOptions& options);
 
+// DIR/install for a simulated machine in DIR: the install folder a program
+// on that machine uses unless --install-folder names another, so that the
+// job and marker files of a simulated machine stay beside it.
+[[nodiscard]] std::optional<std::string> SimulatedInstallFolder(const MachineOptions& options);
+
 // The machine a program runs on, or why it has none.
 struct OpenedMachine {
     std::unique_ptr<IMachine> machine;  // nullptr when it cannot be opened

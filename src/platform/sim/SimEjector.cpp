@@ -18,8 +18,8 @@ EjectResult SimEjector::Eject(const std::string& path) {
     }
     DriveList present;
     for (const SimDrive* drive : state->PresentDrives())
-        present.push_back(DriveInfo{drive->index, drive->root, drive->type, drive->label,
-                                    drive->fsType, {}});
+        present.push_back(
+            DriveInfo{drive->index, drive->root, drive->type, drive->label, drive->fsType, {}});
     const auto drive = paths::DriveOf(path, present);
     const SimEnclosure* enclosure = drive ? state->EnclosureOfDrive(drive->index) : nullptr;
     if (!enclosure) {

@@ -14,9 +14,10 @@
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
-#include "support/EngineFixture.h"
+#include "core/job/SystemDiskPermission.h"
 #include "platform/linux/RegularFileReader.h"
 #include "support/CoarseTimesFileSystem.h"
+#include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
 #include "support/LoopVolume.h"
@@ -35,7 +36,8 @@ class BackupRunTest : public EngineFixture {
   protected:
     BackupRunTest() {
         MakeFolder(Inst());
-        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(), InstallFolderOptions{Inst()});
+        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(),
+                                InstallFolderOptions{Inst()});
         session.poller = &poller;
         session.pause = [this](int ms) {
             std::lock_guard lock(m_pausesMutex);
@@ -271,10 +273,77 @@ TEST_F(BackupRunTest, TargetWhoseBackupDiskIsNotMountedIsRefused) {
 
     const auto messages = host.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].caption, "Different Volume");
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
     EXPECT_EQ(TreeOf(At("c/mnt/e")), std::set<std::string>{});
     EXPECT_FALSE(Exists(MarkerPath()));
     ExpectEndedUnlocked();
+}
+
+// A target whose disk is not there, whatever the reason: nothing is made on
+// the way to it, the marker stays, and the message names the folder.
+struct DiskCase {
+    const char* name;
+    const char* target;               // relative to the temporary folder
+    const char* unmountedMountPoint;  // the system's table names it; nullptr: none
+    const char* allowedOnSystemDisk;  // the target allowed there; nullptr: none
+    std::function<std::string(const std::string& temp)> problem;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskNotMounted : public BackupRunTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(DiskNotMounted, IsRefusedBeforeAnythingIsMade) {
+    const DiskCase& c = GetParam();
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/", ""}, {"e/mnt/", ""}});
+    SaveJob(c.target, {"c/Docs"});
+    if (c.unmountedMountPoint)
+        machine.drives.unmountedMountPoints.push_back(At(c.unmountedMountPoint));
+    if (c.allowedOnSystemDisk) {
+        ASSERT_TRUE(AllowSystemDiskFor(Inst(), At(c.allowedOnSystemDisk)));
+    }
+    const auto before = TreeOf(temp.Path());
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
+    EXPECT_EQ(messages[0].text, "The backup folder " + At(c.target) + " " + c.problem(temp.Path()) +
+                                    ". Nothing was copied; mount the backup disk and try again.");
+    EXPECT_EQ(TreeOf(temp.Path()), before);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Refused);
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, DiskNotMounted,
+    ::testing::Values(
+        DiskCase{"OnTheSystemDrive", "c/mnt/FB", nullptr, nullptr,
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }},
+        DiskCase{"OnNoDrive", "elsewhere/FB", nullptr, nullptr,
+                 [](const std::string&) { return std::string("is on no mounted disk"); }},
+        DiskCase{"BelowAMountPointWithNothingMounted", "e/mnt/FB", "e/mnt", nullptr,
+                 [](const std::string& temp) {
+                     return "is not on its disk: nothing is mounted at " + temp + "/e/mnt";
+                 }},
+        DiskCase{"OnTheSystemDriveAllowedForAnotherTarget", "c/mnt/FB", nullptr, "c/other",
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRunTest, TargetAllowedOnTheSystemDiskRuns) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("c/FB", {"c/Docs"});
+    ASSERT_TRUE(AllowSystemDiskFor(Inst(), At("c/FB")));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("c/FB/Docs/a.txt")), "a");
 }
 
 TEST_F(BackupRunTest, TargetOnAKnownBackupDriveRuns) {

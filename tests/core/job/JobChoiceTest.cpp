@@ -2,6 +2,8 @@
 
 #include "core/job/JobChoice.h"
 #include "core/job/SharedBackupFolders.h"
+#include "platform/linux/LinuxFileSystem.h"
+#include "support/TempFolder.h"
 
 namespace pv {
 namespace {
@@ -76,6 +78,60 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/c/Docs", "/c/Docs"},
                    Shared("\"/c/Docs\" and \"/c/Docs\"", "Docs")},
         ChoiceCase{"targetBeforeSources", "", {"Docs", "/c/Docs", "/d/Docs"}, kEmptyTarget}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A job typed on a command line: "@" stands for a temporary folder holding
+// Docs, Docs2 (with Sub) and notes.txt.
+struct TypedCase {
+    const char* name;
+    std::string target;
+    std::vector<std::string> sources;
+    std::string refusal;  // empty: accepted
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedJobTest : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedJobTest, RefusesMissingSourcesAndATargetInsideASource) {
+    test::TempFolder folder;
+    for (const char* sub : {"Docs", "Docs2/Sub"})
+        std::filesystem::create_directories(folder / sub);
+    test::WriteFile(folder / "notes.txt", "n");
+    auto at = [&](std::string text) {
+        for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@'))
+            text.replace(pos, 1, folder.Path());
+        return text;
+    };
+    std::vector<std::string> sources;
+    for (const std::string& s : GetParam().sources) sources.push_back(at(s));
+    linux_platform::LinuxFileSystem files;
+    const auto refusal = CheckTypedJob(files, at(GetParam().target), sources);
+    if (GetParam().refusal.empty())
+        EXPECT_EQ(refusal, std::nullopt);
+    else
+        EXPECT_EQ(refusal, at(GetParam().refusal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Job, TypedJobTest,
+    ::testing::Values(
+        TypedCase{"foldersAndAFile", "@/Backup", {"@/Docs", "@/notes.txt"}, ""},
+        TypedCase{"targetBesideASourceOfLikeName", "@/Docs2", {"@/Docs"}, ""},
+        TypedCase{"missingSource",
+                  "@/Backup",
+                  {"@/Docs", "@/Photos"},
+                  "The source \"@/Photos\" does not exist. Give the folders to back up."},
+        TypedCase{"targetInsideASource",
+                  "@/Docs2/Sub/Backup",
+                  {"@/Docs", "@/Docs2/"},
+                  "The target \"@/Docs2/Sub/Backup\" lies inside the source \"@/Docs2/\". Back "
+                  "up into a folder outside the folders to back up."},
+        TypedCase{"targetIsASource",
+                  "@/Docs",
+                  {"@/Docs"},
+                  "The target \"@/Docs\" lies inside the source \"@/Docs\". Back up into a "
+                  "folder outside the folders to back up."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SharedBackupFolders, GroupsEveryItemOfOneNameInJobOrder) {

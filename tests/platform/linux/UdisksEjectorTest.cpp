@@ -1,5 +1,5 @@
 // Safe removal through udisks2, against a fake udisks2 (python-dbusmock with
-// the template tests/support/udisks2_mock.py) on a bus of the test's own that
+// the template tests/data/dbusmock/udisks2.py) on a bus of the test's own that
 // stands for the system bus.
 #include "platform/linux/UdisksEjector.h"
 
@@ -41,28 +41,11 @@ class OneDrive : public IDriveSource {
     DriveInfo m_drive;
 };
 
-// Sets the system bus for the test's lifetime, as the program reads it.
-class SystemBusAddress {
-  public:
-    explicit SystemBusAddress(const std::string& address) {
-        if (const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) m_old = old;
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~SystemBusAddress() {
-        if (m_old)
-            setenv("DBUS_SYSTEM_BUS_ADDRESS", m_old->c_str(), 1);
-        else
-            unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    }
-
-  private:
-    std::optional<std::string> m_old;
-};
-
 class UdisksEjectorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (m_bus.Address().empty()) GTEST_SKIP() << "no dbus-daemon for a bus of the test's own";
+        if (!PrivateBus::CanMock()) GTEST_SKIP() << "no dbus-daemon or python3-dbusmock";
+        if (!m_bus.Running()) GTEST_SKIP() << "dbus-daemon does not start here";
         MakeFolder(E());
         MakeFolder(temp / "F");
         MakeFolder(temp / "G");
@@ -75,30 +58,26 @@ class UdisksEjectorTest : public ::testing::Test {
     // driveExtra go into sdb1's and sdb's descriptions.
     bool StartFake(const std::string& blockExtra = "", const std::string& driveExtra = "") {
         const std::string parameters =
-            R"({"drives": [{"name": "sdb", "vendor": "SanDisk", "model": "Extreme")" +
-            driveExtra + R"(}, {"name": "sdc"}], "blocks": [)" +
-            R"({"name": "sdb1", "device": "/dev/sdb1", "drive": "sdb", "mountPoints": [")" +
-            E() + "\"]" + blockExtra + "}, " +
-            R"({"name": "sdb2", "device": "/dev/sdb2", "drive": "sdb", "mountPoints": [")" +
-            (temp / "F") + "\"]}, " +
-            R"({"name": "sdb3", "device": "/dev/sdb3", "drive": "sdb", "mountPoints": []}, )" +
-            R"({"name": "sdc1", "device": "/dev/sdc1", "drive": "sdc", "mountPoints": [")" +
-            (temp / "G") + "\"]}]}";
-        m_fake.emplace(m_bus, BusKind::System, "org.freedesktop.UDisks2",
-                       PRESSVAULT_TEST_SUPPORT "/udisks2_mock.py", parameters, temp / "udisks.log");
-        return m_fake->Ready();
+            R"({"drives": {"sdb": {"Vendor": "SanDisk", "Model": "Extreme")" + driveExtra +
+            R"(}, "sdc": {}}, "blocks": {"/dev/sdb1": {"drive": "sdb", "mountPoints": [")" +
+            E() + R"("])" + blockExtra + R"(}, "/dev/sdb2": {"drive": "sdb", "mountPoints": [")" +
+            (temp / "F") + R"("]}, "/dev/sdb3": {"drive": "sdb", "mountPoints": []}, )" +
+            R"("/dev/sdc1": {"drive": "sdc", "mountPoints": [")" + (temp / "G") + R"("]}}})";
+        return m_bus.StartMock(PRESSVAULT_TEST_DATA "/dbusmock/udisks2.py", parameters,
+                               Log()) &&
+               m_bus.WaitForName("org.freedesktop.UDisks2");
     }
 
     EjectResult Eject(const std::string& device = "/dev/sdb1") {
         OneDrive drives(E(), device);
-        SystemBusAddress address(m_bus.Address());
+        const ScopedSystemBus systemBus(m_bus.Address());
         return linux_platform::UdisksEjector(drives).Eject(E() + "/FilesBackup");
     }
 
     // "sdb1 Unmount", "sdb PowerOff", ... in the order udisks2 heard them.
     std::vector<std::string> Calls() const {
         std::vector<std::string> calls;
-        for (std::string line : m_fake->LogLines("call ")) {
+        for (std::string line : MockLogLines(Log(), "call ")) {
             line.erase(0, line.find(kObjects) + std::string(kObjects).size());
             line.erase(0, line.find('/') + 1);  // "block_devices/" or "drives/"
             calls.push_back(line);
@@ -106,9 +85,10 @@ class UdisksEjectorTest : public ::testing::Test {
         return calls;
     }
 
+    std::string Log() const { return temp / "udisks.log"; }
+
     TempFolder temp;
     PrivateBus m_bus;
-    std::optional<DbusMock> m_fake;
 };
 
 TEST_F(UdisksEjectorTest, UnmountsEveryFilesystemOfTheDriveThenPowersItOff) {
@@ -169,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PowerOffRefused", "", R"(, "refuse": "The drive is in use")", "/dev/sdb1",
                     EjectStatus::Unmounted, "The drive is in use",
                     {"sdb1 Unmount", "sdb2 Unmount", "sdb PowerOff"}},
-        RefusalCase{"CannotPowerOff", "", R"(, "canPowerOff": false)", "/dev/sdb1",
+        RefusalCase{"CannotPowerOff", "", R"(, "CanPowerOff": false)", "/dev/sdb1",
                     EjectStatus::Unmounted, "udisks2 cannot power this drive off",
                     {"sdb1 Unmount", "sdb2 Unmount"}},
         RefusalCase{"DeviceUdisksDoesNotKnow", "", "", "/dev/sdz1", EjectStatus::NotFound, "",
@@ -195,7 +175,7 @@ TEST_F(UdisksEjectorTest, WithoutUdisksItIsNotAvailable) {
 TEST(UdisksEjectorNoBus, WithoutASystemBusItIsNotAvailable) {
     TempFolder temp;
     OneDrive drives(temp.Path(), "/dev/sdb1");
-    SystemBusAddress address("unix:path=" + (temp / "no-bus"));
+    const ScopedSystemBus systemBus("unix:path=" + (temp / "no-bus"));
     const EjectResult result = linux_platform::UdisksEjector(drives).Eject(temp.Path());
     EXPECT_EQ(result.status, EjectStatus::NotAvailable);
 }
@@ -243,15 +223,15 @@ TEST(UdisksDaemon, UnmountsARealLoopVolume) {
     LoopVolume volume(temp / "disk.img", temp / "mnt", "mkfs.ext4 -q -F");
     if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a loop volume here";
     PrivateBus bus;
-    if (bus.Address().empty()) GTEST_SKIP() << "no dbus-daemon for a bus of the test's own";
-    const BusProgram udisks(bus, BusKind::System, "org.freedesktop.UDisks2", {kDaemon});
-    if (!udisks.Ready()) GTEST_SKIP() << "udisksd does not start here";
+    if (!bus.Running()) GTEST_SKIP() << "no dbus-daemon for a bus of the test's own";
+    if (!bus.StartProgram({kDaemon}) || !bus.WaitForName("org.freedesktop.UDisks2"))
+        GTEST_SKIP() << "udisksd does not start here";
     if (!UdisksSees(bus, temp / "mnt"))
         GTEST_SKIP() << "udisksd sees no filesystem on " << volume.Device()
                      << " (it learns of devices from udev, which does not run here)";
 
     OneDrive drives(temp / "mnt", volume.Device());
-    const SystemBusAddress address(bus.Address());
+    const ScopedSystemBus systemBus(bus.Address());
     const EjectResult result = linux_platform::UdisksEjector(drives).Eject(temp / "mnt");
 
     // A loop device is on no drive: unmounted, nothing to power off.
