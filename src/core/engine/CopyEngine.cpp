@@ -115,9 +115,15 @@ int CopyEngine::CopyOver(const std::string& source, const std::string& destFolde
                   stats);
 }
 
-int CopyEngine::Copied(bool copied, const std::string& source, const CopyStats& stats) {
+CopyDirection CopyEngine::DirectionOf(const std::string& source) const {
+    const bool fromBackup = m_openedTarget && paths::IsWithin(source, *m_openedTarget);
+    return fromBackup ? CopyDirection::ToSource : CopyDirection::ToBackup;
+}
+
+int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats) {
     m_run.filesCopied += stats.files;
     m_run.bytesCopied += stats.bytes;
+    for (RefusedEntry& entry : stats.refused) m_refused.Add(std::move(entry), DirectionOf(source));
     if (copied) return 1;
     // Taking the enclosure away ends the run without a word, as always.
     if (DevicePresent() && !m_failure) {
@@ -137,7 +143,6 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     switch (found->kind) {
         case EntryKind::Folder: {
             const std::string dest = paths::Join(target, found->name);
-            m_files.CreateDirectory(dest);
             if (!CopyFolder(item, dest)) return 0;
             m_files.KeepFolderAttributes(item, dest);
             return 1;
@@ -160,7 +165,10 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     // The backup folder is listed once, beside the source, for the quick
     // check of its files.
     const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
-    if (!listing.sourceListed) return 1;  // nothing to copy
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
+    // Made only once the source can be read: an empty backup folder would
+    // pass for the backup of a folder that could not be.
+    if (!listing.backupListed) m_files.CreateDirectory(dst);
     const std::vector<FileEntry>& entries = listing.source;
     const auto onBackup = ByName(listing.backup);
     for (const FileEntry& entry : entries) {
@@ -168,7 +176,6 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
         if (IsTarget(entry)) continue;
         if (entry.kind == EntryKind::Folder) {
             const std::string sub = paths::Join(dst, entry.name);
-            m_files.CreateDirectory(sub);
             if (!CopyFolder(path, sub)) return 0;
             // After its contents, whose writing changed its times.
             m_files.KeepFolderAttributes(path, sub);
@@ -181,6 +188,11 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
             SlowDownIfAhead(entry.size);
         }
     }
+    return 1;
+}
+
+int CopyEngine::Unlisted(const std::string& src, int error) {
+    m_refused.AddUnlisted(src, error, CopyDirection::ToBackup);
     return 1;
 }
 
@@ -277,6 +289,7 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
     const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     const std::vector<FileEntry>& sourceEntries = listing.source;
     const std::vector<FileEntry>& backupEntries = listing.backup;
     const bool backupListed = listing.backupListed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/engine/QuickCheck.h"
+#include "core/engine/RefusedEntries.h"
 #include "core/engine/RestoreGuard.h"
 #include "core/engine/TimeGranularity.h"
 #include "core/job/BackupSession.h"
@@ -45,6 +46,10 @@ class CopyEngine {
     // The job items Synchronize passed over because their drive is not
     // there, in the order met; the run reports them once at its end.
     const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
+
+    // The entries passed over because of themselves (a name the disk cannot
+    // hold, an unreadable file, ...), in the order met.
+    const RefusedEntries& Refused() const { return m_refused; }
 
     // Opens the run's destination folder, creating it when missing; it must
     // be a folder of the filesystem of the drive its path names.
@@ -89,7 +94,12 @@ class CopyEngine {
     bool PrepareItem(const std::string& item, const std::string& target);
     int CopyOver(const std::string& source, const std::string& destFolder,
                  const std::optional<FileEntry>& replaced);
-    int Copied(bool copied, const std::string& source, const CopyStats& stats);
+    int Copied(bool copied, const std::string& source, CopyStats& stats);
+    CopyDirection DirectionOf(const std::string& source) const;
+    // A source folder that cannot be listed is passed over in both styles:
+    // an empty copy would pass for its backup, and nothing is restored into
+    // what cannot be seen.
+    int Unlisted(const std::string& src, int error);
     int Refuse(const std::string& src, const std::string& dst);
     // True when path is missing or a real folder. Folders are never merged
     // into a file or a link of the same name: writing through a link would
@@ -121,6 +131,7 @@ class CopyEngine {
     TimeGranularity m_granularity;
     RestoreGuard m_restoreGuard;
     std::vector<PassedOverItem> m_passedOver;
+    RefusedEntries m_refused;
     std::optional<std::string> m_openedTarget;
     std::optional<FileEntry> m_targetEntry;
     std::optional<std::string> m_failure;

@@ -1,5 +1,6 @@
 #include "core/engine/FolderPairListing.h"
 
+#include <cerrno>
 #include <future>
 #include <system_error>
 
@@ -18,6 +19,7 @@ FolderPairListing FolderPairListing::Of(IFileSystem& files, const std::string& s
         // No thread to be had: the backup is listed after the source.
     }
     listing.sourceListed = files.List(src, listing.source);
+    if (!listing.sourceListed) listing.sourceError = errno;
     if (backup.valid())
         backup.wait();
     else

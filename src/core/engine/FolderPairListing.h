@@ -11,6 +11,7 @@ namespace pv {
 struct FolderPairListing {
     bool sourceListed = false;
     bool backupListed = false;
+    int sourceError = 0;  // errno of a source folder that could not be listed
     std::vector<FileEntry> source;
     std::vector<FileEntry> backup;
 

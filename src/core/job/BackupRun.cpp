@@ -76,7 +76,6 @@ class BackupRun {
     int Refuse(const std::string& caption, const std::string& text);
     // Why the backup cannot fit on its disk; nothing when it can.
     std::optional<std::string> RoomLacking(const std::string& target);
-    void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
@@ -103,11 +102,6 @@ class BackupRun {
     bool m_restoresHeldBack = false;
     bool m_timesProbed = false;
 };
-
-void BackupRun::ShowMessage(MessageKey key) {
-    const MessageSpec& info = MessageInfo(key);
-    m_host.ShowMessage(info.caption, m_session.texts.Message(key), info.icon);
-}
 
 void BackupRun::ShowWarning(MessageKey key) {
     const MessageSpec& info = MessageInfo(key);
@@ -193,6 +187,8 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_run.outcome = RunOutcome::Failed;
     m_run.target.clear();
     m_run.copySeconds = 0;
+    m_run.endCaption.clear();
+    m_run.endText.clear();
     const std::string installFolder = m_session.texts.InstallFolder();
     const auto job = JobFileReader::Open(JobFilePath(installFolder));
     if (!job) return Refuse(MessageKey::PathLost);
@@ -279,6 +275,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (!copied) return FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
     ReportPassedOver();
+    // Everything else is on the disk; the entries passed over are named in
+    // the run's last message, which takes the place of "Copy complete!".
+    const RefusedEntries& refused = m_engine.Refused();
+    if (!refused.Empty()) {
+        m_run.endCaption = kRefusedCaption;
+        m_run.endText = refused.Text();
+    }
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -288,7 +291,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = RunOutcome::Complete;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -361,7 +364,7 @@ void BackupRun::ReportPassedOver() {
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {
-    ShowMessage(MessageKey::CopyOver);
+    ShowRunEnd(m_session);
     m_run.pollWarmupTicks.store(2, kRelease);
     m_host.EnableControls(true);
     m_run.runInProgress.store(0, kRelease);

@@ -189,7 +189,9 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
     if (fd < 0) return false;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
     if (!dir) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return false;
     }
     errno = 0;
@@ -276,6 +278,12 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
     options.replaced = replaced;
+    if (InTarget(dst))
+        options.roomAtStart = m_targetRoom;
+    else if (dst.anchor == &m_source)
+        options.roomAtStart = m_sourceRoom;
+    else
+        options.roomAtStart = copy::RoomOn(dst.dir);
     if (InTarget(dst)) options.destDev = m_target.RootStat().st_dev;
     struct stat passOver;
     if (m_target)
@@ -285,14 +293,19 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     options.passOverDev = passOver.st_dev;
     options.passOverIno = passOver.st_ino;
 
+    const std::size_t refusedBefore = stats.refused.size();
     copy::FileCopier copier(keepGoing, stats, options);
-    if (copier.CopyEntry(src.dir, src.name, dst.dir)) return true;
-    if (const auto& error = copier.FailedError()) {
-        std::string folder, name;
-        SplitPath(source, folder, name);
+    const bool copied = copier.CopyEntry(src.dir, src.name, dst.dir);
+    // The copier names entries from the one copied down; the engine is told
+    // their full paths.
+    std::string folder, name;
+    SplitPath(source, folder, name);
+    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i)
+        stats.refused[i].path = paths::Join(folder, stats.refused[i].path);
+    if (copied) return true;
+    if (const auto& error = copier.FailedError())
         m_lastFailure =
             CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
-    }
     return false;
 }
 
@@ -353,12 +366,14 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
         if (status != TargetStatus::Ready) return status;
     }
     m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+    m_sourceRoom = m_source ? copy::RoomOn(m_source.Root()) : std::nullopt;
 }
 
 bool LinuxFileSystem::TargetStillThere() {

@@ -73,6 +73,9 @@ class LinuxFileSystem final : public IFileSystem {
     FolderAnchor m_target;
     FolderAnchor m_source;
     bool m_namedInTarget = false;
+    // The room each disk had when its folder was opened (see CopyOptions).
+    std::optional<uint64_t> m_targetRoom;
+    std::optional<uint64_t> m_sourceRoom;
     std::vector<std::pair<dev_t, ino_t>> m_swept;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;

@@ -591,7 +591,7 @@ void FillDisk(const std::string& path) {
 
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
-enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
+enum class Fault { ReadOnlyDestination, FullDestination };
 
 class RunFaults : public BackupRunTest, public ::testing::WithParamInterface<Fault> {};
 
@@ -618,7 +618,6 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     SaveJob("e/FB", {"c/Docs"});
     for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs", "/inst"})
         chmod((temp.Path() + folder).c_str(), 0777);
-    if (GetParam() == Fault::UnreadableSource) chmod(At("c/Docs/b.txt").c_str(), 0);
     if (GetParam() == Fault::ReadOnlyDestination) chmod(At("e/FB/Docs").c_str(), 0555);
 
     bool succeeded;
@@ -640,18 +639,69 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
-                         ::testing::Values(Fault::UnreadableSource, Fault::ReadOnlyDestination,
-                                           Fault::FullDestination),
+                         ::testing::Values(Fault::ReadOnlyDestination, Fault::FullDestination),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Fault::UnreadableSource:
-                                     return "UnreadableSource";
                                  case Fault::ReadOnlyDestination:
                                      return "ReadOnlyDestination";
                                  case Fault::FullDestination:
                                      return "FullDestination";
                              }
                              return "";
+                         });
+
+// A file and a folder that the user who runs the backup cannot read: the run
+// copies everything else, names the two in its last message in place of
+// "Copy complete!" and ends incomplete. The folder gets no empty backup
+// folder that would pass for its backup, and nothing is restored into it.
+class UnreadableEntries : public BackupRunTest,
+                          public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(UnreadableEntries, ArePassedOverAndNamedAndTheRunIsIncomplete) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
+                        {"c/Docs/secret.txt", "s"},
+                        {"c/Docs/Private/p.txt", "p"},
+                        {"c/Docs/z/z.txt", "z"}});
+    SaveJob("e/FB", {"c/Docs"});
+    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+        chmod((temp.Path() + folder).c_str(), 0777);
+    chmod(At("c/Docs/secret.txt").c_str(), 0);
+    chmod(At("c/Docs/Private").c_str(), 0);
+    host.SelectStyle(GetParam());
+
+    bool succeeded;
+    {
+        ScopedUnprivileged user;
+        succeeded = Run();
+    }
+    chmod(At("c/Docs/Private").c_str(), 0755);
+
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/z/z.txt")), "z");
+    EXPECT_FALSE(Exists(At("e/FB/Docs/secret.txt")));
+    EXPECT_FALSE(Exists(At("e/FB/Docs/Private")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Entries Passed Over");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    const std::string& text = messages[0].text;
+    EXPECT_TRUE(text.starts_with("2 entries were passed over; everything else was copied:\n"))
+        << text;
+    for (const char* entry : {"c/Docs/secret.txt", "c/Docs/Private"})
+        EXPECT_NE(text.find("\n" + At(entry) + ": it cannot be read: Permission denied"),
+                  std::string::npos)
+            << text;
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+    EXPECT_TRUE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, UnreadableEntries,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
                          });
 
 // Of three items, one is on a drive that is not mounted and one below a

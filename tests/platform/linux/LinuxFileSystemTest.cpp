@@ -245,13 +245,21 @@ class CopyLayerFailure : public CopyLayer {
     }
 };
 
-TEST_F(CopyLayerFailure, UnreadableSourceFile) {
+// An entry that cannot be read is its own fault, not the disk's: it is
+// passed over and named, and the copy of the rest goes on.
+TEST_F(CopyLayerFailure, UnreadableSourceFileIsPassedOverAndNamed) {
     chmod((temp / "src/Docs/a.txt").c_str(), 0);
+    WriteFile(temp / "src/Docs/b.txt", "b");
     {
         test::ScopedUnprivileged user;
-        EXPECT_FALSE(Copy(temp / "src/Docs/a.txt", temp / "dst/Docs"));
+        EXPECT_TRUE(Copy(temp / "src/Docs", temp / "dst"));
     }
     ExpectEarlierBackupIntact();
+    EXPECT_EQ(ReadFile(temp / "dst/Docs/b.txt"), "b");
+    ASSERT_EQ(stats.refused.size(), 1u);
+    EXPECT_EQ(stats.refused[0].path, temp / "src/Docs/a.txt");
+    EXPECT_EQ(stats.refused[0].refusal, Refusal::Unreadable);
+    EXPECT_EQ(stats.refused[0].reason, "Permission denied");
 }
 
 TEST_F(CopyLayerFailure, ReadOnlyDestination) {
@@ -264,23 +272,49 @@ TEST_F(CopyLayerFailure, ReadOnlyDestination) {
     ExpectEarlierBackupIntact();
 }
 
-TEST_F(CopyLayerFailure, FullDestination) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+// A disk that fills up ends the copy; a file that on its own is larger than
+// the room the disk had is passed over, and the rest still fits.
+class SmallDisk : public CopyLayerFailure {
+  protected:
+    void SetUp() override {
+        CopyLayerFailure::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+        test::MakeFolder(mountPoint);
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        mounted = true;
+        WriteFile(mountPoint + "/Docs/a.txt", "the earlier backup");
+    }
+    void TearDown() override {
+        if (mounted) umount2(mountPoint.c_str(), MNT_DETACH);
+    }
+
     const std::string mountPoint = temp / "small";
-    test::MakeFolder(mountPoint);
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    WriteFile(mountPoint + "/Docs/a.txt", "the earlier backup");
+    bool mounted = false;
+};
+
+TEST_F(SmallDisk, ThatFillsUpEndsTheCopy) {
+    unlink((temp / "src/Docs/a.txt").c_str());
+    for (const char* name : {"b.txt", "c.txt", "d.txt", "e.txt"})
+        WriteFile(temp / "src/Docs/" + name, std::string(100 << 10, 'x'));
+
+    EXPECT_FALSE(Copy(temp / "src/Docs", mountPoint));
+    EXPECT_EQ(ReadFile(mountPoint + "/Docs/a.txt"), "the earlier backup");
+    EXPECT_TRUE(TemporariesIn(mountPoint).empty());
+    EXPECT_TRUE(stats.refused.empty());
+}
+
+TEST_F(SmallDisk, PassesOverAFileLargerThanItsRoom) {
     WriteFile(temp / "src/Docs/a.txt", std::string(1 << 20, 'x'));
+    WriteFile(temp / "src/Docs/small.txt", "s");
 
-    const bool copied = Copy(temp / "src/Docs/a.txt", mountPoint + "/Docs");
-    const std::string kept = ReadFile(mountPoint + "/Docs/a.txt");
-    const auto leftovers = TemporariesIn(mountPoint);
-    umount2(mountPoint.c_str(), MNT_DETACH);
-
-    EXPECT_FALSE(copied);
-    EXPECT_EQ(kept, "the earlier backup");
-    EXPECT_TRUE(leftovers.empty());
+    EXPECT_TRUE(Copy(temp / "src/Docs", mountPoint));
+    EXPECT_EQ(ReadFile(mountPoint + "/Docs/a.txt"), "the earlier backup");
+    EXPECT_EQ(ReadFile(mountPoint + "/Docs/small.txt"), "s");
+    EXPECT_TRUE(TemporariesIn(mountPoint).empty());
+    ASSERT_EQ(stats.refused.size(), 1u);
+    EXPECT_EQ(stats.refused[0].path, temp / "src/Docs/a.txt");
+    EXPECT_EQ(stats.refused[0].refusal, Refusal::NoRoom);
 }
 
 // Disks without unnamed files (FAT) get named temporaries, each locked by
