@@ -7,6 +7,7 @@
 #include "platform/IFileSystem.h"
 #include "platform/linux/FileCopier.h"
 #include "platform/linux/FolderAnchor.h"
+#include "platform/linux/ListingCache.h"
 
 namespace pv::linux_platform {
 
@@ -58,10 +59,17 @@ class LinuxFileSystem final : public IFileSystem {
         FolderAnchor* anchor = nullptr;
     };
 
-    FolderAnchor* AnchorOf(const std::string& path);
+    // Whose open folders a call walks: the run's own, or the listings'
+    // (which may run on other threads beside the run's, one at a time).
+    enum class Walker { Run, Listing };
+
+    FolderAnchor* AnchorOf(const std::string& path, Walker walker = Walker::Run);
     bool Locate(const std::string& path, Place& place, bool createParents = false);
-    bool OpenFolder(const std::string& path, Place& place, bool create = false);
-    bool InTarget(const Place& place) const { return place.anchor == &m_target; }
+    bool OpenFolder(const std::string& path, Place& place, bool create = false,
+                    Walker walker = Walker::Run);
+    bool InTarget(const Place& place) const {
+        return place.anchor == &m_target || place.anchor == &m_listedTarget;
+    }
     // A descriptor of the folder at path, through the opened destination
     // folder when path is that folder or lies in it.
     copy::Fd OpenForQuery(const std::string& path);
@@ -73,13 +81,17 @@ class LinuxFileSystem final : public IFileSystem {
     bool m_forceNamed;
     FolderAnchor m_target;
     FolderAnchor m_source;
+    // The same folders for the listings, used under m_listingLock.
+    FolderAnchor m_listedTarget;
+    FolderAnchor m_listedSource;
     bool m_namedInTarget = false;
     // The room each disk had when its folder was opened (see CopyOptions).
     std::optional<uint64_t> m_targetRoom;
     std::optional<uint64_t> m_sourceRoom;
     std::vector<std::pair<dev_t, ino_t>> m_swept;
     std::optional<CopyFailure> m_lastFailure;
-    std::mutex m_listingLock;
+    std::mutex m_listingLock;  // listings run on several threads at once
+    ListingCache m_listings;   // of the counting pass, for the walk after it
 };
 
 }  // namespace pv::linux_platform
