@@ -22,7 +22,8 @@ struct UserSettings {
     // run has copied everything.
     bool ejectAfterCompleteBackup = false;
 
-    [[nodiscard]] static UserSettings Load(const IRegularFileReader& files, const std::string& path);
+    [[nodiscard]] static UserSettings Load(const IRegularFileReader& files,
+                                           const std::string& path);
     [[nodiscard]] static UserSettings Parse(const std::string& text);
     [[nodiscard]] std::string Text() const;
 

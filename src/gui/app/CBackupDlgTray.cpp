@@ -95,6 +95,8 @@ void CBackupDlg::MinimizeToTray() {
     if (!trayMenuLoaded) {
         m_trayMenu = new QMenu(this);
         m_trayMenu->setTitle(QStringLiteral("Min"));
+        m_trayMenu->addActions({m_backUpNowAction, m_openFolderAction, m_ejectAction});
+        m_trayMenu->addSeparator();
         connect(m_trayMenu->addAction(QStringLiteral("&Open")), &QAction::triggered, this,
                 &CBackupDlg::OnTrayOpen);
         connect(m_trayMenu->addAction(QStringLiteral("&Exit")), &QAction::triggered, this,
