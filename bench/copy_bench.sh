@@ -143,7 +143,7 @@ time_rounds() {
 
 # DEST: the drive root that takes the backups and the references.
 pv_job() {
-    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${DEST}FilesBackup" "$C/$1" >/dev/null
+    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${DEST}FilesBackup" "${C}$1" >/dev/null
 }
 pv_run() {
     "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style "$1" 2>/dev/null

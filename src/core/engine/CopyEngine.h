@@ -42,9 +42,15 @@ class CopyEngine {
     // that agree to it are one time for both styles. Exact until set.
     void SetTimeGranularity(TimeGranularity granularity);
 
-    // The job items Synchronize passed over because their drive is not
-    // there, in the order met; the run reports them once at its end.
+    // The job items passed over, in the order met: missing ones, links to
+    // folders, and those Synchronize could not restore because their drive
+    // is not there. The run reports them once at its end.
     const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
+
+    // Why a job item, looked up as found, is passed over whole: it is
+    // missing, or a link to a folder. Nothing for an item to work on.
+    [[nodiscard]] std::optional<PassedOverItem> PassOverOf(const std::string& item,
+                                                           const std::optional<FileEntry>& found);
 
     // Opens the run's destination folder, creating it when missing; it must
     // be a folder of the filesystem of the drive its path names.
@@ -85,6 +91,8 @@ class CopyEngine {
 
   private:
     bool DevicePresent() const;
+    // Records the item as passed over when PassOverOf says so.
+    bool PassOver(const std::string& item, const std::optional<FileEntry>& found);
     // Opens the target (once per run) and the item's folder before an item.
     bool PrepareItem(const std::string& item, const std::string& target);
     int CopyOver(const std::string& source, const std::string& destFolder,

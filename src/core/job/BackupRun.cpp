@@ -6,6 +6,7 @@
 #include "core/engine/CopyEngine.h"
 #include "core/engine/TimeGranularityProbe.h"
 #include "core/engine/WorkerThreads.h"
+#include "core/job/JobChoice.h"
 #include "core/job/JobFile.h"
 #include "core/job/LastBackupText.h"
 #include "core/job/MarkerFile.h"
@@ -24,7 +25,15 @@ constexpr auto kRelease = std::memory_order_release;
 
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
+constexpr const char* kJobRefusedCaption = "Job Refused";
 constexpr const char* kNoRoomCaption = "Not Enough Room";
+
+// A message's text with the run's own detail on a line of its own; the detail
+// alone when the language file gives the message no text.
+std::string WithDetail(const std::string& text, const std::string& detail) {
+    if (detail.empty()) return text;
+    return text.empty() ? detail : text + "\n" + detail;
+}
 
 // The source paths of the job's items, up to the first that cannot be read.
 std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header) {
@@ -201,6 +210,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    if (header.status == JobHeaderStatus::Ok) m_itemPaths = ReadItemPaths(*job, header);
+    // A job file written by hand or by an older version may hold a path that
+    // leads somewhere else than it names ("Docs/." is the target itself).
+    if (const auto problem = CheckJobPaths(target, m_itemPaths))
+        return Refuse(kJobRefusedCaption, "The job in " + JobFilePath(installFolder) +
+                                              " cannot be run. " + *problem +
+                                              " Nothing was copied; save the job again.");
     // Before anything is made on the way: a target whose disk is not there
     // would be written onto the disk beneath its mount point.
     if (const auto problem = TargetDiskProblem(target, m_session.machine.Drives(),
@@ -223,12 +239,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
             return Refuse(MessageKey::DiffVol);
         case TargetStatus::NotAFolder:
             // A file in the way, or a folder that cannot be made: nothing
-            // can go into it.
-            return Refuse(MessageKey::MkdirFail);
+            // can go into it. The message says which and why.
+            return Refuse(MessageInfo(MessageKey::MkdirFail).caption,
+                          WithDetail(m_session.texts.Message(MessageKey::MkdirFail),
+                                     m_engine.Failure().value_or("")));
     }
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
-    m_itemPaths = ReadItemPaths(*job, header);
     m_sharedGroups = FindSharedBackupFolders(m_itemPaths);
     m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
     ProbeTimes(target);
@@ -242,7 +259,17 @@ int BackupRun::Run(TriggerKind triggerKind) {
         return 0;
     }
     if (counts.foldersFound == 0 && m_host.CheckedStyle() == BackupStyle::Copy) {
-        ShowWarning(MessageKey::CopyFail);
+        // The items that are not folders because they are missing or links
+        // are named under the check's own text.
+        std::vector<PassedOverItem> passed;
+        for (const std::string& item : m_itemPaths)
+            if (auto why = m_engine.PassOverOf(item, m_session.machine.Files().Lookup(item)))
+                passed.push_back(std::move(*why));
+        const MessageSpec& info = MessageInfo(MessageKey::CopyFail);
+        ShowWarning(info.caption,
+                    WithDetail(m_session.texts.Message(MessageKey::CopyFail),
+                               passed.empty() ? "" : PassedOverText(passed)),
+                    info.icon);
         return 0;
     }
     if (const auto lacking = RoomLacking(target)) return Refuse(kNoRoomCaption, *lacking);
@@ -352,8 +379,8 @@ void BackupRun::ReportHeldBackRestores() {
     m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
 }
 
-// One message for every item Synchronize passed over; the run has still
-// succeeded for the rest.
+// One message for every job item passed over; the run has still succeeded
+// for the rest.
 void BackupRun::ReportPassedOver() {
     const auto& passed = m_engine.PassedOver();
     if (passed.empty()) return;

@@ -219,6 +219,11 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QString LastBackupLine();
 
     CTreeFileCtrl* Tree(int id) const;
+    // Why Save must not write this job, as the text of "Save Fail"; nothing
+    // when it may.
+    std::optional<std::string> SaveRefusal(QTreeWidgetItem* destItem, const std::string& target,
+                                           const std::vector<std::string>& sources);
+    static std::optional<std::string> NotUtf8Problem(CTreeFileCtrl* tree, QTreeWidgetItem* item);
 
     // Window state.
     int osVersion = 0;

@@ -44,6 +44,7 @@ class LinuxFileSystem final : public IFileSystem {
     void CloseFolders() override;
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
+    std::optional<std::string> FolderBehindLink(const std::string& path) override;
     bool Flush(const std::string& path) override;
     std::optional<uint64_t> FreeSpace(const std::string& path) override;
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
