@@ -164,7 +164,9 @@ class IFileSystem {
         return std::nullopt;
     }
 
-    // Flushes the filesystem that holds path to its disk.
+    // Flushes the filesystem that holds path to its disk; false when a write
+    // to it failed since the run opened its destination there (LastFailure
+    // says why).
     virtual bool Flush(const std::string& path) = 0;
 
     // The bytes that files written now may still take on the filesystem that

@@ -80,6 +80,18 @@ bool CopyEngine::TargetStillThere() {
     return false;
 }
 
+bool CopyEngine::Flush(const std::string& target) {
+    if (m_files.Flush(target)) return true;
+    const auto drive = paths::DriveOf(target, m_drives);
+    std::string disk = drive ? drive->root : target;
+    if (drive && !drive->label.empty()) disk += " (\"" + drive->label + "\")";
+    const auto why = m_files.LastFailure();
+    m_failure = "Could not write the backup onto the disk at " + disk + ": " +
+                (why ? why->reason : std::string("the flush failed")) + ". The backup in " +
+                target + " may be incomplete; run it again.";
+    return false;
+}
+
 bool CopyEngine::PrepareItem(const std::string& item, const std::string& target) {
     if (m_openedTarget != target && OpenTarget(target) != TargetStatus::Ready) return false;
     if (!TargetStillThere()) return false;

@@ -60,6 +60,10 @@ class CopyEngine {
     // when not, the run's failure says so.
     [[nodiscard]] bool TargetStillThere();
 
+    // Writes everything of the run out to the backup disk; when that fails
+    // the run's failure names the disk and the reason.
+    [[nodiscard]] bool Flush(const std::string& target);
+
     // The message of the copy that ended the run ("Could not copy …: …");
     // nothing when no copy failed or the enclosure went away.
     [[nodiscard]] const std::optional<std::string>& Failure() const { return m_failure; }

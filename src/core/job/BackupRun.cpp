@@ -299,8 +299,8 @@ int BackupRun::Run(TriggerKind triggerKind) {
 
     const auto copyStart = std::chrono::steady_clock::now();
     // "Copy complete!" means the backup is on the disk and it may be unplugged.
-    const bool copied = ProcessItems(*job, header) && m_engine.TargetStillThere() &&
-                        m_session.machine.Files().Flush(target);
+    const bool copied =
+        ProcessItems(*job, header) && m_engine.TargetStillThere() && m_engine.Flush(target);
     m_run.copySeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
     if (!copied) return FailItems();

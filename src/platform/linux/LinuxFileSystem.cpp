@@ -353,6 +353,7 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
 }
 
 void LinuxFileSystem::CloseFolders() {
+    m_flushFd = Fd();
     m_target = FolderAnchor();
     m_source = FolderAnchor();
     m_swept.clear();
@@ -375,6 +376,7 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
         if (status != TargetStatus::Ready) return status;
     }
     m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     m_target = FolderAnchor(clean, std::move(folder));
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
 }
@@ -406,8 +408,13 @@ std::optional<std::string> LinuxFileSystem::FolderBehindLink(const std::string& 
 }
 
 bool LinuxFileSystem::Flush(const std::string& path) {
-    const Fd fd = OpenForQuery(path);
-    return fd && syncfs(fd.Get()) == 0;
+    m_lastFailure.reset();
+    const bool ours = m_flushFd && m_target.Holds(paths::WithoutTrailingSeparator(path));
+    const Fd own = ours ? Fd() : OpenForQuery(path);
+    const int fd = ours ? m_flushFd.Get() : own.Get();
+    if (fd >= 0 && syncfs(fd) == 0) return true;
+    m_lastFailure = CopyFailure{path, std::strerror(errno)};
+    return false;
 }
 
 std::optional<uint64_t> LinuxFileSystem::FreeSpace(const std::string& path) {

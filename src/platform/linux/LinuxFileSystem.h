@@ -72,6 +72,10 @@ class LinuxFileSystem final : public IFileSystem {
 
     bool m_forceNamed;
     FolderAnchor m_target;
+    // The destination opened for reading when the run opened it: syncfs
+    // through it reports every write-back error since then, also one that
+    // another program's flush has already been told of.
+    copy::Fd m_flushFd;
     FolderAnchor m_source;
     bool m_namedInTarget = false;
     std::vector<std::pair<dev_t, ino_t>> m_swept;

@@ -20,6 +20,7 @@
 #include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/LoopVolume.h"
 #include "support/ScopedUnprivileged.h"
 #include "support/WaitUntil.h"
@@ -776,6 +777,49 @@ INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
                              }
                              return "";
                          });
+
+// The real copy layer, except that another program flushes the backup disk
+// first and is told of its write-back error before the run flushes.
+class FlushedFirstElsewhere : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool Flush(const std::string& path) override {
+        const std::string command = "sync -f '" + path + "' 2>/dev/null";
+        (void)std::system(command.c_str());
+        return Inner().Flush(path);
+    }
+};
+
+// A disk whose data cannot be written back: a loop volume whose image lies on
+// a tmpfs with no room left. The write-back error is the run's even when
+// another program's flush saw it first.
+TEST_F(BackupRunTest, WriteBackErrorSeenFirstByAnotherProgramFailsTheRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
+    MakeFolder(At("t"));
+    if (mount("tmpfs", At("t").c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    {
+        LoopVolume volume(At("t/image"), At("e"), "mkfs.ext2 -q -N 128", 64);
+        if (!volume.Mounted()) {
+            umount2(At("t").c_str(), MNT_DETACH);
+            GTEST_SKIP() << "cannot mount a loop volume here";
+        }
+        FillDisk(At("t/filler"));
+        Plant(temp.Path(), {{"c/Docs/big.bin", std::string(8 << 20, 'b')}});
+        SaveJob("e/FB", {"c/Docs"});
+        FlushedFirstElsewhere files(machine.realFiles);
+        machine.files = &files;
+
+        EXPECT_FALSE(Run());
+
+        // The loop device passes on "Input/output error" or "No space left on
+        // device", depending on when its writes failed.
+        ExpectFailedSaying("Could not write the backup onto the disk at " + At("e/") + ": ",
+                           " may be incomplete; run it again.");
+        EXPECT_EQ(session.run.outcome, RunOutcome::Failed);
+    }
+    umount2(At("t").c_str(), MNT_DETACH);
+}
 
 // Of three items, one is on a drive that is not mounted and one below a
 // folder that is gone: the run synchronizes the third, says once which two it
