@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DiskTraits.h"
 #include "platform/FileTime.h"
 
 namespace pv {
@@ -55,6 +56,8 @@ struct RefusedEntry {
     std::string path;
     Refusal refusal = Refusal::Unreadable;
     std::string reason;
+    // Too large: the size at which the disk took no more of it.
+    uint64_t largest = 0;
 };
 
 // What one copy wrote: files and links landed under their final names, and
@@ -190,9 +193,22 @@ class IFileSystem {
         return std::nullopt;
     }
 
+    // What the disk of folder can hold, found by trying in folder, which
+    // the run made for the purpose and removes afterwards; when folder lies
+    // in the destination folder, the copy layer goes by the answer there for
+    // the rest of the run. Copy layers that cannot tell give the defaults.
+    [[nodiscard]] virtual DiskTraits ProbeDisk(const std::string& folder) {
+        (void)folder;
+        return {};
+    }
+
+    // The times the destination's disk can hold: times set in the
+    // destination folder from now on are clamped to them.
+    virtual void KeepTimesWithin(const TimeRange& range) { (void)range; }
+
     // Sets the last-write time of a file or folder (of a link itself, never
-    // of what it points to); false when it cannot be set. Copy layers that
-    // set no times say false.
+    // of what it points to), and its access time with it; false when it
+    // cannot be set. Copy layers that set no times say false.
     virtual bool SetLastWriteTime(const std::string& path, FileTime mtime) {
         (void)path;
         (void)mtime;

@@ -55,6 +55,8 @@ class ForwardingFileSystem : public IFileSystem {
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override {
         return m_inner.SetLastWriteTime(path, mtime);
     }
+    DiskTraits ProbeDisk(const std::string& folder) override { return m_inner.ProbeDisk(folder); }
+    void KeepTimesWithin(const TimeRange& range) override { m_inner.KeepTimesWithin(range); }
 
   protected:
     IFileSystem& Inner() const { return m_inner; }

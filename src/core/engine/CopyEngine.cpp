@@ -35,6 +35,11 @@ CopyEngine::CopyEngine(BackupSession& session)
 
 void CopyEngine::SetTimeGranularity(TimeGranularity granularity) { m_granularity = granularity; }
 
+void CopyEngine::SetBackupDisk(const DiskTraits& traits) {
+    m_backupDisk = traits;
+    m_refused.SetBackupDiskType(traits.typeName);
+}
+
 bool CopyEngine::DevicePresent() const {
     return m_run.devicePresent.load(std::memory_order_acquire) != 0;
 }

@@ -43,6 +43,10 @@ class CopyEngine {
     // that agree to it are one time for both styles. Exact until set.
     void SetTimeGranularity(TimeGranularity granularity);
 
+    // What the run learnt of the backup disk: its type name for the entries
+    // it refused, and whether it folds case.
+    void SetBackupDisk(const DiskTraits& traits);
+
     // The job items Synchronize passed over because their drive is not
     // there, in the order met; the run reports them once at its end.
     const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
@@ -129,6 +133,7 @@ class CopyEngine {
     int m_measuredEntries = 0;
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;
+    DiskTraits m_backupDisk;
     RestoreGuard m_restoreGuard;
     std::vector<PassedOverItem> m_passedOver;
     RefusedEntries m_refused;

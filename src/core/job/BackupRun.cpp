@@ -166,18 +166,22 @@ void BackupRun::Probe(const std::string& target) {
     m_host.EnableControls(true);
 }
 
-// Every run learns how finely the backup disk keeps times, on the probe
-// folder: the one a key drive's probe made, else one made here for it alone.
-// Without an answer the times are compared exactly, as on a disk that keeps
-// them to the nanosecond.
+// Every run learns what the backup disk can hold, on the probe folder: the
+// one a key drive's probe made, else one made here for it alone. How finely
+// it keeps times, and which times: without an answer the times are compared
+// exactly, as on a disk that keeps them to the nanosecond, except on a disk
+// of the FAT family, whose step is known. Links, modes, case and the rest
+// the copy layer finds out there.
 void BackupRun::ProbeTimes(const std::string& target) {
     if (m_timesProbed) return;
     IFileSystem& files = m_session.machine.Files();
     const std::string probe = paths::Join(target, kProbeFolderName);
     if (!files.CreateDirectory(probe)) return;  // a folder of that name is not ours
     m_timesProbed = true;
-    if (const auto granularity = ProbeTimeGranularity(files, probe))
-        m_engine.SetTimeGranularity(*granularity);
+    const BackupDisk disk = ProbeBackupDisk(files, probe);
+    files.KeepTimesWithin(disk.times.Range());
+    m_engine.SetTimeGranularity(disk.times);
+    m_engine.SetBackupDisk(disk.traits);
     files.RemoveDirectory(probe);
 }
 

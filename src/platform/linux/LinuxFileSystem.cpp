@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "platform/Paths.h"
+#include "platform/linux/DiskProbe.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/TemporaryFile.h"
 #include "platform/linux/TreeMeasurer.h"
@@ -278,9 +278,12 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
     options.replaced = replaced;
-    if (InTarget(dst))
+    if (InTarget(dst)) {
+        options.timeRange = m_targetTimes;
+        options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
         options.roomAtStart = m_targetRoom;
-    else if (dst.anchor == &m_source)
+        options.largestFile = m_largestInTarget;
+    } else if (dst.anchor == &m_source)
         options.roomAtStart = m_sourceRoom;
     else
         options.roomAtStart = copy::RoomOn(dst.dir);
@@ -300,8 +303,13 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     // their full paths.
     std::string folder, name;
     SplitPath(source, folder, name);
-    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i)
-        stats.refused[i].path = paths::Join(folder, stats.refused[i].path);
+    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i) {
+        RefusedEntry& entry = stats.refused[i];
+        entry.path = paths::Join(folder, entry.path);
+        if (entry.refusal == Refusal::TooLarge && InTarget(dst) &&
+            (!m_largestInTarget || entry.largest < *m_largestInTarget))
+            m_largestInTarget = entry.largest;
+    }
     if (copied) return true;
     if (const auto& error = copier.FailedError())
         m_lastFailure =
@@ -342,7 +350,8 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
     // is reached through that descriptor, never through its path again.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dst.dir);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    struct timespec times[2];
+    copy::TimesWithin(st, InTarget(dst) ? m_targetTimes : TimeRange{}, times);
     const bool moded = chmod(self, st.st_mode & copy::kKeptModeBits) == 0;
     return utimensat(AT_FDCWD, self, times, 0) == 0 && moded;
 }
@@ -351,6 +360,9 @@ void LinuxFileSystem::CloseFolders() {
     m_target = FolderAnchor();
     m_source = FolderAnchor();
     m_swept.clear();
+    m_probed.reset();
+    m_targetTimes = {};
+    m_largestInTarget.reset();
 }
 
 TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
@@ -395,20 +407,32 @@ bool LinuxFileSystem::Flush(const std::string& path) {
 
 std::optional<uint64_t> LinuxFileSystem::FreeSpace(const std::string& path) {
     const Fd fd = OpenForQuery(path);
-    struct statvfs fs {};
-    if (!fd || fstatvfs(fd.Get(), &fs) != 0) return std::nullopt;
-    // What an ordinary user may still write; the blocks kept for root are
-    // not the backup's.
-    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    return fd ? copy::RoomOn(fd.Get()) : std::nullopt;
 }
 
 bool LinuxFileSystem::SetLastWriteTime(const std::string& path, FileTime mtime) {
+    // Both times: exfat-fuse and fusefat take a time whose access time is
+    // left out (UTIME_OMIT) for "now".
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(mtime.seconds);
     times[1].tv_nsec = mtime.nanoseconds;
+    times[0] = times[1];
     return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+DiskTraits LinuxFileSystem::ProbeDisk(const std::string& folder) {
+    Place place;
+    struct stat st;
+    if (!OpenFolder(folder, place) || fstat(place.dir, &st) != 0) return {};
+    Own(place.owned, place.dir);
+    m_probed = ProbedDisk{st.st_dev, ProbeDiskIn(place.dir)};
+    return m_probed->traits;
+}
+
+const DiskTraits& LinuxFileSystem::TargetTraits() const {
+    static const DiskTraits kUnknown;
+    return m_target && m_probed && m_probed->device == m_target.RootStat().st_dev ? m_probed->traits
+                                                                                  : kUnknown;
 }
 
 std::unique_ptr<IFileSystem> CreateLinuxFileSystem() { return std::make_unique<LinuxFileSystem>(); }

@@ -16,7 +16,9 @@
 #include "core/job/MarkerFile.h"
 #include "core/job/SystemDiskPermission.h"
 #include "platform/linux/RegularFileReader.h"
+#include "support/CarriedDisk.h"
 #include "support/CoarseTimesFileSystem.h"
+#include "support/DosDatesFileSystem.h"
 #include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
@@ -779,6 +781,70 @@ INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACoarseDisk,
                              return info.param == 2'000'000'000 ? "TwoSecondsOfFat"
                                                                 : "TenMillisecondsOfExfat";
                          });
+
+// A disk that keeps the dates of FAT (exFAT through exfat-fuse, as the
+// double does it): files of 1970 and of 2150 are backed up as the disk can
+// hold them, and once it was unplugged no Synchronize copies them again or
+// moves their times (before, the backup of 1980 was copied back over the
+// file of 1970, and the file of 2150 was copied on every run).
+TEST_F(RepeatRuns, FarTimesOnADiskOfFatDatesAreNotCopiedAgain) {
+    constexpr FileTime k1970{864'000, 0};
+    constexpr FileTime k2150{5'680'281'600, 0};
+    Plant(temp.Path(), {{"c/Docs/old.txt", "o"}, {"c/Docs/future.txt", "f"}});
+    SetMtime(At("c/Docs/old.txt"), k1970);
+    SetMtime(At("c/Docs/future.txt"), k2150);
+    SaveJob("e/FB", {"c/Docs"});
+    DosDatesFileSystem disk(machine.realFiles, At("e"));
+    machine.files = &disk;
+    host.SelectStyle(BackupStyle::Sync);
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(session.run.filesCopied, 2u);
+    disk.Remount();
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 0u) << run;
+    }
+    EXPECT_EQ(MtimeOf(At("c/Docs/old.txt")), k1970);
+    EXPECT_EQ(MtimeOf(At("c/Docs/future.txt")), k2150);
+}
+
+// The disks people carry, unplugged between runs (mounted again, so that
+// what the disk holds is read from it): times with fractions, of 1970 and of
+// 2150 are kept as the disk can hold them, and no repeat run copies anything
+// or moves the time of a source file.
+class RepeatRunsOnACarriedDisk : public RepeatRuns,
+                                 public ::testing::WithParamInterface<CarriedDiskKind> {};
+
+TEST_P(RepeatRunsOnACarriedDisk, CopyNothingAndMoveNoTime) {
+    CarriedDisk disk(At("e"), GetParam());
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    constexpr int64_t k1970 = 864'000'000'000'000;  // 1970-01-11
+    constexpr FileTime k2150{5'680'281'600, 0};
+    PlantSources();
+    Plant(temp.Path(), {{"c/Docs/old.txt", "o"}, {"c/Docs/future.txt", "f"}});
+    SetMtimeNs(At("c/Docs/old.txt"), k1970);
+    SetMtime(At("c/Docs/future.txt"), k2150);
+
+    host.SelectStyle(BackupStyle::Copy);
+    ASSERT_TRUE(Run()) << (host.Messages().empty() ? "" : host.Messages().back().text);
+    EXPECT_EQ(session.run.filesCopied, 4u);
+    for (BackupStyle style : {BackupStyle::Sync, BackupStyle::Sync, BackupStyle::Copy}) {
+        ASSERT_TRUE(disk.Remount());
+        host.SelectStyle(style);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 0u)
+            << (style == BackupStyle::Copy ? "Copy" : "Synchronize");
+    }
+    EXPECT_EQ(MtimeNs(At("c/Docs/a.txt")), kFine);
+    EXPECT_EQ(MtimeNs(At("c/Docs/sub/b.txt")), kFine + 7);
+    EXPECT_EQ(MtimeNs(At("c/Docs/old.txt")), k1970);
+    EXPECT_EQ(MtimeOf(At("c/Docs/future.txt")), k2150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACarriedDisk,
+                         ::testing::Values(kExfat, kNtfs, kFat32),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RepeatRuns, CopyNothingOnExt4WithSmallInodes) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
