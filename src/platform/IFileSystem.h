@@ -22,6 +22,9 @@ struct FileEntry {
     // when the copy layer cannot tell.
     uint64_t device = 0;
     uint64_t inode = 0;
+    // The mode bits a copy keeps (no set-id bits); 0 when the copy layer
+    // cannot tell.
+    uint32_t mode = 0;
 };
 
 // Two entries name one file; false when the copy layer could not tell.
@@ -150,8 +153,17 @@ class IFileSystem {
         return CopyInto(source, destFolder, keepGoing, stats);
     }
 
+    // What the symbolic link at path points to, as written in it; nothing
+    // when path is no link or cannot be read. Copy layers that cannot tell
+    // say nothing, and links are then always copied again.
+    virtual std::optional<std::string> LinkTarget(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
     // Gives the folder dest the mode (without set-id bits) and the times of
-    // the folder source, once dest's contents are in.
+    // the folder source, once dest's contents are in; what dest already has
+    // is not written again.
     virtual bool KeepFolderAttributes(const std::string& source, const std::string& dest) {
         (void)source;
         (void)dest;

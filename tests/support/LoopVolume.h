@@ -40,6 +40,7 @@ class LoopVolume {
     LoopVolume& operator=(const LoopVolume&) = delete;
 
     bool Mounted() const { return m_mounted; }
+    // The loop device, "/dev/loop7".
     const std::string& Device() const { return m_device; }
 
     // Unmounts and mounts again, so that what the disk holds is read from

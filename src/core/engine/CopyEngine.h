@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/FolderPairListing.h"
 #include "core/engine/QuickCheck.h"
 #include "core/engine/RefusedEntries.h"
 #include "core/engine/RestoreGuard.h"
@@ -109,6 +110,18 @@ class CopyEngine {
     // into a file or a link of the same name: writing through a link would
     // put files outside the chosen folders.
     bool FolderOrMissing(const std::string& path);
+    // Whether a listing of a folder's backup shows the subfolder sub as a
+    // folder or not at all; without a listing, it is looked up.
+    bool FolderOrMissing(const std::string& sub, const FolderPairListing& listing,
+                         const FileEntry* backup);
+    // The folders' contents, once both are known to be folders or missing.
+    int CopyFolderContents(const std::string& src, const std::string& dst);
+    int SyncFolderContents(const std::string& src, const std::string& dst);
+    // A repeat Copy's decision for one file or link.
+    bool BackupUpToDate(const std::string& src, const FileEntry& source,
+                        const std::string& dstFolder, const FileEntry* backup);
+    // Gives dst src's mode and times unless it has them already.
+    void KeepFolderAttributes(const std::string& src, const std::string& dst);
     void SlowDownIfAhead(uint64_t fileSize);
     // The backup folder met inside a source folder is passed over, however
     // its path is spelt (a link to a parent folder), so that a backup is
@@ -130,6 +143,7 @@ class CopyEngine {
     IFileSystem& m_files;
     DriveList m_drives;
     KeepGoing m_keepGoing;
+    FolderPairLister m_lister;
     int m_measuredEntries = 0;
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;

@@ -31,7 +31,7 @@ constexpr const char* kRenamedTo = "pressvault-renamed";
 
 // A time far from now, so that a disk that sets the time of the rename
 // instead is seen.
-constexpr struct timespec kProbeTime{1'600'000'000, 0};
+constexpr struct timespec kProbeTime { 1'600'000'000, 0 };
 
 Fd MakeFile(int dir, const char* name, mode_t mode) {
     return Fd(openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
@@ -72,7 +72,8 @@ bool TimesSurviveRename(int dir) {
         struct stat st {};
         // Within the two seconds of the coarsest disk.
         kept = fstatat(dir, kRenamedTo, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               st.st_mtim.tv_sec - kProbeTime.tv_sec < 2 && kProbeTime.tv_sec - st.st_mtim.tv_sec < 2;
+               st.st_mtim.tv_sec - kProbeTime.tv_sec < 2 &&
+               kProbeTime.tv_sec - st.st_mtim.tv_sec < 2;
         unlinkat(dir, kRenamedTo, 0);
     } else {
         unlinkat(dir, kRenamedFrom, 0);

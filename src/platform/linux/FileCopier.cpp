@@ -68,20 +68,6 @@ char* ThreadBuffer() {
     return buffer.get();
 }
 
-bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target) {
-    size_t size = sizeHint + 1 < 256 ? 256 : sizeHint + 1;
-    for (;;) {
-        target.resize(size);
-        const ssize_t n = readlinkat(dir, name.c_str(), target.data(), size);
-        if (n < 0) return false;
-        if (static_cast<size_t>(n) < size) {
-            target.resize(static_cast<size_t>(n));
-            return true;
-        }
-        size *= 2;
-    }
-}
-
 // The names pushed while an entry is copied, popped on every way out.
 class NameScope {
   public:
@@ -118,6 +104,20 @@ bool Fd::Close() {
     if (m_fd < 0) return true;
     const int fd = Release();
     return close(fd) == 0;
+}
+
+bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target) {
+    size_t size = sizeHint + 1 < 256 ? 256 : sizeHint + 1;
+    for (;;) {
+        target.resize(size);
+        const ssize_t n = readlinkat(dir, name.c_str(), target.data(), size);
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) < size) {
+            target.resize(static_cast<size_t>(n));
+            return true;
+        }
+        size *= 2;
+    }
 }
 
 std::string FileCopier::FailedPath() const { return m_failedPath; }

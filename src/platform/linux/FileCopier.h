@@ -49,6 +49,10 @@ class Fd {
     int m_fd = -1;
 };
 
+// What the link name in dir points to; sizeHint is the link's size as
+// listed. False (errno set) when it cannot be read.
+[[nodiscard]] bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target);
+
 // The room left for files on the disk of fd; nothing when it cannot be told.
 [[nodiscard]] std::optional<uint64_t> RoomOn(int fd);
 

@@ -41,6 +41,7 @@ FileEntry EntryOf(std::string name, const struct stat& st) {
     entry.mtime = copy::TimeOf(st);
     entry.device = static_cast<uint64_t>(st.st_dev);
     entry.inode = static_cast<uint64_t>(st.st_ino);
+    entry.mode = static_cast<uint32_t>(st.st_mode & copy::kKeptModeBits);
     return entry;
 }
 
@@ -337,6 +338,14 @@ void LinuxFileSystem::SweepOnce(int folder) {
     for (const std::string& name : names) copy::RemoveIfAbandoned(fd, name, true);
 }
 
+std::optional<std::string> LinuxFileSystem::LinkTarget(const std::string& path) {
+    Place place;
+    std::string target;
+    if (!Locate(path, place) || !copy::ReadLink(place.dir, place.name, 0, target))
+        return std::nullopt;
+    return target;
+}
+
 bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std::string& dest) {
     Place src;
     if (!OpenFolder(source, src)) return false;
@@ -345,15 +354,23 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
     struct stat st;
     if (fstat(src.dir, &st) != 0) return false;
     Place dst;
-    if (!OpenFolder(dest, dst)) return false;
+    struct stat now;
+    if (!OpenFolder(dest, dst) || fstat(dst.dir, &now) != 0) return false;
+    // Only what differs is written: setting a folder's attributes writes
+    // its inode on the backup disk even when nothing changes.
+    const mode_t mode = st.st_mode & copy::kKeptModeBits;
+    const bool modeKept = (now.st_mode & copy::kKeptModeBits) == mode;
+    // The source's times as the backup disk can hold them.
+    struct timespec times[2];
+    copy::TimesWithin(st, InTarget(dst) ? m_targetTimes : TimeRange{}, times);
+    const bool timeKept =
+        now.st_mtim.tv_sec == times[1].tv_sec && now.st_mtim.tv_nsec == times[1].tv_nsec;
     // The folder is open for its path only (it need not be readable), and
     // is reached through that descriptor, never through its path again.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dst.dir);
-    struct timespec times[2];
-    copy::TimesWithin(st, InTarget(dst) ? m_targetTimes : TimeRange{}, times);
-    const bool moded = chmod(self, st.st_mode & copy::kKeptModeBits) == 0;
-    return utimensat(AT_FDCWD, self, times, 0) == 0 && moded;
+    const bool moded = modeKept || chmod(self, mode) == 0;
+    return (timeKept || utimensat(AT_FDCWD, self, times, 0) == 0) && moded;
 }
 
 void LinuxFileSystem::CloseFolders() {

@@ -38,6 +38,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool CopyOver(const std::string& source, const std::string& destFolder,
                   const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
                   CopyStats& stats) override;
+    std::optional<std::string> LinkTarget(const std::string& path) override;
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override;
     TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override;
     void OpenSource(const std::string& folder) override;

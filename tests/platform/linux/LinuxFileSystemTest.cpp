@@ -223,6 +223,52 @@ TEST_F(CopyLayer, StoppingBetweenFilesLeavesNoPartialFile) {
     EXPECT_TRUE(TemporariesIn(temp / "dst").empty());
 }
 
+// A folder's attributes are written only where they differ: setting them
+// writes the folder's inode even when nothing changes.
+struct FolderAttributesCase {
+    const char* name;
+    mode_t backupMode;
+    int64_t backupTime;
+    bool written;
+};
+
+void PrintTo(const FolderAttributesCase& c, std::ostream* os) { *os << c.name; }
+
+class KeepFolderAttributes : public CopyLayer,
+                             public ::testing::WithParamInterface<FolderAttributesCase> {};
+
+int64_t ChangeTimeNs(const std::string& path) {
+    struct stat st;
+    lstat(path.c_str(), &st);
+    return static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
+TEST_P(KeepFolderAttributes, WritesOnlyWhatDiffers) {
+    const FolderAttributesCase& c = GetParam();
+    test::MakeFolder(temp / "src/Docs");
+    test::MakeFolder(temp / "dst/Docs");
+    chmod((temp / "src/Docs").c_str(), 0750);
+    SetMtimeNs(temp / "src/Docs", kOldTime);
+    chmod((temp / "dst/Docs").c_str(), c.backupMode);
+    SetMtimeNs(temp / "dst/Docs", c.backupTime);
+    const int64_t changed = ChangeTimeNs(temp / "dst/Docs");
+    // Longer than the kernel's clock tick, so that a write shows.
+    usleep(30'000);
+
+    ASSERT_TRUE(files.KeepFolderAttributes(temp / "src/Docs", temp / "dst/Docs"));
+    EXPECT_EQ(ModeOf(temp / "dst/Docs"), 0750u);
+    EXPECT_EQ(MtimeNs(temp / "dst/Docs"), kOldTime);
+    EXPECT_EQ(ChangeTimeNs(temp / "dst/Docs") != changed, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CopyLayer, KeepFolderAttributes,
+    ::testing::Values(FolderAttributesCase{"AlreadyKept", 0750, kOldTime, false},
+                      FolderAttributesCase{"OtherMode", 0700, kOldTime, true},
+                      FolderAttributesCase{"OtherTime", 0750, kOldTime + 1, true},
+                      FolderAttributesCase{"Both", 0755, kOldTime - 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CopyLayer, FlushSucceedsOnAFolderAndFailsOnAMissingPath) {
     EXPECT_TRUE(files.Flush(temp.Path()));
     EXPECT_FALSE(files.Flush(temp / "missing"));
