@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libblkid-dev
-  xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon rsync fdisk util-linux e2fsprogs dosfstools
+  libgtest-dev libgmock-dev libblkid-dev libsystemd-dev
+  xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon python3-dbusmock rsync fdisk util-linux e2fsprogs dosfstools
   clang clang-format
 )
 

@@ -200,6 +200,33 @@ class AppSelectionTest : public QObject {
         QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 0);
     }
 
+    // A disk whose volume serial cannot be read is named at Save, not found
+    // out at the second press as "Different Volume".
+    void saveNamesADiskWhoseSerialCannotBeRead() {
+        QFile machine(m_sim->Path("machine") + "/machine.txt");
+        QVERIFY(machine.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(machine.readAll());
+        machine.close();
+        const qsizetype section = text.indexOf("[drive E]");
+        const qsizetype serial = text.indexOf("serial = ", section);
+        QVERIFY(section >= 0 && serial > section);
+        text.replace(serial, text.indexOf('\n', serial) - serial, "serial = -");
+        QVERIFY(machine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        machine.write(text.toUtf8());
+        machine.close();
+
+        Check("Docs");
+        SelectDest(m_sim->DriveRoot('E') + "Existing");
+        m_dlg->OnSaveJob();
+        const QStringList messages = m_sim->Messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("Unknown Volume\tThe volume serial number of the disk "),
+                 qPrintable(messages[0]));
+        QVERIFY(messages[0].contains(" " + m_sim->DriveRoot('E') + " "));
+        QVERIFY(messages[0].contains("\"Different Volume\""));
+        QCOMPARE(ReadJob(m_sim->JobFile()).target, m_sim->DriveRoot('E') + "Existing");
+    }
+
     void saveWithoutDestinationUsesTheDefault() {
         Check("Docs");
         m_dlg->OnSaveJob();

@@ -95,12 +95,14 @@ int ButtonPoller::OnPollTimer() {
 
 int ButtonPoller::StartRun(TriggerKind triggerKind, int keyDrive) {
     RunState& run = m_session.run;
-    run.triggerKind.store(triggerKind, std::memory_order_release);
-    if (keyDrive >= 0) {
-        run.notifyDrive.store(keyDrive, std::memory_order_release);
-        run.notifyPending.store(1, std::memory_order_release);
-    }
-    return m_startRun && m_startRun() ? kPollRunStarted : 0;
+    const SetTrigger setTrigger = [&run, triggerKind, keyDrive] {
+        run.triggerKind.store(triggerKind, std::memory_order_release);
+        if (keyDrive >= 0) {
+            run.notifyDrive.store(keyDrive, std::memory_order_release);
+            run.notifyPending.store(1, std::memory_order_release);
+        }
+    };
+    return m_startRun && m_startRun(setTrigger) ? kPollRunStarted : 0;
 }
 
 int ButtonPoller::StartRunNow(int driveIndex) {

@@ -15,9 +15,13 @@ namespace pv {
 // returns.
 class ButtonPoller : public IButtonPoller {
   public:
-    // Starts the run thread; false when it cannot be started. The program
-    // passes DeviceLogic's, which marks the run first; tests pass a recorder.
-    using RunStarter = std::function<bool()>;
+    // Writes what the press reports into the run's state.
+    using SetTrigger = std::function<void()>;
+    // Starts the run thread; false when it cannot be started. It calls
+    // setTrigger only once the run is its own: a press refused because a
+    // run already works changes nothing of that run. The program passes
+    // DeviceLogic's, which marks the run first; tests pass a recorder.
+    using RunStarter = std::function<bool(const SetTrigger& setTrigger)>;
 
     ButtonPoller(BackupSession& session, VendorLibraries& libraries, IDeviceHost& deviceHost,
                  RunStarter startRun)

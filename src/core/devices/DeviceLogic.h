@@ -35,7 +35,7 @@ class DeviceLogic {
     DeviceChangeHandler& Changes() { return m_changes; }
 
   private:
-    [[nodiscard]] bool StartMarkedRun();
+    [[nodiscard]] bool StartMarkedRun(const ButtonPoller::SetTrigger& setTrigger);
 
     BackupSession& m_session;
     ThreadStarter m_startThread;

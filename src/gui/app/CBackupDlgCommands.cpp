@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/job/JobChoice.h"
+#include "core/job/UnreadableSerial.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/app/MessageBoxes.h"
 #include "gui/controls/CCButton.h"
@@ -197,7 +198,13 @@ void CBackupDlg::OnSaveJob() {
     const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
     if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;
-    if (result == WriteJobResult::Written) ShowSavedJob(sources.size(), target);
+    if (result == WriteJobResult::Written) {
+        ShowSavedJob(sources.size(), target);
+        // Said now rather than found out at the second press.
+        if (const auto notice = UnreadableSerialNotice(m_machine->Drives(), target))
+            MessageBoxes::Show(this, QString::fromUtf8(kUnreadableSerialCaption),
+                               QString::fromStdString(*notice), MessageIcon::Exclamation);
+    }
     m_save->setEnabled(true);
 }
 

@@ -36,7 +36,8 @@ std::string RootOf(const std::string& mountPoint) {
 class LinuxDriveSource final : public IDriveSource {
   public:
     explicit LinuxDriveSource(DriveSourceFiles files)
-        : m_files(std::move(files)), m_volumes(m_files.diskDir) {}
+        : m_files(std::move(files)),
+          m_volumes(VolumeIdentitySources{m_files.diskDir, m_files.udevData, m_files.udisks}) {}
 
     DriveList Drives() override {
         std::lock_guard lock(m_mutex);
@@ -58,7 +59,8 @@ class LinuxDriveSource final : public IDriveSource {
             return NetworkVolumeSerial(known->info.root, known->info.fsType);
         if (known->info.blockDevice.empty()) return std::nullopt;
         // Read afresh each time: another disk may sit under the same name now.
-        return SerialFromUuid(m_volumes.Uuid(DevicePath(known->info)), known->info.fsType);
+        return SerialFromUuid(m_volumes.Uuid(DevicePath(known->info), known->device),
+                              known->info.fsType);
     }
 
     // Both tables are read afresh: a disk may have come or gone since.
@@ -72,6 +74,7 @@ class LinuxDriveSource final : public IDriveSource {
         std::string key;
         DriveKind kind;
         DriveInfo info;
+        DeviceNumber device;  // of the block device the filesystem is on
     };
 
     DriveList Refresh() {
@@ -90,7 +93,7 @@ class LinuxDriveSource final : public IDriveSource {
             if (old != m_mounts.end() && old->second.key == key) {
                 current.emplace(index, old->second);
             } else {
-                current.emplace(index, Known{key, mounts[k].kind, Describe(mounts[k], index)});
+                current.emplace(index, Describe(mounts[k], index, key));
             }
         }
         m_mounts = std::move(current);
@@ -99,28 +102,27 @@ class LinuxDriveSource final : public IDriveSource {
         return drives;
     }
 
-    DriveInfo Describe(const DriveMount& mount, int index) const {
+    Known Describe(const DriveMount& mount, int index, const std::string& key) const {
         const MountEntry& m = mount.entry;
-        DriveInfo info;
+        Known known{key, mount.kind, {}, {m.major, m.minor}};
+        DriveInfo& info = known.info;
         info.index = index;
         info.root = RootOf(m.mountPoint);
         info.fsType = m.fsType;
         if (mount.kind == DriveKind::Network) {
             info.type = DriveType::Network;
-            return info;
+            return known;
         }
-        unsigned major = m.major;
-        unsigned minor = m.minor;
         if (m.source.starts_with("/dev/")) {
             info.blockDevice = m.source;
             // FUSE filesystems on a disk (ntfs-3g) carry no device number of their own.
             struct stat st {};
             if (::stat(DevicePath(info).c_str(), &st) == 0 && S_ISBLK(st.st_mode))
-                major = ::major(st.st_rdev), minor = ::minor(st.st_rdev);
-            info.label = m_volumes.Label(DevicePath(info));
+                known.device = {::major(st.st_rdev), ::minor(st.st_rdev)};
+            info.label = m_volumes.Label(DevicePath(info), known.device);
         }
-        info.type = BlockDriveType(m_files.sysfs, major, minor);
-        return info;
+        info.type = BlockDriveType(m_files.sysfs, known.device.major, known.device.minor);
+        return known;
     }
 
     std::string DevicePath(const DriveInfo& info) const {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/IDriveSource.h"
+#include "platform/linux/VolumeIdentity.h"
 
 namespace pv::linux_platform {
 
@@ -14,6 +15,8 @@ struct DriveSourceFiles {
     std::string diskDir = "/dev/disk";
     std::string deviceRoot;  // put before device paths; empty on the real system
     std::string fstab = "/etc/fstab";
+    std::string udevData = "/run/udev/data";
+    AskUdisks udisks = AskUdisks::Yes;
 };
 
 std::unique_ptr<IDriveSource> CreateLinuxDriveSource(const DriveSourceFiles& files);

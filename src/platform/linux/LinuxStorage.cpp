@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -179,8 +180,13 @@ class LinuxStorage final : public IStorage {
         struct stat st {};
         if (stat((m_files.deviceRoot + d.blockDevice).c_str(), &st) == 0 && S_ISBLK(st.st_mode))
             return m_sysfs.ByNumber(major(st.st_rdev), minor(st.st_rdev));
-        const auto slash = d.blockDevice.find_last_of('/');
-        return m_sysfs.ByName(d.blockDevice.substr(slash == std::string::npos ? 0 : slash + 1));
+        // A LUKS or LVM volume is mounted by its name in /dev/mapper, a link
+        // to the node that sysfs knows.
+        std::error_code error;
+        const std::filesystem::path node =
+            std::filesystem::canonical(m_files.deviceRoot + d.blockDevice, error);
+        return m_sysfs.ByName(
+            (error ? std::filesystem::path(d.blockDevice) : node).filename().string());
     }
 
     std::optional<SysfsBlockDevice> DeviceOfIndex(int driveIndex) const {

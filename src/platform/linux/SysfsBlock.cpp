@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <vector>
 
 namespace pv::linux_platform {
 
@@ -44,6 +46,36 @@ bool ParseDevNumber(const std::string& text, unsigned& major, unsigned& minor) {
     return true;
 }
 
+// Far more layers than LVM on LUKS on a partition ever stacks.
+constexpr int kMaxMappingDepth = 8;
+
+fs::path DiskFolderOf(const fs::path& device) {
+    std::error_code ec;
+    return fs::exists(device / "partition", ec) ? device.parent_path() : device;
+}
+
+std::optional<fs::path> Unmapped(const fs::path& device, int depth) {
+    std::vector<fs::path> slaves;
+    std::error_code ec;
+    for (fs::directory_iterator it(device / "slaves", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::canonical(it->path(), linkError);
+        if (!linkError) slaves.push_back(target);
+    }
+    if (slaves.empty()) return device;
+    if (depth >= kMaxMappingDepth) return std::nullopt;
+    // The first slave by name gives the offset; all of them must lie on one disk.
+    std::sort(slaves.begin(), slaves.end());
+    std::optional<fs::path> first;
+    for (const fs::path& slave : slaves) {
+        const auto below = Unmapped(slave, depth + 1);
+        if (!below || (first && DiskFolderOf(*below) != DiskFolderOf(*first))) return std::nullopt;
+        if (!first) first = below;
+    }
+    return first;
+}
+
 bool AnyComponentMatches(const fs::path& path, const std::regex& pattern) {
     for (const fs::path& part : path) {
         if (std::regex_match(part.string(), pattern)) return true;
@@ -67,16 +99,18 @@ std::optional<SysfsBlockDevice> SysfsBlock::FromFolder(const std::string& folder
     std::error_code ec;
     const fs::path device = fs::canonical(folder, ec);
     if (ec) return std::nullopt;
+    const auto below = Unmapped(device, 0);
+    if (!below) return std::nullopt;
     SysfsBlockDevice out;
     out.name = device.filename().string();
-    fs::path disk = device;
-    if (fs::exists(device / "partition", ec)) {
+    fs::path disk = *below;
+    if (fs::exists(*below / "partition", ec)) {
         out.isPartition = true;
-        auto start = Attribute(device / "start");
+        auto start = Attribute(*below / "start");
         auto sector = start ? Number<uint64_t>(*start) : std::nullopt;
         if (!sector) return std::nullopt;
         out.startSector = *sector;
-        disk = device.parent_path();
+        disk = below->parent_path();
     }
     out.disk.name = disk.filename().string();
     out.disk.path = disk.string();
@@ -143,6 +177,11 @@ std::string SysfsBlock::ScsiGenericName(const SysfsDisk& disk) const {
         if (name.starts_with("sg")) return name;
     }
     return {};
+}
+
+std::optional<std::string> UnmappedDeviceFolder(const std::string& deviceFolder) {
+    const auto below = Unmapped(deviceFolder, 0);
+    return below ? std::optional(below->string()) : std::nullopt;
 }
 
 std::string UsbIdentifierText(const UsbId& id) {

@@ -14,9 +14,11 @@ struct SysfsDisk {
     unsigned minor = 0;
 };
 
-// A block device (a partition or a whole disk) and the disk it lies on.
+// A block device (a partition or a whole disk) and the disk it lies on. A
+// device-mapper volume (LUKS, LVM) stands for the partition or disk it is
+// mapped onto: its own name, the offset and disk of the device below.
 struct SysfsBlockDevice {
-    std::string name;  // "sdb1"
+    std::string name;  // "sdb1", "dm-0"
     bool isPartition = false;
     uint64_t startSector = 0;  // of a partition, in 512-byte sectors
     SysfsDisk disk;
@@ -56,6 +58,12 @@ class SysfsBlock {
     std::optional<SysfsBlockDevice> FromFolder(const std::string& folder) const;
     std::string m_root;
 };
+
+// The sysfs folder of the partition or disk under a device-mapper volume,
+// followed down its slaves/ through every layer (LVM on LUKS); the folder
+// itself for any other device. Nothing when the volume lies on more than one
+// disk, which is no partition of any one of them.
+std::optional<std::string> UnmappedDeviceFolder(const std::string& deviceFolder);
 
 // "USB\VID_067B&PID_2507", upper-case hex.
 std::string UsbIdentifierText(const UsbId& id);

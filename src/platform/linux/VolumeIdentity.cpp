@@ -1,10 +1,14 @@
 #include "platform/linux/VolumeIdentity.h"
 
 #include <blkid/blkid.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
 #include <cstring>
 #include <filesystem>
+
+#include "platform/linux/UdisksBlocks.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -58,7 +62,21 @@ Probed ProbeWithBlkid(const std::string& device) {
     return out;
 }
 
+std::optional<DeviceNumber> NumberOf(const std::string& device) {
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return std::nullopt;
+    return DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)};
+}
+
 }  // namespace
+
+// How each source names one of the two identities.
+struct VolumeIdentityReader::Field {
+    const char* linkFolder;
+    const char* udevKey;  // the escaped form, as the links are named
+    const char* udisksProperty;
+    std::string Probed::*probed;
+};
 
 std::optional<uint32_t> SerialFromUuid(std::string_view uuid, std::string_view fsType) {
     if (uuid.size() == 16 && AllHex(uuid) && IsNtfsLike(fsType)) return ParseHex8(uuid.substr(8));
@@ -91,8 +109,8 @@ std::optional<std::string> VolumeIdentityReader::LinkName(const std::string& fol
     std::error_code error;
     const fs::path target = fs::canonical(device, error);
     if (error) return std::nullopt;
-    for (fs::directory_iterator it(fs::path(m_diskDir) / folder, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(fs::path(m_sources.diskDir) / folder, error), end;
+         !error && it != end; it.increment(error)) {
         std::error_code linkError;
         if (fs::canonical(it->path(), linkError) == target && !linkError)
             return it->path().filename().string();
@@ -100,16 +118,35 @@ std::optional<std::string> VolumeIdentityReader::LinkName(const std::string& fol
     return std::nullopt;
 }
 
-// udev may be absent (containers) or not yet have made the links for a new
-// disk; then the superblock itself is read.
-std::string VolumeIdentityReader::Uuid(const std::string& device) const {
-    if (auto uuid = LinkName("by-uuid", device)) return *uuid;
-    return ProbeWithBlkid(device).uuid;
+VolumeIdentityReader::VolumeIdentityReader(VolumeIdentitySources sources)
+    : m_sources(std::move(sources)), m_udev(m_sources.udevData) {}
+
+std::string VolumeIdentityReader::Read(const Field& field, const std::string& device,
+                                       std::optional<DeviceNumber> number) const {
+    if (auto name = LinkName(field.linkFolder, device)) return UnescapeUdevName(*name);
+    if (!number) number = NumberOf(device);
+    if (number) {
+        if (auto value = m_udev.Property(*number, field.udevKey); value && !value->empty())
+            return UnescapeUdevName(*value);
+    }
+    if (m_sources.udisks == AskUdisks::Yes) {
+        if (std::string value = UdisksBlocks().Property(device, field.udisksProperty);
+            !value.empty())
+            return value;
+    }
+    return ProbeWithBlkid(device).*field.probed;
 }
 
-std::string VolumeIdentityReader::Label(const std::string& device) const {
-    if (auto label = LinkName("by-label", device)) return UnescapeUdevName(*label);
-    return ProbeWithBlkid(device).label;
+std::string VolumeIdentityReader::Uuid(const std::string& device,
+                                       std::optional<DeviceNumber> number) const {
+    static const Field uuid{"by-uuid", "ID_FS_UUID_ENC", "IdUUID", &Probed::uuid};
+    return Read(uuid, device, number);
+}
+
+std::string VolumeIdentityReader::Label(const std::string& device,
+                                        std::optional<DeviceNumber> number) const {
+    static const Field label{"by-label", "ID_FS_LABEL_ENC", "IdLabel", &Probed::label};
+    return Read(label, device, number);
 }
 
 std::optional<uint32_t> NetworkVolumeSerial(const std::string& mountPoint,

@@ -41,7 +41,9 @@ struct Rig {
     VendorLibraries libraries{machine.loader};
     TracingDeviceHost deviceHost;
     bool threadStarts = true;
-    ButtonPoller poller{session, libraries, deviceHost, [this] {
+    ButtonPoller poller{session, libraries, deviceHost,
+                        [this](const ButtonPoller::SetTrigger& setTrigger) {
+                            setTrigger();
                             const RunState& run = session.run;
                             TraceLine(RunLine(static_cast<int>(run.triggerKind.load()),
                                               run.notifyPending.load(), run.notifyDrive.load()));

@@ -73,6 +73,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A run started by the key-reporting enclosure on E works; a press on a
+// second one, on F, is refused and must not take the run's notifications.
+TEST(DeviceLogicTest, ARefusedPressChangesNothingOfTheRunningRun) {
+    constexpr int kF = 5;
+    ResetFakes();
+    FakeMachine machine;
+    machine.AddDisk(0x42, {{kF, 32256}}, 2);
+    machine.storage.disks[2].answers.push_back({0, {1, 2}});  // a press, value 2
+    test::FakeRunHost runHost;
+    BackupSession session{machine, runHost};
+    TracingDeviceHost deviceHost;
+    int asked = 0;
+    DeviceLogic logic(session, deviceHost, [&](BackupSession&) {
+        ++asked;
+        return true;
+    });
+    session.drives.physicalDrive[kF] = 2;
+    RunState& run = session.run;
+    run.runInProgress.store(1);
+    run.triggerKind.store(TriggerKind::Press);
+    run.notifyDrive.store(kE);
+    run.notifyPending.store(1);
+
+    EXPECT_EQ(logic.Poller().PollDevice(CHIP_0402_5627, kF, POLL_TRIGGER), 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(run.triggerKind.load(), TriggerKind::Press);
+    EXPECT_EQ(run.notifyDrive.load(), kE);
+    EXPECT_EQ(run.notifyPending.load(), 1);
+    EXPECT_EQ(run.runInProgress.load(), 1);
+}
+
 TEST(DeviceLogicTest, HandsItsPollerToTheSessionWhileItLives) {
     ResetFakes();
     FakeMachine machine;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/linux/LinuxDriveSource.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/SysfsDiskType.h"
+#include "support/PrivateBus.h"
 #include "support/TempFolder.h"
 
 namespace pv::linux_platform {
@@ -12,8 +15,12 @@ namespace {
 
 const std::string kDrives = PRESSVAULT_TEST_DATA "/drives";
 
+// The machine's own udev records and udisks2 stay out of the fixture's answers.
 DriveSourceFiles FixtureFiles(const std::string& mountInfo = kDrives + "/mountinfo.txt") {
-    return {mountInfo, kDrives + "/sysfs", kDrives + "/dev/disk", kDrives};
+    DriveSourceFiles files{mountInfo, kDrives + "/sysfs", kDrives + "/dev/disk", kDrives};
+    files.udevData = kDrives + "/no-udev-data";
+    files.udisks = AskUdisks::No;
+    return files;
 }
 
 struct ExpectedDrive {
@@ -97,6 +104,65 @@ TEST(LinuxDriveSource, TheSystemsRootIsDriveTwo) {
     }
 }
 
+// A disk an ordinary user may not read and that udev made no link for: the
+// exFAT volume on /dev/sdd1 (an empty node here, so that nothing can be
+// probed from it).
+class UnreadableVolume : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(m_folder / "dev");
+        std::filesystem::create_directories(m_folder / "disk/by-uuid");
+        std::filesystem::create_directories(m_folder / "udev");
+        std::ofstream(m_folder / "dev/sdd1").close();
+        std::ofstream(m_folder / "mountinfo")
+            << "1 0 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n"
+               "2 1 8:49 / /media/u/Locked rw - exfat /dev/sdd1 rw\n";
+        m_files = {m_folder / "mountinfo", kDrives + "/sysfs", m_folder / "disk", m_folder.Path()};
+        m_files.udevData = m_folder / "udev";
+        m_files.udisks = AskUdisks::No;
+    }
+    std::optional<uint32_t> Serial() { return CreateLinuxDriveSource(m_files)->VolumeSerial(3); }
+    std::string Label() { return CreateLinuxDriveSource(m_files)->Drives().at(1).label; }
+
+    const test::TempFolder m_folder;
+    DriveSourceFiles m_files;
+};
+
+TEST_F(UnreadableVolume, NothingKnowsItsSerial) {
+    EXPECT_EQ(Serial(), std::nullopt);
+    EXPECT_EQ(Label(), "");
+}
+
+TEST_F(UnreadableVolume, UdevsRecordGivesItsSerialAndLabel) {
+    std::ofstream(m_folder / "udev/b8:49") << "S:disk/by-uuid/0042-009A\n"
+                                               "E:ID_FS_TYPE=exfat\n"
+                                               "E:ID_FS_UUID=0042-009A\n"
+                                               "E:ID_FS_UUID_ENC=0042-009A\n"
+                                               "E:ID_FS_LABEL=Locked_Disk\n"
+                                               "E:ID_FS_LABEL_ENC=Locked\\x20Disk\n";
+    EXPECT_EQ(Serial(), 0x0042009Au);
+    EXPECT_EQ(Label(), "Locked Disk");
+}
+
+TEST_F(UnreadableVolume, Udisks2GivesItsSerialAndLabel) {
+    if (!test::PrivateBus::CanMock()) GTEST_SKIP() << "no dbus-daemon or python3-dbusmock";
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.Running());
+    const std::string device = m_folder / "dev/sdd1";
+    ASSERT_TRUE(bus.StartMock(PRESSVAULT_TEST_DATA "/dbusmock/udisks2.py",
+                              R"({"blocks": {")" + device +
+                                  R"(": {"IdUUID": "4C4B-1D2E", "IdLabel": "From udisks"}}})"));
+    const test::ScopedSystemBus systemBus(bus.Address());
+    m_files.udisks = AskUdisks::Yes;
+    // The mock takes a moment to come up on the bus.
+    std::optional<uint32_t> serial;
+    for (int tries = 0; tries < 100 && !serial; ++tries) {
+        if (!(serial = Serial())) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(serial, 0x4C4B1D2Eu);
+    EXPECT_EQ(Label(), "From udisks");
+}
+
 TEST(SysfsDiskType, ReadsTheDisksRemovableFlag) {
     const std::string sysfs = kDrives + "/sysfs";
     EXPECT_EQ(BlockDriveType(sysfs, 259, 2), DriveType::Fixed);
@@ -104,6 +170,8 @@ TEST(SysfsDiskType, ReadsTheDisksRemovableFlag) {
     EXPECT_EQ(BlockDriveType(sysfs, 8, 33), DriveType::Removable);  // partition of a removable one
     EXPECT_EQ(BlockDriveType(sysfs, 8, 64), DriveType::Removable);  // a whole removable disk
     EXPECT_EQ(BlockDriveType(sysfs, 11, 0), DriveType::CdRom);
+    // A LUKS volume on the removable disk's partition is of that disk's kind.
+    EXPECT_EQ(BlockDriveType(sysfs, 253, 0), DriveType::Removable);
     EXPECT_EQ(BlockDriveType(sysfs, 9, 9), DriveType::Fixed);  // unknown to sysfs
 }
 

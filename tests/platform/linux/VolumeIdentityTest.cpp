@@ -48,7 +48,7 @@ TEST(VolumeIdentity, UdevNamesAreUnescaped) {
 const std::string kDrives = PRESSVAULT_TEST_DATA "/drives";
 
 TEST(VolumeIdentity, ReadsTheLinksThatLeadToTheDevice) {
-    const VolumeIdentityReader reader(kDrives + "/dev/disk");
+    const VolumeIdentityReader reader({kDrives + "/dev/disk", kDrives + "/no-udev-data", AskUdisks::No});
     EXPECT_EQ(reader.Uuid(kDrives + "/dev/sdb1"), "1A2B-3C4D");
     EXPECT_EQ(reader.Label(kDrives + "/dev/sdb1"), "My Disk");
     EXPECT_EQ(reader.Uuid(kDrives + "/dev/sdc1"), "0123456789ABCDEF");
@@ -65,7 +65,7 @@ TEST(VolumeIdentity, ProbesTheFilesystemWithoutLinks) {
     const std::string command =
         "mkfs.vfat -C -i 1A2B3C4D -n PVTEST " + image + " 1440 >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const VolumeIdentityReader reader(kDrives + "/dev/disk");
+    const VolumeIdentityReader reader({kDrives + "/dev/disk", kDrives + "/no-udev-data", AskUdisks::No});
     const std::string uuid = reader.Uuid(image);
     const std::string label = reader.Label(image);
     EXPECT_EQ(uuid, "1A2B-3C4D");

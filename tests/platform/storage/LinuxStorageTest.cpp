@@ -52,6 +52,27 @@ TEST(SysfsBlock, FindsPartitionsAndTheirDisk) {
     EXPECT_FALSE(sysfs.ByNumber(8, 99));
 }
 
+// LUKS (dm-0) on sdb1, LVM (dm-1) on that, and a volume group (dm-2) over
+// sdb2 and sdc: the first two stand for sdb1, the last for no one disk.
+TEST(SysfsBlock, MappedVolumesStandForThePartitionBelow) {
+    const SysfsBlock sysfs(kSysfs);
+    for (const char* name : {"dm-0", "dm-1"}) {
+        auto mapped = sysfs.ByName(name);
+        ASSERT_TRUE(mapped) << name;
+        EXPECT_EQ(mapped->name, name);
+        EXPECT_TRUE(mapped->isPartition) << name;
+        EXPECT_EQ(mapped->startSector, 63u) << name;
+        EXPECT_EQ(mapped->disk.name, "sdb") << name;
+        EXPECT_EQ(mapped->disk.major, 8u);
+        EXPECT_EQ(mapped->disk.minor, 16u);
+    }
+    auto byNumber = sysfs.ByNumber(253, 1);
+    ASSERT_TRUE(byNumber);
+    EXPECT_EQ(byNumber->disk.name, "sdb");
+    EXPECT_TRUE(sysfs.UsbIdentity(byNumber->disk));
+    EXPECT_FALSE(sysfs.ByName("dm-2"));
+}
+
 struct BusCase {
     const char* device;
     int busType;
@@ -275,6 +296,30 @@ TEST_F(LinuxStorageFixture, EnumeratesTheLettersOfTheBridge) {
     EXPECT_EQ(m_storage->X507EnumDevice("garbage", 1, none, 32), 0);
     EXPECT_EQ(none[0], 0);
     m_storage->X507CloseDevice();
+}
+
+// An encrypted backup partition (E, mounted from /dev/mapper) beside a plain
+// one (F) on the same bridge: both are partitions of the enclosure's disk.
+TEST_F(LinuxStorageFixture, MappedVolumeIsAPartitionOfTheDiskBelow) {
+    fs::create_directories(m_deviceRoot + "/dev/mapper");
+    std::ofstream(m_deviceRoot + "/dev/dm-0") << "volume";
+    fs::create_symlink("../dm-0", m_deviceRoot + "/dev/mapper/luks-backup");
+    m_drives.drives = {
+        {2, "/", DriveType::Fixed, "", "ext4", "/dev/sda2"},
+        {4, "/media/e/", DriveType::Fixed, "Secret", "ext4", "/dev/mapper/luks-backup"},
+        {5, "/media/f/", DriveType::Fixed, "Plain", "vfat", "/dev/sdb2"},
+    };
+    char letters[32] = {};
+    EXPECT_EQ(m_storage->X507EnumDevice("USB\\VID_067B&PID_2507", 1, letters, 32), 2);
+    EXPECT_EQ(std::string(letters), "EF");
+    EXPECT_EQ(m_storage->GetPhysicalDriveNumber(4), EncodeDiskNumber(8, 16));
+    EXPECT_EQ(m_storage->GetPhysicalDriveNumber(4), m_storage->GetPhysicalDriveNumber(5));
+    MountedDevices devices;
+    m_storage->ReadMountedDevices(devices);
+    EXPECT_EQ(devices.diskSignature[4], 0xDEADBEEFu);
+    EXPECT_EQ(devices.diskSignature[5], 0xDEADBEEFu);
+    EXPECT_EQ(devices.partitionOffset[4], 32256u);
+    EXPECT_NE(m_storage->OpenPhysicalDrive(m_storage->GetPhysicalDriveNumber(4)), nullptr);
 }
 
 TEST_F(LinuxStorageFixture, BusTypeOfAVolumeThatIsNoBlockDeviceIsUnreadable) {
