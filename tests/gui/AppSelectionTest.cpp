@@ -1,5 +1,6 @@
 // Choosing what to back up: the source check boxes and the selection store,
 // Save and Clear, and new folders.
+#include <QAction>
 #include <QLabel>
 #include <QtTest>
 #include <climits>
@@ -89,6 +90,10 @@ class AppSelectionTest : public QObject {
     }
 
   private slots:
+    void initTestCase() {
+        // No desktop here: no session bus, so no file manager.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pressvault-test-bus");
+    }
     void init() {
         m_sim = std::make_unique<apptest::AppSimMachine>();
         m_sim->MakeFolders({"alpha/inner", "Beta", "gamma", "Docs/Letters"});
@@ -361,6 +366,18 @@ class AppSelectionTest : public QObject {
                  QDir::cleanPath(parent + "/Made"));
         QVERIFY(QDir(parent + "/Made").exists());
         QVERIFY(m_sim->Messages().isEmpty());
+    }
+
+    // Properties that nothing on the desktop can show: a message naming the
+    // folder and why, not a line on stderr.
+    void propertiesNothingCanShowAreSaid() {
+        CTreeFileCtrl* tree = m_dlg->SourceTree();
+        tree->setCurrentItem(SourceItem("Docs"));
+        tree->PropertiesAction()->trigger();
+        QCOMPARE(m_sim->Messages(),
+                 QStringList{"Properties\tThe properties of \"" + Source("Docs") +
+                             "\" cannot be shown: the desktop has no session bus to reach a file "
+                             "manager through, and no program is set up to open folders."});
     }
 
     void newFolderInTheSource() {

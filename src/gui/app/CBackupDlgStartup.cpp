@@ -14,6 +14,7 @@
 #include "core/engine/WorkerThreads.h"
 #include "core/job/MarkerFile.h"
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/MessageBoxes.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
 #include "gui/controls/ElidedLabel.h"
@@ -236,6 +237,17 @@ void CBackupDlg::ConnectHandlers() {
     connect(m_destTree, &QTreeWidget::currentItemChanged, this, &CBackupDlg::OnSelChangedDest);
     connect(m_sourceTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingSource);
     connect(m_destTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingDest);
+    // Properties that nothing on the desktop could show are not passed over
+    // in silence.
+    for (CTreeFileCtrl* tree : {m_sourceTree, m_destTree})
+        connect(
+            tree, &CTreeFileCtrl::PropertiesUnavailable, this,
+            [this](const QString& path, const QString& why) {
+                MessageBoxes::Show(
+                    this, QStringLiteral("Properties"),
+                    QStringLiteral("The properties of \"%1\" cannot be shown: %2.").arg(path, why),
+                    MessageIcon::Exclamation);
+            });
     connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::Selection); });
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::ButtonPoll); });
     connect(&m_runStatusTimer, &QTimer::timeout, this, &CBackupDlg::ShowRunStatus);
