@@ -15,10 +15,11 @@ if cli job show 2>"$work/err"; then fail_now "show without a job succeeded"; fi
 grep -q "no job file" "$work/err" || fail_now "missing-job reason: $(cat "$work/err")"
 
 # Written in the order given, shown back the same; job write says what it
-# saved and where.
+# saved and where. Nothing is mounted at /media/e: the target is allowed onto
+# the system disk.
 s=$work/s
 mkdir -p "$s/home/u/Docs" "$s/srv/Ph otos" "$s/home/u/z"
-cli job write --target "/media/e/Files Backup" "$s/home/u/Docs" "$s/srv/Ph otos" "$s/home/u/z" \
+cli job write --allow-system-disk --target "/media/e/Files Backup" "$s/home/u/Docs" "$s/srv/Ph otos" "$s/home/u/z" \
   >"$work/said"
 cat >"$work/want" <<OUT
 Saved in $work/path.txt: 3 folders into /media/e/Files Backup

@@ -38,6 +38,9 @@ class ForwardingFileSystem : public IFileSystem {
                   CopyStats& stats) override {
         return m_inner.CopyOver(source, destFolder, replaced, keepGoing, stats);
     }
+    std::optional<std::string> LinkTarget(const std::string& path) override {
+        return m_inner.LinkTarget(path);
+    }
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override {
         return m_inner.KeepFolderAttributes(source, dest);
     }

@@ -10,6 +10,8 @@
 #include "core/job/LastBackupText.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SharedBackupFolders.h"
+#include "core/job/SystemDiskPermission.h"
+#include "core/job/TargetDisk.h"
 #include "core/texts/HumanSize.h"
 #include "platform/ChipFamily.h"
 #include "platform/Paths.h"
@@ -61,7 +63,6 @@ class BackupRun {
     int Refuse(const std::string& caption, const std::string& text);
     // Why the backup cannot fit on its disk; nothing when it can.
     std::optional<std::string> RoomLacking(const std::string& target);
-    void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
@@ -88,11 +89,6 @@ class BackupRun {
     bool m_restoresHeldBack = false;
     bool m_timesProbed = false;
 };
-
-void BackupRun::ShowMessage(MessageKey key) {
-    const MessageSpec& info = MessageInfo(key);
-    m_host.ShowMessage(info.caption, m_session.texts.Message(key), info.icon);
-}
 
 void BackupRun::ShowWarning(MessageKey key) {
     const MessageSpec& info = MessageInfo(key);
@@ -179,6 +175,8 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_run.outcome = RunOutcome::Failed;
     m_run.target.clear();
     m_run.copySeconds = 0;
+    m_run.endCaption.clear();
+    m_run.endText.clear();
     const std::string installFolder = m_session.texts.InstallFolder();
     const auto job = JobFileReader::Open(JobFilePath(installFolder));
     if (!job) return Refuse(MessageKey::PathLost);
@@ -187,6 +185,11 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    // Before anything is made on the way: a target whose disk is not there
+    // would be written onto the disk beneath its mount point.
+    if (const auto problem = TargetDiskProblem(target, m_session.machine.Drives(),
+                                               SystemDiskFor(installFolder, target)))
+        return Refuse(kDiskNotMountedCaption, DiskNotMountedText(target, *problem));
     const int keyDrive = KeyDriveOfTarget(target);
 
     if (triggerKind == TriggerKind::KeyPress && keyDrive >= 0) return Refuse(MessageKey::KeyLost);
@@ -260,6 +263,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (!copied) return FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
     ReportPassedOver();
+    // Everything else is on the disk; the entries passed over are named in
+    // the run's last message, which takes the place of "Copy complete!".
+    const RefusedEntries& refused = m_engine.Refused();
+    if (!refused.Empty()) {
+        m_run.endCaption = kRefusedCaption;
+        m_run.endText = refused.Text();
+    }
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -269,7 +279,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = RunOutcome::Complete;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -343,7 +353,7 @@ void BackupRun::ReportPassedOver() {
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {
-    ShowMessage(MessageKey::CopyOver);
+    ShowRunEnd(m_session);
     m_run.pollWarmupTicks.store(2, kRelease);
     m_host.EnableControls(true);
     m_run.runInProgress.store(0, kRelease);

@@ -153,6 +153,15 @@ JobHeader ReadJobHeader(const JobFileReader& file) {
     return header;
 }
 
+std::optional<std::string> ReadJobTarget(const std::string& installFolder) {
+    const auto file = JobFileReader::Open(JobFilePath(installFolder));
+    if (!file) return std::nullopt;
+    const JobHeader header = ReadJobHeader(*file);
+    if (header.status != JobHeaderStatus::Ok && header.status != JobHeaderStatus::CountUnreadable)
+        return std::nullopt;
+    return header.target;
+}
+
 std::optional<JobItem> ReadJobItem(const JobFileReader& file, uint64_t offset, int i) {
     if (i < 1 || i > kMaxJobItems) return std::nullopt;
     const auto text = ReadWindow(file, offset, kItemWindow);

@@ -70,6 +70,10 @@ struct JobHeader {
 
 JobHeader ReadJobHeader(const JobFileReader& file);
 
+// The target of the job saved in the install folder; nothing without a job
+// file whose target can be read.
+std::optional<std::string> ReadJobTarget(const std::string& installFolder);
+
 struct JobItem {
     std::string path;
     uint64_t nextOffset = 0;

@@ -53,6 +53,12 @@ struct RunState {
     std::string target;
     double copySeconds = 0;
 
+    // The message that ends a run which passed over entries, in place of
+    // "Copy complete!"; empty for the usual end. Written on the run thread
+    // before copyDone is set, read by the progress thread after it.
+    std::string endCaption;
+    std::string endText;
+
     // Worker threads started and not yet at their very end. A new run starts
     // only when it is 0, so that starting never waits for an old thread.
     std::atomic<int> liveWorkers{0};

@@ -9,6 +9,7 @@
 
 #include "core/job/JobChoice.h"
 #include "core/job/LastBackupText.h"
+#include "core/job/SystemDiskPermission.h"
 #include "core/job/UnreadableSerial.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/app/MessageBoxes.h"
@@ -199,6 +200,9 @@ void CBackupDlg::OnSaveJob() {
     }
     m_session.run.verifyVolume.store(0, std::memory_order_release);
     const SavedJobRead before = ReadSavedJob(jobPath);
+    // Only `pressvault-cli job write --allow-system-disk` lets a job back up
+    // onto the system disk, and only the job it wrote.
+    (void)WithdrawSystemDisk(m_session.texts.InstallFolder());
     const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
     ShowSavedJob();

@@ -41,6 +41,7 @@ FileEntry EntryOf(std::string name, const struct stat& st) {
     entry.mtime = copy::TimeOf(st);
     entry.device = static_cast<uint64_t>(st.st_dev);
     entry.inode = static_cast<uint64_t>(st.st_ino);
+    entry.mode = static_cast<uint32_t>(st.st_mode & copy::kKeptModeBits);
     return entry;
 }
 
@@ -189,7 +190,9 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
     if (fd < 0) return false;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
     if (!dir) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return false;
     }
     errno = 0;
@@ -276,6 +279,12 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
     options.replaced = replaced;
+    if (InTarget(dst))
+        options.roomAtStart = m_targetRoom;
+    else if (dst.anchor == &m_source)
+        options.roomAtStart = m_sourceRoom;
+    else
+        options.roomAtStart = copy::RoomOn(dst.dir);
     if (InTarget(dst)) options.destDev = m_target.RootStat().st_dev;
     struct stat passOver;
     if (m_target)
@@ -285,14 +294,19 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     options.passOverDev = passOver.st_dev;
     options.passOverIno = passOver.st_ino;
 
+    const std::size_t refusedBefore = stats.refused.size();
     copy::FileCopier copier(keepGoing, stats, options);
-    if (copier.CopyEntry(src.dir, src.name, dst.dir)) return true;
-    if (const auto& error = copier.FailedError()) {
-        std::string folder, name;
-        SplitPath(source, folder, name);
+    const bool copied = copier.CopyEntry(src.dir, src.name, dst.dir);
+    // The copier names entries from the one copied down; the engine is told
+    // their full paths.
+    std::string folder, name;
+    SplitPath(source, folder, name);
+    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i)
+        stats.refused[i].path = paths::Join(folder, stats.refused[i].path);
+    if (copied) return true;
+    if (const auto& error = copier.FailedError())
         m_lastFailure =
             CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
-    }
     return false;
 }
 
@@ -316,6 +330,14 @@ void LinuxFileSystem::SweepOnce(int folder) {
     for (const std::string& name : names) copy::RemoveIfAbandoned(fd, name, true);
 }
 
+std::optional<std::string> LinuxFileSystem::LinkTarget(const std::string& path) {
+    Place place;
+    std::string target;
+    if (!Locate(path, place) || !copy::ReadLink(place.dir, place.name, 0, target))
+        return std::nullopt;
+    return target;
+}
+
 bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std::string& dest) {
     Place src;
     if (!OpenFolder(source, src)) return false;
@@ -324,14 +346,21 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
     struct stat st;
     if (fstat(src.dir, &st) != 0) return false;
     Place dst;
-    if (!OpenFolder(dest, dst)) return false;
+    struct stat now;
+    if (!OpenFolder(dest, dst) || fstat(dst.dir, &now) != 0) return false;
+    // Only what differs is written: setting a folder's attributes writes
+    // its inode on the backup disk even when nothing changes.
+    const mode_t mode = st.st_mode & copy::kKeptModeBits;
+    const bool modeKept = (now.st_mode & copy::kKeptModeBits) == mode;
+    const bool timeKept =
+        now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
     // The folder is open for its path only (it need not be readable), and
     // is reached through that descriptor, never through its path again.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dst.dir);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    const bool moded = chmod(self, st.st_mode & copy::kKeptModeBits) == 0;
-    return utimensat(AT_FDCWD, self, times, 0) == 0 && moded;
+    const bool moded = modeKept || chmod(self, mode) == 0;
+    return (timeKept || utimensat(AT_FDCWD, self, times, 0) == 0) && moded;
 }
 
 void LinuxFileSystem::CloseFolders() {
@@ -353,12 +382,14 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
         if (status != TargetStatus::Ready) return status;
     }
     m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+    m_sourceRoom = m_source ? copy::RoomOn(m_source.Root()) : std::nullopt;
 }
 
 bool LinuxFileSystem::TargetStillThere() {

@@ -38,6 +38,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool CopyOver(const std::string& source, const std::string& destFolder,
                   const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
                   CopyStats& stats) override;
+    std::optional<std::string> LinkTarget(const std::string& path) override;
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override;
     TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override;
     void OpenSource(const std::string& folder) override;
@@ -73,6 +74,9 @@ class LinuxFileSystem final : public IFileSystem {
     FolderAnchor m_target;
     FolderAnchor m_source;
     bool m_namedInTarget = false;
+    // The room each disk had when its folder was opened (see CopyOptions).
+    std::optional<uint64_t> m_targetRoom;
+    std::optional<uint64_t> m_sourceRoom;
     std::vector<std::pair<dev_t, ino_t>> m_swept;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;

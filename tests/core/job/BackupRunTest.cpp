@@ -14,9 +14,10 @@
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
-#include "support/EngineFixture.h"
+#include "core/job/SystemDiskPermission.h"
 #include "platform/linux/RegularFileReader.h"
 #include "support/CoarseTimesFileSystem.h"
+#include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
 #include "support/LoopVolume.h"
@@ -35,7 +36,8 @@ class BackupRunTest : public EngineFixture {
   protected:
     BackupRunTest() {
         MakeFolder(Inst());
-        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(), InstallFolderOptions{Inst()});
+        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(),
+                                InstallFolderOptions{Inst()});
         session.poller = &poller;
         session.pause = [this](int ms) {
             std::lock_guard lock(m_pausesMutex);
@@ -271,10 +273,77 @@ TEST_F(BackupRunTest, TargetWhoseBackupDiskIsNotMountedIsRefused) {
 
     const auto messages = host.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].caption, "Different Volume");
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
     EXPECT_EQ(TreeOf(At("c/mnt/e")), std::set<std::string>{});
     EXPECT_FALSE(Exists(MarkerPath()));
     ExpectEndedUnlocked();
+}
+
+// A target whose disk is not there, whatever the reason: nothing is made on
+// the way to it, the marker stays, and the message names the folder.
+struct DiskCase {
+    const char* name;
+    const char* target;               // relative to the temporary folder
+    const char* unmountedMountPoint;  // the system's table names it; nullptr: none
+    const char* allowedOnSystemDisk;  // the target allowed there; nullptr: none
+    std::function<std::string(const std::string& temp)> problem;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskNotMounted : public BackupRunTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(DiskNotMounted, IsRefusedBeforeAnythingIsMade) {
+    const DiskCase& c = GetParam();
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/", ""}, {"e/mnt/", ""}});
+    SaveJob(c.target, {"c/Docs"});
+    if (c.unmountedMountPoint)
+        machine.drives.unmountedMountPoints.push_back(At(c.unmountedMountPoint));
+    if (c.allowedOnSystemDisk) {
+        ASSERT_TRUE(AllowSystemDiskFor(Inst(), At(c.allowedOnSystemDisk)));
+    }
+    const auto before = TreeOf(temp.Path());
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
+    EXPECT_EQ(messages[0].text, "The backup folder " + At(c.target) + " " + c.problem(temp.Path()) +
+                                    ". Nothing was copied; mount the backup disk and try again.");
+    EXPECT_EQ(TreeOf(temp.Path()), before);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Refused);
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, DiskNotMounted,
+    ::testing::Values(
+        DiskCase{"OnTheSystemDrive", "c/mnt/FB", nullptr, nullptr,
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }},
+        DiskCase{"OnNoDrive", "elsewhere/FB", nullptr, nullptr,
+                 [](const std::string&) { return std::string("is on no mounted disk"); }},
+        DiskCase{"BelowAMountPointWithNothingMounted", "e/mnt/FB", "e/mnt", nullptr,
+                 [](const std::string& temp) {
+                     return "is not on its disk: nothing is mounted at " + temp + "/e/mnt";
+                 }},
+        DiskCase{"OnTheSystemDriveAllowedForAnotherTarget", "c/mnt/FB", nullptr, "c/other",
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRunTest, TargetAllowedOnTheSystemDiskRuns) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("c/FB", {"c/Docs"});
+    ASSERT_TRUE(AllowSystemDiskFor(Inst(), At("c/FB")));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("c/FB/Docs/a.txt")), "a");
 }
 
 TEST_F(BackupRunTest, TargetOnAKnownBackupDriveRuns) {
@@ -522,7 +591,7 @@ void FillDisk(const std::string& path) {
 
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
-enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
+enum class Fault { ReadOnlyDestination, FullDestination };
 
 class RunFaults : public BackupRunTest, public ::testing::WithParamInterface<Fault> {};
 
@@ -549,7 +618,6 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     SaveJob("e/FB", {"c/Docs"});
     for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs", "/inst"})
         chmod((temp.Path() + folder).c_str(), 0777);
-    if (GetParam() == Fault::UnreadableSource) chmod(At("c/Docs/b.txt").c_str(), 0);
     if (GetParam() == Fault::ReadOnlyDestination) chmod(At("e/FB/Docs").c_str(), 0555);
 
     bool succeeded;
@@ -571,18 +639,69 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
-                         ::testing::Values(Fault::UnreadableSource, Fault::ReadOnlyDestination,
-                                           Fault::FullDestination),
+                         ::testing::Values(Fault::ReadOnlyDestination, Fault::FullDestination),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Fault::UnreadableSource:
-                                     return "UnreadableSource";
                                  case Fault::ReadOnlyDestination:
                                      return "ReadOnlyDestination";
                                  case Fault::FullDestination:
                                      return "FullDestination";
                              }
                              return "";
+                         });
+
+// A file and a folder that the user who runs the backup cannot read: the run
+// copies everything else, names the two in its last message in place of
+// "Copy complete!" and ends incomplete. The folder gets no empty backup
+// folder that would pass for its backup, and nothing is restored into it.
+class UnreadableEntries : public BackupRunTest,
+                          public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(UnreadableEntries, ArePassedOverAndNamedAndTheRunIsIncomplete) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
+                        {"c/Docs/secret.txt", "s"},
+                        {"c/Docs/Private/p.txt", "p"},
+                        {"c/Docs/z/z.txt", "z"}});
+    SaveJob("e/FB", {"c/Docs"});
+    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+        chmod((temp.Path() + folder).c_str(), 0777);
+    chmod(At("c/Docs/secret.txt").c_str(), 0);
+    chmod(At("c/Docs/Private").c_str(), 0);
+    host.SelectStyle(GetParam());
+
+    bool succeeded;
+    {
+        ScopedUnprivileged user;
+        succeeded = Run();
+    }
+    chmod(At("c/Docs/Private").c_str(), 0755);
+
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/z/z.txt")), "z");
+    EXPECT_FALSE(Exists(At("e/FB/Docs/secret.txt")));
+    EXPECT_FALSE(Exists(At("e/FB/Docs/Private")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Entries Passed Over");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    const std::string& text = messages[0].text;
+    EXPECT_TRUE(text.starts_with("2 entries were passed over; everything else was copied:\n"))
+        << text;
+    for (const char* entry : {"c/Docs/secret.txt", "c/Docs/Private"})
+        EXPECT_NE(text.find("\n" + At(entry) + ": it cannot be read: Permission denied"),
+                  std::string::npos)
+            << text;
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+    EXPECT_TRUE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, UnreadableEntries,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
                          });
 
 // Of three items, one is on a drive that is not mounted and one below a

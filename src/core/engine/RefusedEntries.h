@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/IFileSystem.h"
+
+namespace pv {
+
+// Which way the copy that passed over an entry went.
+enum class CopyDirection { ToBackup, ToSource };
+
+// An entry a run passed over because of the entry itself, and which way it
+// was being copied.
+struct PassedOverEntry {
+    RefusedEntry entry;
+    CopyDirection direction = CopyDirection::ToBackup;
+};
+
+// The entries of a run that could not be copied. A run that passed over any
+// ends with one message naming how many and the first few, in place of
+// "Copy complete!", and counts as incomplete.
+class RefusedEntries {
+  public:
+    static constexpr std::size_t kNamedInMessage = 10;
+
+    void Add(RefusedEntry entry, CopyDirection direction);
+    // The entry of a folder that could not be listed: errno says why.
+    void AddUnlisted(const std::string& path, int error, CopyDirection direction);
+
+    [[nodiscard]] bool Empty() const { return m_entries.empty(); }
+    [[nodiscard]] const std::vector<PassedOverEntry>& All() const { return m_entries; }
+
+    // The run's last message.
+    [[nodiscard]] std::string Text() const;
+
+  private:
+    std::vector<PassedOverEntry> m_entries;
+};
+
+inline constexpr const char* kRefusedCaption = "Entries Passed Over";
+
+// Why one entry was passed over, in the words of the disk that refused it:
+// "the backup disk cannot hold the name "a:b.txt"".
+[[nodiscard]] std::string RefusalText(const PassedOverEntry& passed);
+
+}  // namespace pv
