@@ -26,19 +26,6 @@ constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
 constexpr const char* kNoRoomCaption = "Not Enough Room";
 
-// The source paths of the job's items, up to the first that cannot be read.
-std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header) {
-    std::vector<std::string> paths;
-    uint64_t offset = header.firstItemOffset;
-    for (int i = 1; i <= header.count; ++i) {
-        auto item = ReadJobItem(job, offset, i);
-        if (!item) break;
-        offset = item->nextOffset;
-        paths.push_back(std::move(item->path));
-    }
-    return paths;
-}
-
 // Two sizes that read alike in three figures are told apart by their bytes.
 std::string Sizes(uint64_t shown, uint64_t other) {
     const std::string text = HumanSize(shown);
@@ -188,6 +175,7 @@ void BackupRun::ProbeTimes(const std::string& target) {
 int BackupRun::Run(TriggerKind triggerKind) {
     m_run.filesCopied = 0;
     m_run.bytesCopied = 0;
+    m_run.SetCurrentItem({});
     m_run.outcome = RunOutcome::Failed;
     m_run.target.clear();
     m_run.copySeconds = 0;
@@ -304,6 +292,7 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
     for (int i = 1; i <= header.count; ++i) {
         const auto item = ReadJobItem(job, offset, i);
         if (!item) return 0;
+        m_run.SetCurrentItem(item->path);
         if (m_run.notifyPending.load(kAcquire) == 1)
             m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire),
                                  NOTIFY_RUN_STARTED);
