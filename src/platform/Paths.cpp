@@ -78,6 +78,14 @@ bool IsDirectlyBelowDriveRoot(std::string_view path, const DriveList& drives) {
     return !root.empty() && ParentFolder(path, drives) == root;
 }
 
+bool IsWithin(std::string_view path, std::string_view folder) {
+    const std::string inner = WithoutTrailingSeparator(path);
+    const std::string outer = WithoutTrailingSeparator(folder);
+    if (!inner.starts_with(outer)) return false;
+    if (outer == "/") return true;
+    return inner.size() == outer.size() || inner[outer.size()] == kSeparator;
+}
+
 bool HasRootForm(std::string_view path) { return !path.empty() && path.back() == kSeparator; }
 
 std::string WithTrailingSeparator(std::string_view path) {

@@ -53,6 +53,10 @@ bool IsDirectlyBelowDriveRoot(std::string_view path, const DriveList& drives);
 // where a drive root must be compared with another path's beginning.
 bool StartsWithRoot(std::string_view path, std::string_view root);
 
+// path is folder or lies below it, by whole names ("/a/bc" is not within
+// "/a/b"); a trailing '/' on either does not count.
+bool IsWithin(std::string_view path, std::string_view folder);
+
 // path has the form of a drive root: it ends in '/'. Folder paths never do,
 // so this needs no drive list (the folder tree's test for a drive item).
 bool HasRootForm(std::string_view path);

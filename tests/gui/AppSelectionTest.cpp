@@ -1,5 +1,6 @@
 // Choosing what to back up: the source check boxes and the selection store,
 // Save and Clear, and new folders.
+#include <QAction>
 #include <QLabel>
 #include <QtTest>
 #include <sys/stat.h>
@@ -11,54 +12,30 @@
 #include "platform/sim/SimMachine.h"
 #include "support/AppSimMachine.h"
 #include "support/FailingFileSystem.h"
+#include "support/MachineWithFiles.h"
 
 using namespace pv;
 using namespace pv::app;
 
 namespace {
 
-struct SavedJob {
+struct WrittenJob {
     bool ok = false;
     QString target;
     QStringList items;
 };
 
-SavedJob ReadJob(const QString& file) {
-    SavedJob job;
-    auto reader = JobFileReader::Open(file.toStdString());
-    if (!reader) return job;
-    const JobHeader header = ReadJobHeader(*reader);
-    if (header.status != JobHeaderStatus::Ok) return job;
-    job.target = QString::fromStdString(header.target);
-    uint64_t offset = header.firstItemOffset;
-    for (int i = 1; i <= header.count; ++i) {
-        const auto item = ReadJobItem(*reader, offset, i);
-        if (!item) return job;
-        job.items << QString::fromStdString(item->path);
-        offset = item->nextOffset;
-    }
-    job.ok = true;
+WrittenJob ReadJob(const QString& file) {
+    const SavedJobRead read = ReadSavedJob(file.toStdString());
+    WrittenJob job;
+    job.ok = read.status == SavedJobStatus::Read;
+    job.target = QString::fromStdString(read.job.target);
+    for (const std::string& item : read.job.items) job.items << QString::fromStdString(item);
     return job;
 }
 
 // A simulated machine whose file system records the folders made through it.
-struct RecordingMachine : IMachine {
-    explicit RecordingMachine(std::unique_ptr<IMachine> machine)
-        : inner(std::move(machine)), files(inner->Files(), INT_MAX) {}
-
-    IDriveSource& Drives() override { return inner->Drives(); }
-    IStorage& Storage() override { return inner->Storage(); }
-    ILibraryLoader& Libraries() override { return inner->Libraries(); }
-    IFileSystem& Files() override { return files; }
-    IFolderBrowser& Folders() override { return inner->Folders(); }
-    std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override {
-        return inner->WatchDeviceChanges();
-    }
-    bool IsSimulated() const override { return inner->IsSimulated(); }
-
-    std::unique_ptr<IMachine> inner;
-    test::FailingFileSystem files;
-};
+using RecordingMachine = test::MachineWithFiles<test::FailingFileSystem>;
 
 // What a row of Save's refusals prepares besides its checked folders.
 enum class Setup { None, LongDestination, LinkInPlace, NotUtf8Source, NotUtf8Destination };
@@ -118,6 +95,10 @@ class AppSelectionTest : public QObject {
     }
 
   private slots:
+    void initTestCase() {
+        // No desktop here: no session bus, so no file manager.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pressvault-test-bus");
+    }
     void init() {
         m_sim = std::make_unique<apptest::AppSimMachine>();
         m_sim->MakeFolders({"alpha/inner", "Beta", "gamma", "Docs/Letters"});
@@ -198,7 +179,7 @@ class AppSelectionTest : public QObject {
         SelectDest(m_sim->DriveRoot('E') + "Existing");
         m_dlg->OnSaveJob();
         QVERIFY(m_sim->Messages().isEmpty());
-        const SavedJob job = ReadJob(m_sim->JobFile());
+        const WrittenJob job = ReadJob(m_sim->JobFile());
         QVERIFY(job.ok);
         QCOMPARE(job.target, m_sim->DriveRoot('E') + "Existing");
         QCOMPARE(job.items, QStringList{Source("Docs")});
@@ -335,7 +316,7 @@ class AppSelectionTest : public QObject {
         SelectDest(m_sim->DriveRoot('E'));
         m_dlg->OnSaveJob();
         QVERIFY(m_sim->Messages().isEmpty());
-        const SavedJob job = ReadJob(m_sim->JobFile());
+        const WrittenJob job = ReadJob(m_sim->JobFile());
         QVERIFY(job.ok);
         QCOMPARE(job.items.size(), 99);
         QCOMPARE(job.items.first(), Source("many/f000"));
@@ -406,14 +387,9 @@ class AppSelectionTest : public QObject {
     }
     void newFolderIsMadeByTheMachine() {
         QFETCH(bool, inDestination);
-        std::string error;
-        auto opened = sim::OpenSimMachine(m_sim->Control().Dir(), error);
-        QVERIFY2(opened, error.c_str());
-        auto machine = std::make_unique<RecordingMachine>(std::move(opened));
+        auto machine = std::make_unique<RecordingMachine>(m_sim->Machine(), INT_MAX);
         RecordingMachine* recorded = machine.get();
-        AppOptions options;
-        options.installFolder.overrideFolder = m_sim->InstallFolder().toStdString();
-        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), options);
+        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
         m_dlg->OnInitDialog();
 
         const QString parent = inDestination ? m_sim->DriveRoot('E') : Source("Docs");
@@ -433,6 +409,18 @@ class AppSelectionTest : public QObject {
                  QDir::cleanPath(parent + "/Made"));
         QVERIFY(QDir(parent + "/Made").exists());
         QVERIFY(m_sim->Messages().isEmpty());
+    }
+
+    // Properties that nothing on the desktop can show: a message naming the
+    // folder and why, not a line on stderr.
+    void propertiesNothingCanShowAreSaid() {
+        CTreeFileCtrl* tree = m_dlg->SourceTree();
+        tree->setCurrentItem(SourceItem("Docs"));
+        tree->PropertiesAction()->trigger();
+        QCOMPARE(m_sim->Messages(),
+                 QStringList{"Properties\tThe properties of \"" + Source("Docs") +
+                             "\" cannot be shown: the desktop has no session bus to reach a file "
+                             "manager through, and no program is set up to open folders."});
     }
 
     void newFolderInTheSource() {

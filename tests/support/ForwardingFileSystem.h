@@ -38,6 +38,9 @@ class ForwardingFileSystem : public IFileSystem {
                   CopyStats& stats) override {
         return m_inner.CopyOver(source, destFolder, replaced, keepGoing, stats);
     }
+    std::optional<std::string> LinkTarget(const std::string& path) override {
+        return m_inner.LinkTarget(path);
+    }
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override {
         return m_inner.KeepFolderAttributes(source, dest);
     }
@@ -58,6 +61,8 @@ class ForwardingFileSystem : public IFileSystem {
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override {
         return m_inner.SetLastWriteTime(path, mtime);
     }
+    DiskTraits ProbeDisk(const std::string& folder) override { return m_inner.ProbeDisk(folder); }
+    void KeepTimesWithin(const TimeRange& range) override { m_inner.KeepTimesWithin(range); }
 
   protected:
     IFileSystem& Inner() const { return m_inner; }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/engine/FoldedCase.h"
-#include "core/engine/FolderPairListing.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -31,9 +30,15 @@ CopyEngine::CopyEngine(BackupSession& session)
       m_files(session.machine.Files()),
       m_drives(session.machine.Drives().Drives()),
       m_keepGoing([this] { return DevicePresent(); }),
+      m_lister(m_files),
       m_restoreGuard(m_files, session.machine.Drives(), m_drives) {}
 
 void CopyEngine::SetTimeGranularity(TimeGranularity granularity) { m_granularity = granularity; }
+
+void CopyEngine::SetBackupDisk(const DiskTraits& traits) {
+    m_backupDisk = traits;
+    m_refused.SetBackupDiskType(traits.typeName);
+}
 
 bool CopyEngine::DevicePresent() const {
     return m_run.devicePresent.load(std::memory_order_acquire) != 0;
@@ -58,6 +63,29 @@ bool CopyEngine::PassOver(const std::string& item, const std::optional<FileEntry
 bool CopyEngine::FolderOrMissing(const std::string& path) {
     const auto entry = m_files.Lookup(path);
     return !entry || entry->kind == EntryKind::Folder;
+}
+
+bool CopyEngine::FolderOrMissing(const std::string& sub, const FolderPairListing& listing,
+                                 const FileEntry* backup) {
+    if (!listing.backupListed) return FolderOrMissing(sub);
+    return !backup || backup->kind == EntryKind::Folder;
+}
+
+bool CopyEngine::BackupUpToDate(const std::string& src, const FileEntry& source,
+                                const std::string& dstFolder, const FileEntry* backup) {
+    if (BackupIsCurrent(source, backup, m_granularity)) return true;
+    if (!LinkBackupMayBeCurrent(source, backup, m_granularity)) return false;
+    const auto target = m_files.LinkTarget(src);
+    return target && target == m_files.LinkTarget(paths::Join(dstFolder, source.name));
+}
+
+// A repeat run writes nothing to a backup folder that is as it should be: a
+// folder's attributes set again would write its inode on every run.
+void CopyEngine::KeepFolderAttributes(const std::string& src, const std::string& dst) {
+    const auto source = m_files.Lookup(src);
+    const auto backup = m_files.Lookup(dst);
+    if (source && backup && FolderAttributesKept(*source, *backup, m_granularity)) return;
+    m_files.KeepFolderAttributes(src, dst);
 }
 
 TargetStatus CopyEngine::OpenTarget(const std::string& target) {
@@ -146,9 +174,15 @@ int CopyEngine::CopyOver(const std::string& source, const std::string& destFolde
                   stats);
 }
 
-int CopyEngine::Copied(bool copied, const std::string& source, const CopyStats& stats) {
+CopyDirection CopyEngine::DirectionOf(const std::string& source) const {
+    const bool fromBackup = m_openedTarget && paths::IsWithin(source, *m_openedTarget);
+    return fromBackup ? CopyDirection::ToSource : CopyDirection::ToBackup;
+}
+
+int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats) {
     m_run.filesCopied += stats.files;
     m_run.bytesCopied += stats.bytes;
+    for (RefusedEntry& entry : stats.refused) m_refused.Add(std::move(entry), DirectionOf(source));
     if (copied) return 1;
     // Taking the enclosure away ends the run without a word, as always.
     if (DevicePresent() && !m_failure) {
@@ -168,16 +202,15 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     switch (found->kind) {
         case EntryKind::Folder: {
             const std::string dest = paths::Join(target, found->name);
-            m_files.CreateDirectory(dest);
             if (!CopyFolder(item, dest)) return 0;
-            m_files.KeepFolderAttributes(item, dest);
+            KeepFolderAttributes(item, dest);
             return 1;
         }
         case EntryKind::File:
         case EntryKind::Symlink: {
             // A checked file is backed up beside the folders.
             const auto backup = m_files.Lookup(paths::Join(target, found->name));
-            if (BackupIsCurrent(*found, backup ? &*backup : nullptr, m_granularity)) return 1;
+            if (BackupUpToDate(item, *found, target, backup ? &*backup : nullptr)) return 1;
             return ShellCopy(item, target);
         }
         case EntryKind::Other:
@@ -188,30 +221,40 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(dst)) return Refuse(src, dst);
+    return CopyFolderContents(src, dst);
+}
+
+int CopyEngine::CopyFolderContents(const std::string& src, const std::string& dst) {
     // The backup folder is listed once, beside the source, for the quick
-    // check of its files.
-    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
-    if (!listing.sourceListed) return 1;  // nothing to copy
-    const std::vector<FileEntry>& entries = listing.source;
+    // check of its files and what it holds of the subfolders.
+    const FolderPairListing listing = m_lister.Of(src, dst);
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
+    // Made only once the source can be read: an empty backup folder would
+    // pass for the backup of a folder that could not be.
+    if (!listing.backupListed) m_files.CreateDirectory(dst);
     const auto onBackup = ByName(listing.backup);
-    for (const FileEntry& entry : entries) {
+    for (const FileEntry& entry : listing.source) {
         const std::string path = paths::Join(src, entry.name);
+        const FileEntry* backup = Find(onBackup, entry.name);
         if (IsTarget(entry)) continue;
         if (entry.kind == EntryKind::Folder) {
             const std::string sub = paths::Join(dst, entry.name);
-            m_files.CreateDirectory(sub);
-            if (!CopyFolder(path, sub)) return 0;
+            if (!FolderOrMissing(sub, listing, backup)) return Refuse(path, sub);
+            if (!CopyFolderContents(path, sub)) return 0;
             // After its contents, whose writing changed its times.
-            m_files.KeepFolderAttributes(path, sub);
+            KeepFolderAttributes(path, sub);
         } else {
             if (!DevicePresent()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
-            if (!BackupIsCurrent(entry, Find(onBackup, entry.name), m_granularity) &&
-                !ShellCopy(path, dst))
-                return 0;
+            if (!BackupUpToDate(path, entry, dst, backup) && !ShellCopy(path, dst)) return 0;
             SlowDownIfAhead(entry.size);
         }
     }
+    return 1;
+}
+
+int CopyEngine::Unlisted(const std::string& src, int error) {
+    m_refused.AddUnlisted(src, error, CopyDirection::ToBackup);
     return 1;
 }
 
@@ -304,11 +347,15 @@ bool CopyEngine::SharesBackupFile(const std::string& dst, const std::string& nam
 
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
+    return SyncFolderContents(src, dst);
+}
 
+int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst) {
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
-    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
+    const FolderPairListing listing = m_lister.Of(src, dst);
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     const std::vector<FileEntry>& sourceEntries = listing.source;
     const std::vector<FileEntry>& backupEntries = listing.backup;
     const bool backupListed = listing.backupListed;
@@ -330,7 +377,10 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
         if (IsTarget(entry)) {
             result = 1;
         } else if (entry.kind == EntryKind::Folder) {
-            result = SyncFolder(path, sub);
+            // The listings tell what both sides hold of it.
+            const FileEntry* backup = Find(onBackup, entry.name);
+            result = FolderOrMissing(sub, listing, backup) ? SyncFolderContents(path, sub)
+                                                           : Refuse(path, sub);
         } else if (foldedNames[FoldedCase(entry.name)] > 1) {
             // One backup file for two source files: copying it back would
             // put one source file's contents over the other.
@@ -369,7 +419,7 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
             if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
         }
     }
-    m_files.KeepFolderAttributes(src, dst);
+    KeepFolderAttributes(src, dst);
     return 1;
 }
 

@@ -35,19 +35,6 @@ std::string WithDetail(const std::string& text, const std::string& detail) {
     return text.empty() ? detail : text + "\n" + detail;
 }
 
-// The source paths of the job's items, up to the first that cannot be read.
-std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header) {
-    std::vector<std::string> paths;
-    uint64_t offset = header.firstItemOffset;
-    for (int i = 1; i <= header.count; ++i) {
-        auto item = ReadJobItem(job, offset, i);
-        if (!item) break;
-        offset = item->nextOffset;
-        paths.push_back(std::move(item->path));
-    }
-    return paths;
-}
-
 // Two sizes that read alike in three figures are told apart by their bytes.
 std::string Sizes(uint64_t shown, uint64_t other) {
     const std::string text = HumanSize(shown);
@@ -85,7 +72,6 @@ class BackupRun {
     int Refuse(const std::string& caption, const std::string& text);
     // Why the backup cannot fit on its disk; nothing when it can.
     std::optional<std::string> RoomLacking(const std::string& target);
-    void ShowMessage(MessageKey key);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
@@ -112,11 +98,6 @@ class BackupRun {
     bool m_restoresHeldBack = false;
     bool m_timesProbed = false;
 };
-
-void BackupRun::ShowMessage(MessageKey key) {
-    const MessageSpec& info = MessageInfo(key);
-    m_host.ShowMessage(info.caption, m_session.texts.Message(key), info.icon);
-}
 
 void BackupRun::ShowWarning(MessageKey key) {
     const MessageSpec& info = MessageInfo(key);
@@ -181,27 +162,34 @@ void BackupRun::Probe(const std::string& target) {
     m_host.EnableControls(true);
 }
 
-// Every run learns how finely the backup disk keeps times, on the probe
-// folder: the one a key drive's probe made, else one made here for it alone.
-// Without an answer the times are compared exactly, as on a disk that keeps
-// them to the nanosecond.
+// Every run learns what the backup disk can hold, on the probe folder: the
+// one a key drive's probe made, else one made here for it alone. How finely
+// it keeps times, and which times: without an answer the times are compared
+// exactly, as on a disk that keeps them to the nanosecond, except on a disk
+// of the FAT family, whose step is known. Links, modes, case and the rest
+// the copy layer finds out there.
 void BackupRun::ProbeTimes(const std::string& target) {
     if (m_timesProbed) return;
     IFileSystem& files = m_session.machine.Files();
     const std::string probe = paths::Join(target, kProbeFolderName);
     if (!files.CreateDirectory(probe)) return;  // a folder of that name is not ours
     m_timesProbed = true;
-    if (const auto granularity = ProbeTimeGranularity(files, probe))
-        m_engine.SetTimeGranularity(*granularity);
+    const BackupDisk disk = ProbeBackupDisk(files, probe);
+    files.KeepTimesWithin(disk.times.Range());
+    m_engine.SetTimeGranularity(disk.times);
+    m_engine.SetBackupDisk(disk.traits);
     files.RemoveDirectory(probe);
 }
 
 int BackupRun::Run(TriggerKind triggerKind) {
     m_run.filesCopied = 0;
     m_run.bytesCopied = 0;
+    m_run.SetCurrentItem({});
     m_run.outcome = RunOutcome::Failed;
     m_run.target.clear();
     m_run.copySeconds = 0;
+    m_run.endCaption.clear();
+    m_run.endText.clear();
     const std::string installFolder = m_session.texts.InstallFolder();
     const auto job = JobFileReader::Open(JobFilePath(installFolder));
     if (!job) return Refuse(MessageKey::PathLost);
@@ -306,6 +294,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (!copied) return FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
     ReportPassedOver();
+    // Everything else is on the disk; the entries passed over are named in
+    // the run's last message, which takes the place of "Copy complete!".
+    const RefusedEntries& refused = m_engine.Refused();
+    if (!refused.Empty()) {
+        m_run.endCaption = kRefusedCaption;
+        m_run.endText = refused.Text();
+    }
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
@@ -315,7 +310,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = RunOutcome::Complete;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -324,6 +319,7 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
     for (int i = 1; i <= header.count; ++i) {
         const auto item = ReadJobItem(job, offset, i);
         if (!item) return 0;
+        m_run.SetCurrentItem(item->path);
         if (m_run.notifyPending.load(kAcquire) == 1)
             m_session.PollDevice(CHIP_0402_5627, m_run.notifyDrive.load(kAcquire),
                                  NOTIFY_RUN_STARTED);
@@ -388,7 +384,7 @@ void BackupRun::ReportPassedOver() {
 }
 
 void BackupRun::ReportDoneWithoutProgressThread() {
-    ShowMessage(MessageKey::CopyOver);
+    ShowRunEnd(m_session);
     m_run.pollWarmupTicks.store(2, kRelease);
     m_host.EnableControls(true);
     m_run.runInProgress.store(0, kRelease);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/job/JobChoice.h"
+#include "core/job/LastBackupText.h"
 #include "core/job/SystemDiskPermission.h"
 #include "core/job/UnreadableSerial.h"
 #include "gui/app/CBackupDlg.h"
@@ -52,11 +53,13 @@ void CBackupDlg::SelectStyle(BackupStyle style) {
 void CBackupDlg::OnCopyRadio() {
     m_syncRadio->setChecked(false);
     m_copyRadio->setChecked(true);
+    ShowSavedJobLine();
 }
 
 void CBackupDlg::OnSyncRadio() {
     m_syncRadio->setChecked(true);
     m_copyRadio->setChecked(false);
+    ShowSavedJobLine();
 }
 
 void CBackupDlg::OnSelChangedSource() {
@@ -226,14 +229,21 @@ void CBackupDlg::OnSaveJob() {
         ShowMessage(MessageKey::NoDestDir,
                     QStringLiteral(" \"%1\"").arg(QString::fromStdString(target)));
     m_session.run.verifyVolume.store(0, std::memory_order_release);
+    const SavedJobRead before = ReadSavedJob(jobPath);
     // Only `pressvault-cli job write --allow-system-disk` lets a job back up
     // onto the system disk, and only the job it wrote.
     (void)WithdrawSystemDisk(m_session.texts.InstallFolder());
     const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
+    ShowSavedJob();
     if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;
     if (result == WriteJobResult::Written) {
-        ShowSavedJob(sources.size(), target);
+        // Another job saved before is never replaced without a word.
+        const SavedJob now{target, sources};
+        if (before.status == SavedJobStatus::Read && !(before.job == now))
+            MessageBoxes::Show(this, QStringLiteral("Job Replaced"),
+                               QString::fromStdString(ReplacedJobText(before.job, now)),
+                               MessageIcon::Information);
         // Said now rather than found out at the second press.
         if (const auto notice = UnreadableSerialNotice(m_machine->Drives(), target))
             MessageBoxes::Show(this, QString::fromUtf8(kUnreadableSerialCaption),
@@ -252,7 +262,6 @@ void CBackupDlg::OnClearSelection() {
     m_sourceCaption->SetTextWithTip(QString());
     selectedSourcePath.clear();
     hideTopChecksOnExpand = true;
-    ShowLastBackup();
 }
 
 }  // namespace pv::app

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "platform/Paths.h"
+#include "platform/linux/DiskProbe.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/TemporaryFile.h"
 #include "platform/linux/TreeMeasurer.h"
@@ -42,6 +42,7 @@ FileEntry EntryOf(std::string name, const struct stat& st) {
     entry.mtime = copy::TimeOf(st);
     entry.device = static_cast<uint64_t>(st.st_dev);
     entry.inode = static_cast<uint64_t>(st.st_ino);
+    entry.mode = static_cast<uint32_t>(st.st_mode & copy::kKeptModeBits);
     return entry;
 }
 
@@ -207,7 +208,9 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
     if (fd < 0) return false;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
     if (!dir) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return false;
     }
     errno = 0;
@@ -294,6 +297,15 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
     options.replaced = replaced;
+    if (InTarget(dst)) {
+        options.timeRange = m_targetTimes;
+        options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
+        options.roomAtStart = m_targetRoom;
+        options.largestFile = m_largestInTarget;
+    } else if (dst.anchor == &m_source)
+        options.roomAtStart = m_sourceRoom;
+    else
+        options.roomAtStart = copy::RoomOn(dst.dir);
     if (InTarget(dst)) options.destDev = m_target.RootStat().st_dev;
     struct stat passOver;
     if (m_target)
@@ -303,14 +315,24 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     options.passOverDev = passOver.st_dev;
     options.passOverIno = passOver.st_ino;
 
+    const std::size_t refusedBefore = stats.refused.size();
     copy::FileCopier copier(keepGoing, stats, options);
-    if (copier.CopyEntry(src.dir, src.name, dst.dir)) return true;
-    if (const auto& error = copier.FailedError()) {
-        std::string folder, name;
-        SplitPath(source, folder, name);
+    const bool copied = copier.CopyEntry(src.dir, src.name, dst.dir);
+    // The copier names entries from the one copied down; the engine is told
+    // their full paths.
+    std::string folder, name;
+    SplitPath(source, folder, name);
+    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i) {
+        RefusedEntry& entry = stats.refused[i];
+        entry.path = paths::Join(folder, entry.path);
+        if (entry.refusal == Refusal::TooLarge && InTarget(dst) &&
+            (!m_largestInTarget || entry.largest < *m_largestInTarget))
+            m_largestInTarget = entry.largest;
+    }
+    if (copied) return true;
+    if (const auto& error = copier.FailedError())
         m_lastFailure =
             CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
-    }
     return false;
 }
 
@@ -334,6 +356,14 @@ void LinuxFileSystem::SweepOnce(int folder) {
     for (const std::string& name : names) copy::RemoveIfAbandoned(fd, name, true);
 }
 
+std::optional<std::string> LinuxFileSystem::LinkTarget(const std::string& path) {
+    Place place;
+    std::string target;
+    if (!Locate(path, place) || !copy::ReadLink(place.dir, place.name, 0, target))
+        return std::nullopt;
+    return target;
+}
+
 bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std::string& dest) {
     Place src;
     if (!OpenFolder(source, src)) return false;
@@ -342,14 +372,23 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
     struct stat st;
     if (fstat(src.dir, &st) != 0) return false;
     Place dst;
-    if (!OpenFolder(dest, dst)) return false;
+    struct stat now;
+    if (!OpenFolder(dest, dst) || fstat(dst.dir, &now) != 0) return false;
+    // Only what differs is written: setting a folder's attributes writes
+    // its inode on the backup disk even when nothing changes.
+    const mode_t mode = st.st_mode & copy::kKeptModeBits;
+    const bool modeKept = (now.st_mode & copy::kKeptModeBits) == mode;
+    // The source's times as the backup disk can hold them.
+    struct timespec times[2];
+    copy::TimesWithin(st, InTarget(dst) ? m_targetTimes : TimeRange{}, times);
+    const bool timeKept =
+        now.st_mtim.tv_sec == times[1].tv_sec && now.st_mtim.tv_nsec == times[1].tv_nsec;
     // The folder is open for its path only (it need not be readable), and
     // is reached through that descriptor, never through its path again.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dst.dir);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    const bool moded = chmod(self, st.st_mode & copy::kKeptModeBits) == 0;
-    return utimensat(AT_FDCWD, self, times, 0) == 0 && moded;
+    const bool moded = modeKept || chmod(self, mode) == 0;
+    return (timeKept || utimensat(AT_FDCWD, self, times, 0) == 0) && moded;
 }
 
 void LinuxFileSystem::CloseFolders() {
@@ -357,6 +396,9 @@ void LinuxFileSystem::CloseFolders() {
     m_target = FolderAnchor();
     m_source = FolderAnchor();
     m_swept.clear();
+    m_probed.reset();
+    m_targetTimes = {};
+    m_largestInTarget.reset();
 }
 
 TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
@@ -377,12 +419,14 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
     }
     m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
     m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+    m_sourceRoom = m_source ? copy::RoomOn(m_source.Root()) : std::nullopt;
 }
 
 bool LinuxFileSystem::TargetStillThere() {
@@ -419,20 +463,32 @@ bool LinuxFileSystem::Flush(const std::string& path) {
 
 std::optional<uint64_t> LinuxFileSystem::FreeSpace(const std::string& path) {
     const Fd fd = OpenForQuery(path);
-    struct statvfs fs {};
-    if (!fd || fstatvfs(fd.Get(), &fs) != 0) return std::nullopt;
-    // What an ordinary user may still write; the blocks kept for root are
-    // not the backup's.
-    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    return fd ? copy::RoomOn(fd.Get()) : std::nullopt;
 }
 
 bool LinuxFileSystem::SetLastWriteTime(const std::string& path, FileTime mtime) {
+    // Both times: exfat-fuse and fusefat take a time whose access time is
+    // left out (UTIME_OMIT) for "now".
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(mtime.seconds);
     times[1].tv_nsec = mtime.nanoseconds;
+    times[0] = times[1];
     return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+DiskTraits LinuxFileSystem::ProbeDisk(const std::string& folder) {
+    Place place;
+    struct stat st;
+    if (!OpenFolder(folder, place) || fstat(place.dir, &st) != 0) return {};
+    Own(place.owned, place.dir);
+    m_probed = ProbedDisk{st.st_dev, ProbeDiskIn(place.dir)};
+    return m_probed->traits;
+}
+
+const DiskTraits& LinuxFileSystem::TargetTraits() const {
+    static const DiskTraits kUnknown;
+    return m_target && m_probed && m_probed->device == m_target.RootStat().st_dev ? m_probed->traits
+                                                                                  : kUnknown;
 }
 
 std::unique_ptr<IFileSystem> CreateLinuxFileSystem() { return std::make_unique<LinuxFileSystem>(); }

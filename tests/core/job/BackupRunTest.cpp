@@ -16,7 +16,9 @@
 #include "core/job/MarkerFile.h"
 #include "core/job/SystemDiskPermission.h"
 #include "platform/linux/RegularFileReader.h"
+#include "support/CarriedDisk.h"
 #include "support/CoarseTimesFileSystem.h"
+#include "support/DosDatesFileSystem.h"
 #include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
@@ -715,7 +717,7 @@ void FillDisk(const std::string& path) {
 
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
-enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
+enum class Fault { ReadOnlyDestination, FullDestination };
 
 class RunFaults : public BackupRunTest, public ::testing::WithParamInterface<Fault> {};
 
@@ -742,7 +744,6 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     SaveJob("e/FB", {"c/Docs"});
     for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs", "/inst"})
         chmod((temp.Path() + folder).c_str(), 0777);
-    if (GetParam() == Fault::UnreadableSource) chmod(At("c/Docs/b.txt").c_str(), 0);
     if (GetParam() == Fault::ReadOnlyDestination) chmod(At("e/FB/Docs").c_str(), 0555);
 
     bool succeeded;
@@ -764,12 +765,9 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
-                         ::testing::Values(Fault::UnreadableSource, Fault::ReadOnlyDestination,
-                                           Fault::FullDestination),
+                         ::testing::Values(Fault::ReadOnlyDestination, Fault::FullDestination),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Fault::UnreadableSource:
-                                     return "UnreadableSource";
                                  case Fault::ReadOnlyDestination:
                                      return "ReadOnlyDestination";
                                  case Fault::FullDestination:
@@ -820,6 +818,60 @@ TEST_F(BackupRunTest, WriteBackErrorSeenFirstByAnotherProgramFailsTheRun) {
     }
     umount2(At("t").c_str(), MNT_DETACH);
 }
+
+// A file and a folder that the user who runs the backup cannot read: the run
+// copies everything else, names the two in its last message in place of
+// "Copy complete!" and ends incomplete. The folder gets no empty backup
+// folder that would pass for its backup, and nothing is restored into it.
+class UnreadableEntries : public BackupRunTest,
+                          public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(UnreadableEntries, ArePassedOverAndNamedAndTheRunIsIncomplete) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
+                        {"c/Docs/secret.txt", "s"},
+                        {"c/Docs/Private/p.txt", "p"},
+                        {"c/Docs/z/z.txt", "z"}});
+    SaveJob("e/FB", {"c/Docs"});
+    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+        chmod((temp.Path() + folder).c_str(), 0777);
+    chmod(At("c/Docs/secret.txt").c_str(), 0);
+    chmod(At("c/Docs/Private").c_str(), 0);
+    host.SelectStyle(GetParam());
+
+    bool succeeded;
+    {
+        ScopedUnprivileged user;
+        succeeded = Run();
+    }
+    chmod(At("c/Docs/Private").c_str(), 0755);
+
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/z/z.txt")), "z");
+    EXPECT_FALSE(Exists(At("e/FB/Docs/secret.txt")));
+    EXPECT_FALSE(Exists(At("e/FB/Docs/Private")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Entries Passed Over");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    const std::string& text = messages[0].text;
+    EXPECT_TRUE(text.starts_with("2 entries were passed over; everything else was copied:\n"))
+        << text;
+    for (const char* entry : {"c/Docs/secret.txt", "c/Docs/Private"})
+        EXPECT_NE(text.find("\n" + At(entry) + ": it cannot be read: Permission denied"),
+                  std::string::npos)
+            << text;
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+    EXPECT_TRUE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, UnreadableEntries,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
+                         });
 
 // Of three items, one is on a drive that is not mounted and one below a
 // folder that is gone: the run synchronizes the third, says once which two it
@@ -898,6 +950,70 @@ INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACoarseDisk,
                              return info.param == 2'000'000'000 ? "TwoSecondsOfFat"
                                                                 : "TenMillisecondsOfExfat";
                          });
+
+// A disk that keeps the dates of FAT (exFAT through exfat-fuse, as the
+// double does it): files of 1970 and of 2150 are backed up as the disk can
+// hold them, and once it was unplugged no Synchronize copies them again or
+// moves their times (before, the backup of 1980 was copied back over the
+// file of 1970, and the file of 2150 was copied on every run).
+TEST_F(RepeatRuns, FarTimesOnADiskOfFatDatesAreNotCopiedAgain) {
+    constexpr FileTime k1970{864'000, 0};
+    constexpr FileTime k2150{5'680'281'600, 0};
+    Plant(temp.Path(), {{"c/Docs/old.txt", "o"}, {"c/Docs/future.txt", "f"}});
+    SetMtime(At("c/Docs/old.txt"), k1970);
+    SetMtime(At("c/Docs/future.txt"), k2150);
+    SaveJob("e/FB", {"c/Docs"});
+    DosDatesFileSystem disk(machine.realFiles, At("e"));
+    machine.files = &disk;
+    host.SelectStyle(BackupStyle::Sync);
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(session.run.filesCopied, 2u);
+    disk.Remount();
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 0u) << run;
+    }
+    EXPECT_EQ(MtimeOf(At("c/Docs/old.txt")), k1970);
+    EXPECT_EQ(MtimeOf(At("c/Docs/future.txt")), k2150);
+}
+
+// The disks people carry, unplugged between runs (mounted again, so that
+// what the disk holds is read from it): times with fractions, of 1970 and of
+// 2150 are kept as the disk can hold them, and no repeat run copies anything
+// or moves the time of a source file.
+class RepeatRunsOnACarriedDisk : public RepeatRuns,
+                                 public ::testing::WithParamInterface<CarriedDiskKind> {};
+
+TEST_P(RepeatRunsOnACarriedDisk, CopyNothingAndMoveNoTime) {
+    CarriedDisk disk(At("e"), GetParam());
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    constexpr int64_t k1970 = 864'000'000'000'000;  // 1970-01-11
+    constexpr FileTime k2150{5'680'281'600, 0};
+    PlantSources();
+    Plant(temp.Path(), {{"c/Docs/old.txt", "o"}, {"c/Docs/future.txt", "f"}});
+    SetMtimeNs(At("c/Docs/old.txt"), k1970);
+    SetMtime(At("c/Docs/future.txt"), k2150);
+
+    host.SelectStyle(BackupStyle::Copy);
+    ASSERT_TRUE(Run()) << (host.Messages().empty() ? "" : host.Messages().back().text);
+    EXPECT_EQ(session.run.filesCopied, 4u);
+    for (BackupStyle style : {BackupStyle::Sync, BackupStyle::Sync, BackupStyle::Copy}) {
+        ASSERT_TRUE(disk.Remount());
+        host.SelectStyle(style);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 0u)
+            << (style == BackupStyle::Copy ? "Copy" : "Synchronize");
+    }
+    EXPECT_EQ(MtimeNs(At("c/Docs/a.txt")), kFine);
+    EXPECT_EQ(MtimeNs(At("c/Docs/sub/b.txt")), kFine + 7);
+    EXPECT_EQ(MtimeNs(At("c/Docs/old.txt")), k1970);
+    EXPECT_EQ(MtimeOf(At("c/Docs/future.txt")), k2150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACarriedDisk,
+                         ::testing::Values(kExfat, kNtfs, kFat32),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RepeatRuns, CopyNothingOnExt4WithSmallInodes) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
