@@ -51,10 +51,12 @@ QAction* CBackupDlg::AddSetting(const char* name, const char* text, bool on,
 void CBackupDlg::CreateAfterRunCommands() {
     if (m_options.settingsPath)
         m_settings = UserSettings::Load(*CreateRegularFileReader(), *m_options.settingsPath);
-    m_backUpNowAction = AddCommand("backUpNowAction", "Back up &now", QKeySequence(Qt::CTRL | Qt::Key_B));
-    m_openFolderAction =
-        AddCommand("openBackupFolderAction", "Open backup &folder", QKeySequence(Qt::CTRL | Qt::Key_O));
-    m_ejectAction = AddCommand("ejectDiskAction", "&Eject disk", QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_backUpNowAction =
+        AddCommand("backUpNowAction", "Back up &now", QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_openFolderAction = AddCommand("openBackupFolderAction", "Open backup &folder",
+                                    QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_ejectAction =
+        AddCommand("ejectDiskAction", "&Eject disk", QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(m_backUpNowAction, &QAction::triggered, this, &CBackupDlg::OnBackUpNow);
     connect(m_openFolderAction, &QAction::triggered, this, [this] { OnOpenBackupFolder(); });
     connect(m_ejectAction, &QAction::triggered, this, [this] { OnEjectDisk(); });
@@ -89,8 +91,7 @@ void CBackupDlg::OnBackUpNow() {
     }
     // The drive the job names, as the enclosure holding it would have
     // pressed; the run makes every check itself, the job file's first.
-    const auto drive =
-        paths::DriveOf(JobTarget().toStdString(), m_machine->Drives().Drives());
+    const auto drive = paths::DriveOf(JobTarget().toStdString(), m_machine->Drives().Drives());
     m_devices.Poller().StartRunNow(drive ? drive->index : -1);
 }
 
@@ -111,7 +112,12 @@ void CBackupDlg::OnOpenBackupFolder(const QString& folder) {
                            MessageIcon::Exclamation);
         return;
     }
-    FileManager::ShowFolder(target, this);
+    FileManager::ShowFolder(target, this, [this, caption](const QString& path, const QString& why) {
+        MessageBoxes::Show(
+            this, caption,
+            QStringLiteral("The backup folder \"%1\" cannot be opened: %2.").arg(path, why),
+            MessageIcon::Exclamation);
+    });
 }
 
 void CBackupDlg::OnEjectDisk(const QString& folder) {

@@ -50,8 +50,8 @@ void RunNotifier::Notify(const RunNotice& notice, const QString& target) {
         actions << kEjectAction << QStringLiteral("Eject disk");
     QVariantMap hints;
     hints[QStringLiteral("desktop-entry")] = QStringLiteral("pressvault");
-    hints[QStringLiteral("category")] = notice.offerEject ? QStringLiteral("transfer.complete")
-                                                          : QStringLiteral("transfer.error");
+    hints[QStringLiteral("category")] =
+        notice.offerEject ? QStringLiteral("transfer.complete") : QStringLiteral("transfer.error");
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Pressvault") << m_lastId << QStringLiteral("pressvault")

@@ -14,24 +14,32 @@ constexpr int kFileManagerTimeoutMs = 5000;
 
 }  // namespace
 
-bool FileManager::ShowProperties(const QString& path, QObject* context) {
-    return Ask("ShowItemProperties", path, context);
+bool FileManager::ShowProperties(const QString& path, QObject* context, Unavailable unavailable) {
+    return Ask("ShowItemProperties", path, context, std::move(unavailable));
 }
 
-bool FileManager::ShowFolder(const QString& path, QObject* context) {
-    return Ask("ShowFolders", path, context);
+bool FileManager::ShowFolder(const QString& path, QObject* context, Unavailable unavailable) {
+    return Ask("ShowFolders", path, context, std::move(unavailable));
 }
 
-bool FileManager::OpenWithDesktop(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool FileManager::OpenWithDesktop(const QString& path, const QString& noFileManager,
+                                  const Unavailable& unavailable) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
+    unavailable(path, noFileManager + QStringLiteral(", and no program is set up to open folders"));
+    return false;
 }
 
-// True once asked; false when nothing answers on the session bus and the
-// desktop's handler cannot open the folder either.
-bool FileManager::Ask(const char* method, const QString& path, QObject* context) {
+// True once asked; false without a path, or when nothing answers on the
+// session bus and the desktop's handler cannot open the folder either.
+bool FileManager::Ask(const char* method, const QString& path, QObject* context,
+                      Unavailable unavailable) {
     if (path.isEmpty()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return OpenWithDesktop(path);
+    if (!bus.isConnected())
+        return OpenWithDesktop(path,
+                               QStringLiteral("the desktop has no session bus to reach a file "
+                                              "manager through"),
+                               unavailable);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
@@ -41,8 +49,13 @@ bool FileManager::Ask(const char* method, const QString& path, QObject* context)
     auto* watcher =
         new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [path](QDBusPendingCallWatcher* done) {
-                         if (done->isError()) OpenWithDesktop(path);
+                     [path, unavailable = std::move(unavailable)](QDBusPendingCallWatcher* done) {
+                         if (done->isError())
+                             OpenWithDesktop(
+                                 path,
+                                 QStringLiteral("no file manager answers on the desktop (%1)")
+                                     .arg(done->error().message()),
+                                 unavailable);
                          done->deleteLater();
                      });
     return true;

@@ -57,10 +57,12 @@ bool CTreeFileCtrl::BeginRename(QTreeWidgetItem* item) {
 }
 
 // The desktop's file manager shows the properties of the item's file, folder
-// or drive.
+// or drive; where nothing can, the tree says why.
 bool CTreeFileCtrl::ShowProperties(QTreeWidgetItem* item) {
     if (!m_bPropertiesEnabled || !item) return false;
-    return FileManager::ShowProperties(ItemToPath(item), this);
+    return FileManager::ShowProperties(
+        ItemToPath(item), this,
+        [this](const QString& path, const QString& why) { emit PropertiesUnavailable(path, why); });
 }
 
 void CTreeFileCtrl::OnBackspaceKey() {}

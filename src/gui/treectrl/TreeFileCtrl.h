@@ -167,6 +167,11 @@ class CTreeFileCtrl : public QTreeWidget {
     // nothing for the default colours.
     std::optional<QColor> ItemTextColour(QTreeWidgetItem* item, bool selected) const;
 
+  signals:
+    // Neither a file manager nor a program that opens folders could show the
+    // item's properties; why says what is missing, for the window to tell.
+    void PropertiesUnavailable(const QString& path, const QString& why);
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
