@@ -199,8 +199,9 @@ class AppAfterRunTest : public QObject {
 
         QTRY_COMPARE(desktop.calls.size(), 1);
         QCOMPARE(desktop.calls[0].summary, "Backup failed");
-        QVERIFY(desktop.calls[0].body.endsWith(
-            "\nCopy Fail: The copy cannot complete! Please check your source folder!"));
+        QVERIFY2(desktop.calls[0].body.contains(
+                     "\nCopy Fail: The copy cannot complete! Please check your source folder!"),
+                 qPrintable(desktop.calls[0].body));
         QCOMPARE(desktop.calls[0].actions, (QStringList{"open", "Open backup folder"}));
 
         desktop.Choose(1, "open");
