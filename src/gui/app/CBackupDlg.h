@@ -158,7 +158,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     bool HasNotificationArea() const { return m_notificationArea; }
     bool TimerActive(TimerId id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
-    QMenu* TrayMenu() const { return m_trayMenu; }
+    QMenu* TrayMenu() const { return m_trayMenu.get(); }
     void SetReselectAfterChange(bool on);
     bool Ended() const { return m_ended; }
     QString SelectedSourcePath() const { return selectedSourcePath; }
@@ -250,7 +250,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QSocketNotifier* m_deviceNotifier = nullptr;
 
     QSystemTrayIcon* m_tray = nullptr;
-    QMenu* m_trayMenu = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
     bool m_trayIconShown = false;
     bool m_notificationArea = true;
     bool m_minimiseWhenExposed = false;

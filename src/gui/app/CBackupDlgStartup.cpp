@@ -69,6 +69,8 @@ CBackupDlg::~CBackupDlg() {
     m_session.run.NotifyChange();
     JoinWorkers(m_session);
     if (m_trayIconShown) m_tray->hide();
+    // The menu goes with this window's members, before the icon that shows it.
+    m_tray->setContextMenu(nullptr);
     // The trees go with the widget base, after this window's members; what
     // they signal while they empty themselves must not reach the handlers.
     m_sourceTree->disconnect(this);
