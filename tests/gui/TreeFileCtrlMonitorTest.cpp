@@ -82,6 +82,39 @@ class TreeFileCtrlMonitorTest : public QObject {
         QCOMPARE(tree.Monitors().size(), size_t(1));  // refills start no watcher
     }
 
+    // The refill opens the way to the check marks and the selection again;
+    // what the user had closed, the drive itself included, stays closed.
+    void refillKeepsClosedFoldersClosed_data() {
+        QTest::addColumn<bool>("driveClosed");
+        QTest::newRow("folders closed") << false;
+        QTest::newRow("folders and the drive closed") << true;
+    }
+    void refillKeepsClosedFoldersClosed() {
+        QFETCH(bool, driveClosed);
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"A/B/Deep", "X/Y", "Open/Inner"});
+        CTreeFileCtrl tree;
+        tree.SetHasCheckBoxes(true);
+        fixture.Attach(tree, {3});
+        tree.m_bPreserveChecks = true;
+        tree.m_bReselectAfterChange = true;
+        QVERIFY(tree.SetItemCheck(tree.SetSelectedPath(c + "A/B", false), true));
+        QVERIFY(tree.SetSelectedPath(c + "Open", true));
+        QVERIFY(tree.SetSelectedPath(c + "X/Y", false));
+        tree.collapseItem(tree.PathToItem(c + "A"));
+        tree.collapseItem(tree.PathToItem(c + "X"));
+        if (driveClosed) tree.collapseItem(tree.PathToItem(c));
+
+        TreeFixture::MakeDirs(c, {"New"});
+        QTRY_VERIFY(tree.PathToItem(c + "New"));
+        QCOMPARE(tree.PathToItem(c)->isExpanded(), !driveClosed);
+        QVERIFY(!tree.PathToItem(c + "A")->isExpanded());
+        QVERIFY(!tree.PathToItem(c + "X")->isExpanded());
+        QVERIFY(tree.GetItemCheck(tree.PathToItem(c + "A/B")));
+        QCOMPARE(tree.GetSelectedPath(), c + "X/Y");
+    }
+
     void fileNamesCountToo() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");

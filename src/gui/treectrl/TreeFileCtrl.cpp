@@ -128,10 +128,14 @@ bool CTreeFileCtrl::IsFile(const QString& path) const {
     return attributes && !(*attributes & kAttributeDirectory);
 }
 
+bool CTreeFileCtrl::IsFileItem(QTreeWidgetItem* item) const { return IsFile(ItemToPath(item)); }
+
 bool CTreeFileCtrl::IsFolder(const QString& path) const {
     const auto attributes = Folders().ReadAttributes(path.toStdString());
     return attributes && (*attributes & kAttributeDirectory);
 }
+
+bool CTreeFileCtrl::IsFolderItem(QTreeWidgetItem* item) const { return IsFolder(ItemToPath(item)); }
 
 bool CTreeFileCtrl::IsDrive(const QString& path) const {
     return paths::HasRootForm(path.toStdString());

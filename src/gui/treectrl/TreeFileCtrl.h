@@ -75,7 +75,9 @@ class CTreeFileCtrl : public QTreeWidget {
     [[nodiscard]] virtual QString ItemToPath(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual QTreeWidgetItem* PathToItem(const QString& path) const;
     [[nodiscard]] virtual bool IsFile(const QString& path) const;
+    [[nodiscard]] virtual bool IsFileItem(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual bool IsFolder(const QString& path) const;
+    [[nodiscard]] virtual bool IsFolderItem(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual bool IsDrive(const QString& path) const;
     [[nodiscard]] virtual bool IsDriveItem(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual bool IsCompressed(const QString& path) const;
@@ -186,6 +188,10 @@ class CTreeFileCtrl : public QTreeWidget {
     bool IsOtherDriveRoot(const std::string& folder) const;
     // The listed folder at path holds another drive or another filesystem.
     bool IsOtherFilesystem(const FolderEntry& entry, const std::string& path) const;
+    // Whether an entry of folder is listed as a folder item.
+    bool ListsAsFolder(const FolderEntry& entry, const std::string& folder) const;
+    // The folders below and at item that were opened once and are closed now.
+    QStringList ClosedFolders(QTreeWidgetItem* item) const;
     bool MatchesFileMask(std::string_view name) const;
     QTreeWidgetItem* FindDriveChild(QTreeWidgetItem* parent, const QString& path) const;
     QTreeWidgetItem* DriveItemOf(QTreeWidgetItem* item) const;

@@ -160,6 +160,9 @@ int CTreeFileCtrl::OnChange(int index) {
         SetHasChildren(item, PathHasChildren(root));
         return 0;
     }
+    // Opening the way to the check marks and the selection again must not
+    // open what the user closed.
+    const QStringList closed = ClosedFolders(item);
     if (item) {
         if (m_bPreserveChecks) {
             const QStringList checked = CollectCheckedPaths(item->child(0));
@@ -171,9 +174,25 @@ int CTreeFileCtrl::OnChange(int index) {
     }
     if (m_bReselectAfterChange && !rememberedPath.isEmpty())
         SetSelectedPath(rememberedPath, rememberedExpanded);
+    for (const QString& path : closed)
+        if (QTreeWidgetItem* folder = PathToItem(path); folder && folder->isExpanded())
+            collapseItem(folder);
     // The refill dropped folders that are no longer shown.
     if ((item = PathToItem(root))) WatchShownFolders(item);
     return 0;
+}
+
+QStringList CTreeFileCtrl::ClosedFolders(QTreeWidgetItem* item) const {
+    QStringList closed;
+    std::vector<QTreeWidgetItem*> pending;
+    if (item) pending.push_back(item);
+    while (!pending.empty()) {
+        QTreeWidgetItem* at = pending.back();
+        pending.pop_back();
+        if (WasExpandedOnce(at) && !at->isExpanded()) closed << ItemToPath(at);
+        for (int i = 0, n = at->childCount(); i < n; ++i) pending.push_back(at->child(i));
+    }
+    return closed;
 }
 
 QStringList CTreeFileCtrl::CollectCheckedPaths(QTreeWidgetItem* first) const {
