@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <map>
@@ -193,12 +194,14 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ApplyControlTexts();
     void HandTextsToDialogs();
     void ConnectHandlers();
+    void WatchSourceTreeChanges();
     void WatchDeviceChanges();
     void ReadDeviceChanges();
     void EndDialog();
 
     // commands
-    void CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit);
+    // previous: the store of the last rebuild.
+    void CollectCheckedItems(QTreeWidgetItem* first, const QSet<QString>& previous);
     enum class CheckBoxMode { Remove, Restore };
     void SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode);
     void AddToSelectionStore(const QString& path);
@@ -243,6 +246,10 @@ class CBackupDlg : public QDialog, public IStyleSelector {
 
     std::vector<QString> m_selectionStore;
     int m_refusedChecks = 0;  // over-limit items of the rebuild in progress
+    // The source tree changed since the store was last rebuilt: items came or
+    // went, or a check box changed other than by the rebuild itself.
+    bool m_selectionStale = true;
+    bool m_rebuildingStore = false;
     QTimer m_selectionTimer;
     QTimer m_pollTimer;
     QTimer m_deviceWatchTimer;
