@@ -37,6 +37,13 @@ class LoopVolume {
 
     bool Mounted() const { return m_mounted; }
 
+    // Unmounts the volume and mounts it again at once, at the same place.
+    bool Remount() {
+        if (!m_mounted || umount2(m_mountPoint.c_str(), 0) != 0) return false;
+        m_mounted = mount(m_device.c_str(), m_mountPoint.c_str(), "ext4", 0, nullptr) == 0;
+        return m_mounted;
+    }
+
   private:
     static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
     static std::string FirstLine(const std::string& path) {

@@ -77,11 +77,16 @@ bool CTreeFileCtrl::FillOrDrop(QTreeWidgetItem* item) {
         return true;
     }
     // The folder was removed outside the program.
+    DeleteFolderItem(item);
+    return false;
+}
+
+void CTreeFileCtrl::DeleteFolderItem(QTreeWidgetItem* item) {
+    if (!item) return;
     QTreeWidgetItem* parent = item->parent();
     UnwatchBelow(item, true);
     delete item;
     if (parent && parent->childCount() == 0) SetHasChildren(parent, 0);
-    return false;
 }
 
 void CTreeFileCtrl::AddDrives(QTreeWidgetItem* parent, bool redrawOff) {
