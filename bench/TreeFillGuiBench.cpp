@@ -190,14 +190,17 @@ int main(int argc, char** argv) {
     pv::sim::SimControl control(machineRoot + "machine");
     pv::sim::InitOptions init;
     init.systemRoot = home;
+    const auto removeFolders = [&] {
+        std::error_code ec;
+        for (const std::string& folder : {wide, deep, home, machineRoot})
+            std::filesystem::remove_all(folder, ec);
+    };
     std::string error;
-    if (!control.Init(init)) {
-        std::fprintf(stderr, "sim init: %s\n", control.LastError().c_str());
-        return 1;
-    }
-    auto machine = pv::sim::OpenSimMachine(control.Dir(), error);
+    auto machine = control.Init(init) ? pv::sim::OpenSimMachine(control.Dir(), error) : nullptr;
     if (!machine) {
-        std::fprintf(stderr, "sim open: %s\n", error.c_str());
+        std::fprintf(stderr, "the simulated machine cannot be made: %s%s\n",
+                     control.LastError().c_str(), error.c_str());
+        removeFolders();
         return 1;
     }
     qputenv("PRESSVAULT_MESSAGE_LOG", QByteArray::fromStdString(machineRoot + "messages.log"));
@@ -239,10 +242,6 @@ int main(int argc, char** argv) {
     Report("selection store rebuild vs one walk over the tree's items", storeMs, walkMs, "walk");
     Report("timer 4 tick with nothing changed vs one walk over the items", tickMs, walkMs, "walk");
 
-    std::error_code ec;
-    std::filesystem::remove_all(wide, ec);
-    std::filesystem::remove_all(deep, ec);
-    std::filesystem::remove_all(home, ec);
-    std::filesystem::remove_all(machineRoot, ec);
+    removeFolders();
     return 0;
 }
