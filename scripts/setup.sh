@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libblkid-dev libsystemd-dev
   xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon python3-dbusmock rsync fdisk util-linux e2fsprogs dosfstools
   clang clang-format
+  libglib2.0-bin udisks2
 )
 
 missing=()

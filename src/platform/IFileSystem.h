@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DiskTraits.h"
 #include "platform/FileTime.h"
 
 namespace pv {
@@ -21,6 +22,9 @@ struct FileEntry {
     // when the copy layer cannot tell.
     uint64_t device = 0;
     uint64_t inode = 0;
+    // The mode bits a copy keeps (no set-id bits); 0 when the copy layer
+    // cannot tell.
+    uint32_t mode = 0;
 };
 
 // Two entries name one file; false when the copy layer could not tell.
@@ -38,11 +42,33 @@ struct TreeSize {
 // Asked between files of a long copy; false stops it (the enclosure went away).
 using KeepGoing = std::function<bool()>;
 
+// Why one entry could not be copied because of the entry itself, not of the
+// disk as a whole: the copy passes over it and goes on with the rest.
+enum class Refusal {
+    Name,        // the disk it goes to cannot hold its name
+    Link,        // the disk it goes to cannot hold links
+    TooLarge,    // it is larger than the largest file that disk holds
+    NoRoom,      // on its own it is larger than the room left on that disk
+    Unreadable,  // it cannot be read (no permission, a bad place on its disk)
+    Vanished,    // it went away, or was replaced, between its listing and its copy
+};
+
+// An entry a copy passed over: its path where it was copied from, why, and
+// the system's own words for it.
+struct RefusedEntry {
+    std::string path;
+    Refusal refusal = Refusal::Unreadable;
+    std::string reason;
+    // Too large: the size at which the disk took no more of it.
+    uint64_t largest = 0;
+};
+
 // What one copy wrote: files and links landed under their final names, and
-// their bytes.
+// their bytes; and the entries it passed over.
 struct CopyStats {
     uint64_t files = 0;
     uint64_t bytes = 0;
+    std::vector<RefusedEntry> refused;
 };
 
 // How the run's destination folder turned out when it was opened.
@@ -81,8 +107,9 @@ class IFileSystem {
     // The folder's entries, without "." and "..", without special files
     // (sockets, fifos, device nodes); in the destination folder's tree also
     // without the copy layer's temporaries, of which those an interrupted
-    // copy left are removed here. False when the folder cannot be listed. A
-    // folder path that is itself a symbolic link is not listed.
+    // copy left are removed here. False when the folder cannot be listed,
+    // with errno saying why. A folder path that is itself a symbolic link is
+    // not listed.
     virtual bool List(const std::string& folder, std::vector<FileEntry>& out) = 0;
 
     // Adds to size what List shows folder by folder below folder, leaving out
@@ -98,8 +125,11 @@ class IFileSystem {
     // Copies a file, link or folder into destFolder under its own name,
     // replacing same-named files and merging into an existing folder; a
     // missing destFolder is created; last-write times and modes are kept.
-    // Links are copied as links, special files are passed over. On failure
-    // whatever was there before stays and no temporary is left.
+    // Links are copied as links, special files are passed over. An entry
+    // that cannot be copied because of the entry itself (its name, its kind,
+    // its size, unreadable, gone) is passed over and named in the stats; the
+    // copy goes on and still succeeds. On failure whatever was there before
+    // stays and no temporary is left.
     virtual bool CopyInto(const std::string& source, const std::string& destFolder,
                           const KeepGoing& keepGoing) = 0;
 
@@ -123,8 +153,17 @@ class IFileSystem {
         return CopyInto(source, destFolder, keepGoing, stats);
     }
 
+    // What the symbolic link at path points to, as written in it; nothing
+    // when path is no link or cannot be read. Copy layers that cannot tell
+    // say nothing, and links are then always copied again.
+    virtual std::optional<std::string> LinkTarget(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
     // Gives the folder dest the mode (without set-id bits) and the times of
-    // the folder source, once dest's contents are in.
+    // the folder source, once dest's contents are in; what dest already has
+    // is not written again.
     virtual bool KeepFolderAttributes(const std::string& source, const std::string& dest) {
         (void)source;
         (void)dest;
@@ -152,10 +191,21 @@ class IFileSystem {
     // OpenTarget opened, on the same filesystem.
     [[nodiscard]] virtual bool TargetStillThere() { return true; }
 
-    // Why the last failed copy failed.
+    // Why the last failed copy failed; after OpenTarget said NotAFolder, the
+    // folder on the way that could not be made and why.
     [[nodiscard]] virtual std::optional<CopyFailure> LastFailure() const { return std::nullopt; }
 
-    // Flushes the filesystem that holds path to its disk.
+    // Where the link at path leads when it leads to a folder: that folder's
+    // full path, links on the way resolved. Nothing for a path that is no
+    // link or whose link leads elsewhere.
+    [[nodiscard]] virtual std::optional<std::string> FolderBehindLink(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
+    // Flushes the filesystem that holds path to its disk; false when a write
+    // to it failed since the run opened its destination there (LastFailure
+    // says why).
     virtual bool Flush(const std::string& path) = 0;
 
     // The bytes that files written now may still take on the filesystem that
@@ -166,9 +216,22 @@ class IFileSystem {
         return std::nullopt;
     }
 
+    // What the disk of folder can hold, found by trying in folder, which
+    // the run made for the purpose and removes afterwards; when folder lies
+    // in the destination folder, the copy layer goes by the answer there for
+    // the rest of the run. Copy layers that cannot tell give the defaults.
+    [[nodiscard]] virtual DiskTraits ProbeDisk(const std::string& folder) {
+        (void)folder;
+        return {};
+    }
+
+    // The times the destination's disk can hold: times set in the
+    // destination folder from now on are clamped to them.
+    virtual void KeepTimesWithin(const TimeRange& range) { (void)range; }
+
     // Sets the last-write time of a file or folder (of a link itself, never
-    // of what it points to); false when it cannot be set. Copy layers that
-    // set no times say false.
+    // of what it points to), and its access time with it; false when it
+    // cannot be set. Copy layers that set no times say false.
     virtual bool SetLastWriteTime(const std::string& path, FileTime mtime) {
         (void)path;
         (void)mtime;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/IDeviceChangeSource.h"
+#include "platform/IDiskEjector.h"
 #include "platform/IDriveSource.h"
 #include "platform/IFileSystem.h"
 #include "platform/IFolderBrowser.h"
@@ -25,6 +26,8 @@ class IMachine {
     virtual IFolderBrowser& Folders() = 0;
     virtual std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() = 0;
     virtual bool IsSimulated() const = 0;
+    // Safe removal of disks; nullptr where the machine has none.
+    virtual IDiskEjector* Ejector() { return nullptr; }
 };
 
 }  // namespace pv

@@ -16,6 +16,16 @@ std::string_view LastName(std::string_view path) {
 
 bool IsFullPath(std::string_view path) { return path.starts_with(kSeparator); }
 
+std::optional<std::string> UncleanName(std::string_view path) {
+    if (path.starts_with(kSeparator)) path.remove_prefix(1);
+    if (path.empty()) return std::nullopt;  // "/"
+    if (path.ends_with(kSeparator)) path.remove_suffix(1);
+    if (path.empty() || path.ends_with(kSeparator)) return std::string();
+    for (const std::string_view name : SplitNames(path))
+        if (name.empty() || name == "." || name == "..") return std::string(name);
+    return std::nullopt;
+}
+
 std::string WithoutTrailingSeparator(std::string_view path) {
     while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
     return std::string(path);
@@ -66,6 +76,14 @@ bool IsDirectlyBelowDriveRoot(std::string_view path, const DriveList& drives) {
     if (IsDriveRoot(path, drives)) return false;
     const std::string root = DriveRoot(path, drives);
     return !root.empty() && ParentFolder(path, drives) == root;
+}
+
+bool IsWithin(std::string_view path, std::string_view folder) {
+    const std::string inner = WithoutTrailingSeparator(path);
+    const std::string outer = WithoutTrailingSeparator(folder);
+    if (!inner.starts_with(outer)) return false;
+    if (outer == "/") return true;
+    return inner.size() == outer.size() || inner[outer.size()] == kSeparator;
 }
 
 bool HasRootForm(std::string_view path) { return !path.empty() && path.back() == kSeparator; }

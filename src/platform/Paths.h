@@ -24,6 +24,11 @@ std::string_view LastName(std::string_view path);
 // from whatever folder the program happens to run in.
 bool IsFullPath(std::string_view path);
 
+// The first name of a full path that a clean path never has: "." or "..",
+// or "" for an empty name between two separators ("//"). One trailing
+// separator (a drive root) is clean. Nothing when the path is clean.
+std::optional<std::string> UncleanName(std::string_view path);
+
 // A folder path without its trailing separator; "/" stays "/".
 std::string WithoutTrailingSeparator(std::string_view path);
 
@@ -47,6 +52,10 @@ bool IsDirectlyBelowDriveRoot(std::string_view path, const DriveList& drives);
 // True when every character of a drive root that prefixes path matches; used
 // where a drive root must be compared with another path's beginning.
 bool StartsWithRoot(std::string_view path, std::string_view root);
+
+// path is folder or lies below it, by whole names ("/a/bc" is not within
+// "/a/b"); a trailing '/' on either does not count.
+bool IsWithin(std::string_view path, std::string_view folder);
 
 // path has the form of a drive root: it ends in '/'. Folder paths never do,
 // so this needs no drive list (the folder tree's test for a drive item).

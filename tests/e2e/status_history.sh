@@ -80,7 +80,9 @@ expect lastComplete never
 
 case_name=refused_run
 "${CLI[@]}" job write --target "$DEST" "$T/c/Docs" >/dev/null || fail "job write"
-# Without --new-job and without a marker file the volume check refuses.
+# Without --new-job and without a marker file the volume check refuses (the
+# job written above recorded its disk in the marker file).
+rm "$INST/SerailNo.txt"
 "${CLI[@]}" run >/dev/null 2>&1 && fail "ran without a marker"
 status
 [ "$RC" = 1 ] || fail "exit $RC, want 1"

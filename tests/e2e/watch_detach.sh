@@ -12,6 +12,8 @@ for d in $(seq 1 100); do
     for f in $(seq 1 100); do echo "folder $d file $f" >"$WORK/c/data/d$d/f$f"; done
 done
 save_job "$WORK/c/data"
+# The job's disk as job write recorded it; a broken run changes nothing of it.
+cp "$INSTALL/SerailNo.txt" "$WORK/marker.saved"
 target_files() { find "$TARGET" -type f 2>/dev/null | wc -l; }
 # More files at the destination than before the press.
 copy_started() { [ "$(target_files)" -gt "$before" ]; }
@@ -30,7 +32,7 @@ copied=$(cd "$TARGET" && find . -type f | wc -l)
 echo "copied $copied files before the removal" >&2
 [ "$copied" -lt 10000 ] || fail "the run did not stop ($copied files copied)"
 [ ! -s "$LOG" ] || fail "messages after the removal: $(cat "$LOG")"
-[ ! -e "$INSTALL/SerailNo.txt" ] || fail "marker file written by a broken run"
+cmp -s "$INSTALL/SerailNo.txt" "$WORK/marker.saved" || fail "marker file written by a broken run"
 # Every file at the destination is a whole copy of its source; nothing else
 # is there.
 (cd "$TARGET" && find . -type f) | while read -r f; do

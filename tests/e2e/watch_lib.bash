@@ -46,7 +46,7 @@ make_machine() {
 }
 
 save_job() {
-    "$CLI" --install-folder "$INSTALL" job write --target "$TARGET" "$@" >/dev/null ||
+    "$CLI" --install-folder "$INSTALL" --simulate "$M" job write --target "$TARGET" "$@" >/dev/null ||
         { echo "job write failed" >&2; exit 1; }
 }
 

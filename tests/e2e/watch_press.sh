@@ -72,7 +72,11 @@ stop_watch
 "$SIM" add-enclosure "$WORK/other" --family 3 --letters E --serial 0BADF00D >/dev/null
 M="$WORK/other"
 TARGET=$("$CLI" --simulate "$M" devices | awk -F'\t' '$1 == 4 { print $2 }')FilesBackup
+# The job is saved again for this machine's drive, which records the new
+# disk; the marker of the disk that got the last backup is put back.
+cp "$INSTALL/SerailNo.txt" "$WORK/marker.kept"
 save_job "$WORK/c/docs"
+cp "$WORK/marker.kept" "$INSTALL/SerailNo.txt"
 start_watch
 wait_detecting "X507GetGPIO"
 "$SIM" press "$M" E >/dev/null

@@ -1,6 +1,8 @@
 // The demo as a new user meets it: the simulated machine made under the data
 // folder, its "Simulated enclosure" window, and a backup of checked folders
 // at a press of the simulated button.
+#include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -62,7 +64,17 @@ class AppDemoTest : public QObject {
         qputenv("PRESSVAULT_MESSAGE_LOG", (m_dir.path() + "/messages.log").toUtf8());
     }
 
-    void machineIsMadeOnceWithHomeAsDriveC() {
+    // Every file below a folder, by path relative to it.
+    static QStringList FilesBelow(const QString& folder) {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    void machineIsMadeOnceWithASampleHomeAsDriveC() {
+        const QStringList homeBefore = FilesBelow(m_home);
         QString error;
         QVERIFY2(DemoMachine::Ensure(error), qPrintable(error));
         QCOMPARE(DemoMachine::Folder(), m_dir.path() + "/data/pressvault/demo");
@@ -70,7 +82,16 @@ class AppDemoTest : public QObject {
         QVERIFY(state);
         const sim::SimDrive* c = state->FindDrive(2);
         QVERIFY(c);
-        QCOMPARE(QString::fromStdString(c->root), m_home + "/");
+        // Drive C is the demo's own, with a few folders of sample files; the
+        // user's home gains nothing.
+        QCOMPARE(QString::fromStdString(c->root), DemoMachine::Folder() + "/home/");
+        QCOMPARE(DemoMachine::SampleHome(), DemoMachine::Folder() + "/home");
+        const QStringList samples = FilesBelow(DemoMachine::SampleHome());
+        QVERIFY2(samples.size() >= 5, qPrintable(samples.join(' ')));
+        for (const char* folder : {"Documents/", "Pictures/", "Music/", "Projects/"})
+            QVERIFY2(!samples.filter(QLatin1String(folder)).isEmpty(), folder);
+        QVERIFY(!QImage(DemoMachine::SampleHome() + "/Pictures/Holiday/beach.png").isNull());
+        QCOMPARE(FilesBelow(m_home), homeBefore);
         QCOMPARE(state->enclosures.size(), size_t(1));
         QCOMPARE(state->enclosures[0].family, 1);
         QVERIFY(state->FindDrive(4));  // E
@@ -79,6 +100,39 @@ class AppDemoTest : public QObject {
         QVERIFY(DemoMachine::Ensure(error));
         QVERIFY(!Enclosure()->keyPresent);
         QVERIFY(sim::SimControl(DemoMachine::Folder().toStdString()).SetKey('E', true));
+        // So does its sample home.
+        QFile::remove(DemoMachine::SampleHome() + "/Music/playlist.txt");
+        QVERIFY(DemoMachine::Ensure(error));
+        QVERIFY(!QFile::exists(DemoMachine::SampleHome() + "/Music/playlist.txt"));
+    }
+
+    // A demo made when drive C was the user's home moves off it, and its job,
+    // saved with the user's own folders, is set aside.
+    void anOlderDemoMovesOffTheUsersHome() {
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (m_dir.path() + "/older").toUtf8());
+        sim::SimControl control(DemoMachine::Folder().toStdString());
+        sim::InitOptions init;
+        init.systemRoot = m_home.toStdString();
+        QVERIFY(control.Init(init));
+        QDir().mkpath(DemoMachine::InstallFolder());
+        QFile job(DemoMachine::InstallFolder() + "/path.txt");
+        QVERIFY(job.open(QIODevice::WriteOnly));
+        job.write("the old job");
+        job.close();
+
+        QString error;
+        const bool ensured = DemoMachine::Ensure(error);
+        const auto state = control.State();
+        const QString folder = DemoMachine::Folder();
+        qputenv("XDG_DATA_HOME", data);
+        QVERIFY2(ensured, qPrintable(error));
+        QVERIFY(state && state->FindDrive(2));
+        QCOMPARE(QString::fromStdString(state->FindDrive(2)->root), folder + "/home/");
+        QVERIFY(QFile::exists(folder + "/home/Documents/shopping-list.txt"));
+        QVERIFY(!QFile::exists(folder + "/install/path.txt"));
+        QCOMPARE(ReadAll(folder + "/install/path-before-the-sample-home.txt"),
+                 QStringLiteral("the old job"));
     }
 
     void enclosureWindowDoesWhatTheSimCommandsDo() {
@@ -111,9 +165,10 @@ class AppDemoTest : public QObject {
         SimEnclosureWindow enclosure(DemoMachine::Folder(), 'E');
 
         // The user checks Documents and saves to the default destination.
+        const QString documents = DemoMachine::SampleHome() + "/Documents";
         CTreeFileCtrl* source = dlg.SourceTree();
-        source->SetSelectedPath(m_home + "/Documents", false);
-        source->SetItemCheck(source->PathToItem(m_home + "/Documents"), true);
+        source->SetSelectedPath(documents, false);
+        source->SetItemCheck(source->PathToItem(documents), true);
         dlg.findChild<QPushButton*>("saveButton")->click();
         const QString dest = QString::fromStdString(dlg.Session().drives.defaultDestination);
         QVERIFY(ReadAll(m_dir.path() + "/messages.log").contains("No choice destined folder"));
@@ -127,7 +182,10 @@ class AppDemoTest : public QObject {
         QVERIFY(!dlg.TimerActive(TimerId::ButtonPoll));
         QTRY_VERIFY_WITH_TIMEOUT(
             ReadAll(m_dir.path() + "/messages.log").contains("Information\tCopy complete!"), 30000);
-        QCOMPARE(ReadAll(dest + "/Documents/Notes/todo.txt"), QStringLiteral("water the plants\n"));
+        // The sample home's files, none of the user's.
+        QCOMPARE(FilesBelow(dest + "/Documents"), FilesBelow(documents));
+        QCOMPARE(ReadAll(dest + "/Documents/shopping-list.txt"),
+                 ReadAll(documents + "/shopping-list.txt"));
         QVERIFY(QFile::exists(DemoMachine::InstallFolder() + "/SerailNo.txt"));
         QTRY_COMPARE(dlg.Session().run.runInProgress.load(), 0);
         QVERIFY(dlg.Control(IDC_SAVE)->isEnabled());
@@ -216,6 +274,10 @@ class AppDemoTest : public QObject {
         demo.BringBack();
         SimEnclosureWindow& window = demo.Window();
         QVERIFY(window.isVisible());
+        // It says whose files the demo plays on.
+        const QString note = window.findChild<QLabel*>("machineNote")->text().remove(QChar(0x200B));
+        QVERIFY2(note.contains("sample home, " + DemoMachine::SampleHome() + ";"), qPrintable(note));
+        QVERIFY(note.contains("your own files are not touched"));
         QVERIFY(dlg.screen()->availableGeometry().contains(window.frameGeometry()));
 
         window.close();

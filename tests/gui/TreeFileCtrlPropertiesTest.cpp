@@ -2,14 +2,13 @@
 // waiting for it, and opens the folder with the desktop's default handler
 // when there is none. The test runs its own session bus and plays the file
 // manager on it.
-#include <signal.h>
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QSignalSpy>
 #include <QUrl>
-#include <cstdio>
 
+#include "support/PrivateBus.h"
 #include "support/TreeFixture.h"
 
 using namespace pv;
@@ -28,26 +27,6 @@ class FakeFileManager : public QObject {
     void ShowItemProperties(const QStringList& uris, const QString&) { asked << uris; }
 };
 
-// A private session bus for this process; empty when none could be started.
-struct PrivateBus {
-    QString address;
-    long pid = 0;
-
-    PrivateBus() {
-        FILE* out =
-            popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-        if (!out) return;
-        char line[512];
-        if (fgets(line, sizeof line, out)) address = QString::fromUtf8(line).trimmed();
-        if (fgets(line, sizeof line, out)) pid = std::atol(line);
-        pclose(out);
-        if (!address.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    }
-    ~PrivateBus() {
-        if (pid > 0) kill(static_cast<pid_t>(pid), SIGTERM);
-    }
-};
-
 // Stands in for the desktop's default handler of file URLs.
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -61,7 +40,7 @@ class UrlCatcher : public QObject {
     void Open(const QUrl& url) { opened << url; }
 };
 
-PrivateBus* bus = nullptr;
+pv::test::PrivateBus* bus = nullptr;
 
 }  // namespace
 
@@ -82,7 +61,7 @@ class TreeFileCtrlPropertiesTest : public QObject {
 
   private slots:
     void initTestCase() {
-        if (!bus || bus->address.isEmpty() || !QDBusConnection::sessionBus().isConnected())
+        if (!bus || bus->Address().empty() || !QDBusConnection::sessionBus().isConnected())
             QSKIP("no dbus-daemon to run a private session bus");
     }
 
@@ -90,15 +69,30 @@ class TreeFileCtrlPropertiesTest : public QObject {
         UrlCatcher desktop;
         Setup s;
         QVERIFY(s.tree.ShowProperties(s.tree.SetSelectedPath(s.c + "Docs and #1", false)));
+        QSignalSpy unavailable(&s.tree, &CTreeFileCtrl::PropertiesUnavailable);
         QTRY_COMPARE(desktop.opened.size(), 1);
         QCOMPARE(desktop.opened[0], QUrl::fromLocalFile(s.c + "Docs and #1"));
+        QCOMPARE(unavailable.count(), 0);
+    }
+
+    // Neither a file manager nor a folder handler: the tree says so, naming
+    // the folder and why, for the window to show.
+    void withNeitherTheTreeSaysWhy() {
+        Setup s;
+        QSignalSpy unavailable(&s.tree, &CTreeFileCtrl::PropertiesUnavailable);
+        QVERIFY(s.tree.ShowProperties(s.tree.SetSelectedPath(s.c + "Docs and #1", false)));
+        QTRY_COMPARE(unavailable.count(), 1);
+        QCOMPARE(unavailable[0][0].toString(), s.c + "Docs and #1");
+        const QString why = unavailable[0][1].toString();
+        QVERIFY2(why.startsWith("no file manager answers on the desktop ("), qPrintable(why));
+        QVERIFY2(why.endsWith("), and no program is set up to open folders"), qPrintable(why));
     }
 
     void fileManagerIsAskedWithTheItemsUri() {
         FakeFileManager manager;
         // A connection of its own, as a file manager in another process has:
         // calls to it go through the bus.
-        QDBusConnection session = QDBusConnection::connectToBus(bus->address, "fileManager");
+        QDBusConnection session = QDBusConnection::connectToBus(QString::fromStdString(bus->Address()), "fileManager");
         QVERIFY(session.isConnected());
         QVERIFY(session.registerObject("/org/freedesktop/FileManager1", &manager,
                                        QDBusConnection::ExportAllSlots));
@@ -108,6 +102,7 @@ class TreeFileCtrlPropertiesTest : public QObject {
         QTreeWidgetItem* drive = s.tree.PathToItem(s.c);
 
         UrlCatcher desktop;
+        QSignalSpy unavailable(&s.tree, &CTreeFileCtrl::PropertiesUnavailable);
         QVERIFY(s.tree.ShowProperties(docs));
         // The window goes on at once; the file manager hears of it later.
         QVERIFY(manager.asked.isEmpty());
@@ -124,6 +119,7 @@ class TreeFileCtrlPropertiesTest : public QObject {
         QCOMPARE(QUrl(manager.asked[1].value(0)).toLocalFile(), s.c);
         QCoreApplication::processEvents();
         QVERIFY(desktop.opened.isEmpty());  // the file manager answered
+        QCOMPARE(unavailable.count(), 0);
 
         session.unregisterService("org.freedesktop.FileManager1");
         session.unregisterObject("/org/freedesktop/FileManager1");
@@ -132,7 +128,9 @@ class TreeFileCtrlPropertiesTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-    PrivateBus privateBus;  // before anything of Qt looks for the session bus
+    // Before anything of Qt looks for the session bus.
+    pv::test::PrivateBus privateBus;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(privateBus.Address()));
     bus = &privateBus;
     QApplication app(argc, argv);
     TreeFileCtrlPropertiesTest test;

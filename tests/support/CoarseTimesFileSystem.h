@@ -26,6 +26,9 @@ class CoarseTimesFileSystem : public IFileSystem {
             for (FileEntry& entry : out) entry.mtime = Cut(entry.mtime);
         return listed;
     }
+    std::optional<std::string> LinkTarget(const std::string& path) override {
+        return m_inner.LinkTarget(path);
+    }
     bool CreateDirectory(const std::string& path) override { return m_inner.CreateDirectory(path); }
     bool RemoveDirectory(const std::string& path) override { return m_inner.RemoveDirectory(path); }
     bool CopyInto(const std::string& source, const std::string& destFolder,

@@ -21,6 +21,8 @@ class FailingFileSystem : public ForwardingFileSystem {
     // Folders created, in order (written on the run thread, read after it).
     std::vector<std::string> created;
     std::vector<std::string> removed;
+    // Folders given their source folder's attributes, in order.
+    std::vector<std::string> attributesKept;
 
     bool CreateDirectory(const std::string& path) override {
         const bool made = Inner().CreateDirectory(path);
@@ -53,6 +55,10 @@ class FailingFileSystem : public ForwardingFileSystem {
         if (onCopy) onCopy(source);
         if (m_left-- <= 0) return Failed(source);
         return Inner().CopyOver(source, destFolder, replaced, keepGoing, stats);
+    }
+    bool KeepFolderAttributes(const std::string& source, const std::string& dest) override {
+        attributesKept.push_back(dest);
+        return Inner().KeepFolderAttributes(source, dest);
     }
     std::optional<CopyFailure> LastFailure() const override {
         return m_injected ? m_injected : Inner().LastFailure();

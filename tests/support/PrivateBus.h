@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ class PrivateBus {
         pclose(out);
     }
     ~PrivateBus() {
-        for (pid_t mock : m_mocks) Stop(mock, true);
+        for (pid_t program : m_programs) Stop(program, true);
         if (m_daemon > 0) Stop(m_daemon, false);
     }
     PrivateBus(const PrivateBus&) = delete;
@@ -47,11 +49,20 @@ class PrivateBus {
     const std::string& Address() const { return m_address; }
 
     // Runs dbusmock with a template file and its parameters (JSON) on this
-    // bus; false when it could not be started.
-    bool StartMock(const std::string& templateFile, const std::string& parametersJson) {
-        if (!Running()) return false;
+    // bus, its calls logged to logFile when one is named; false when it could
+    // not be started.
+    bool StartMock(const std::string& templateFile, const std::string& parametersJson,
+                   const std::string& logFile = {}) {
         std::vector<std::string> args = {kPython, "-m", "dbusmock", "--system", "--template",
                                          templateFile, "-p", parametersJson};
+        if (!logFile.empty()) args.insert(args.end(), {"-l", logFile});
+        return StartProgram(std::move(args));
+    }
+
+    // Runs a program with this bus as its system bus, its output to
+    // /dev/null; false when it could not be started.
+    bool StartProgram(std::vector<std::string> args) {
+        if (!Running()) return false;
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -62,11 +73,24 @@ class PrivateBus {
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = 0;
-        if (posix_spawn(&pid, kPython, nullptr, nullptr, argv.data(), envp.data()) != 0)
-            return false;
-        m_mocks.push_back(pid);
+        const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        if (spawned != 0) return false;
+        m_programs.push_back(pid);
         return true;
+    }
+
+    // Whether name has an owner on this bus within timeoutSeconds.
+    bool WaitForName(const std::string& name, int timeoutSeconds = 15) const {
+        const std::string command = "gdbus wait --address '" + m_address + "' --timeout " +
+                                    std::to_string(timeoutSeconds) + " " + name +
+                                    " >/dev/null 2>&1";
+        return Running() && std::system(command.c_str()) == 0;
     }
 
   private:
@@ -83,8 +107,17 @@ class PrivateBus {
 
     std::string m_address;
     pid_t m_daemon = -1;
-    std::vector<pid_t> m_mocks;
+    std::vector<pid_t> m_programs;
 };
+
+// The lines of a dbusmock log that hold what, each from what on, in order.
+inline std::vector<std::string> MockLogLines(const std::string& logFile, const std::string& what) {
+    std::vector<std::string> lines;
+    std::ifstream in(logFile);
+    for (std::string line; std::getline(in, line);)
+        if (const auto at = line.find(what); at != std::string::npos) lines.push_back(line.substr(at));
+    return lines;
+}
 
 // DBUS_SYSTEM_BUS_ADDRESS for the life of the object.
 class ScopedSystemBus {

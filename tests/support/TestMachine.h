@@ -83,6 +83,8 @@ class TestMachine : public IMachine {
     linux_platform::LinuxFolderBrowser folders;
     IFileSystem* files = nullptr;
     IStorage* storage = nullptr;  // no disks unless a test puts one here
+    IDiskEjector* ejector = nullptr;  // none unless a test puts one here
+    IDiskEjector* Ejector() override { return ejector; }
 
   private:
     NoStorage m_storage;

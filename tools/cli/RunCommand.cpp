@@ -13,6 +13,10 @@
 namespace pv::cli {
 namespace {
 
+// The exit status of a run that passed over entries, as rsync's for a
+// partial transfer.
+constexpr int kExitIncomplete = 23;
+
 const CommandHelp kHelp{
     "run [--style copy|sync] [--new-job] [--animate] [--bytes]",
     "Backs up the saved job once, as a press of the enclosure's button does.",
@@ -59,7 +63,9 @@ int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     JoinWorkers(session);
 
     PrintRunSummary(run, took.count(), exactBytes ? SizeUnits::Bytes : SizeUnits::Human);
-    return run.copyDone.load(std::memory_order_acquire) == 1 ? 0 : 1;
+    if (run.copyDone.load(std::memory_order_acquire) != 1) return 1;
+    // As rsync says a partial transfer: some entries were passed over.
+    return run.outcome == RunOutcome::Incomplete ? kExitIncomplete : 0;
 }
 
 const CliCommandRegistrar kRun("run", &RunCommand, kHelp);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/engine/FoldedCase.h"
-#include "core/engine/FolderPairListing.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -31,12 +30,34 @@ CopyEngine::CopyEngine(BackupSession& session)
       m_files(session.machine.Files()),
       m_drives(session.machine.Drives().Drives()),
       m_keepGoing([this] { return DevicePresent(); }),
+      m_lister(m_files),
       m_restoreGuard(m_files, session.machine.Drives(), m_drives) {}
 
 void CopyEngine::SetTimeGranularity(TimeGranularity granularity) { m_granularity = granularity; }
 
+void CopyEngine::SetBackupDisk(const DiskTraits& traits) {
+    m_backupDisk = traits;
+    m_refused.SetBackupDiskType(traits.typeName);
+}
+
 bool CopyEngine::DevicePresent() const {
     return m_run.devicePresent.load(std::memory_order_acquire) != 0;
+}
+
+std::optional<PassedOverItem> CopyEngine::PassOverOf(const std::string& item,
+                                                     const std::optional<FileEntry>& found) {
+    if (!found) return MissingItem(m_session.machine.Drives(), item);
+    if (found->kind != EntryKind::Symlink) return std::nullopt;
+    const auto folder = m_files.FolderBehindLink(item);
+    if (!folder) return std::nullopt;
+    return PassedOverItem{item, PassOverReason::LinkToFolder, *folder};
+}
+
+bool CopyEngine::PassOver(const std::string& item, const std::optional<FileEntry>& found) {
+    auto passed = PassOverOf(item, found);
+    if (!passed) return false;
+    m_passedOver.push_back(std::move(*passed));
+    return true;
 }
 
 bool CopyEngine::FolderOrMissing(const std::string& path) {
@@ -44,12 +65,38 @@ bool CopyEngine::FolderOrMissing(const std::string& path) {
     return !entry || entry->kind == EntryKind::Folder;
 }
 
+bool CopyEngine::FolderOrMissing(const std::string& sub, const FolderPairListing& listing,
+                                 const FileEntry* backup) {
+    if (!listing.backupListed) return FolderOrMissing(sub);
+    return !backup || backup->kind == EntryKind::Folder;
+}
+
+bool CopyEngine::BackupUpToDate(const std::string& src, const FileEntry& source,
+                                const std::string& dstFolder, const FileEntry* backup) {
+    if (BackupIsCurrent(source, backup, m_granularity)) return true;
+    if (!LinkBackupMayBeCurrent(source, backup, m_granularity)) return false;
+    const auto target = m_files.LinkTarget(src);
+    return target && target == m_files.LinkTarget(paths::Join(dstFolder, source.name));
+}
+
+// A repeat run writes nothing to a backup folder that is as it should be: a
+// folder's attributes set again would write its inode on every run.
+void CopyEngine::KeepFolderAttributes(const std::string& src, const std::string& dst) {
+    const auto source = m_files.Lookup(src);
+    const auto backup = m_files.Lookup(dst);
+    if (source && backup && FolderAttributesKept(*source, *backup, m_granularity)) return;
+    m_files.KeepFolderAttributes(src, dst);
+}
+
 TargetStatus CopyEngine::OpenTarget(const std::string& target) {
     m_openedTarget = target;
     const TargetStatus status = m_files.OpenTarget(target, paths::DriveRoot(target, m_drives));
     m_targetEntry = status == TargetStatus::Ready ? m_files.Lookup(target) : std::nullopt;
-    if (status == TargetStatus::NotAFolder)
-        m_failure = "Could not create the backup folder " + target;
+    if (status == TargetStatus::NotAFolder) {
+        const auto why = m_files.LastFailure();
+        m_failure =
+            "Could not create the backup folder " + target + (why ? ": " + why->reason : "");
+    }
     return status;
 }
 
@@ -58,6 +105,18 @@ bool CopyEngine::TargetStillThere() {
     m_failure = "The backup folder " +
                 paths::WithoutTrailingSeparator(m_openedTarget.value_or("")) +
                 " is no longer on its disk";
+    return false;
+}
+
+bool CopyEngine::Flush(const std::string& target) {
+    if (m_files.Flush(target)) return true;
+    const auto drive = paths::DriveOf(target, m_drives);
+    std::string disk = drive ? drive->root : target;
+    if (drive && !drive->label.empty()) disk += " (\"" + drive->label + "\")";
+    const auto why = m_files.LastFailure();
+    m_failure = "Could not write the backup onto the disk at " + disk + ": " +
+                (why ? why->reason : std::string("the flush failed")) + ". The backup in " +
+                target + " may be incomplete; run it again.";
     return false;
 }
 
@@ -115,9 +174,15 @@ int CopyEngine::CopyOver(const std::string& source, const std::string& destFolde
                   stats);
 }
 
-int CopyEngine::Copied(bool copied, const std::string& source, const CopyStats& stats) {
+CopyDirection CopyEngine::DirectionOf(const std::string& source) const {
+    const bool fromBackup = m_openedTarget && paths::IsWithin(source, *m_openedTarget);
+    return fromBackup ? CopyDirection::ToSource : CopyDirection::ToBackup;
+}
+
+int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats) {
     m_run.filesCopied += stats.files;
     m_run.bytesCopied += stats.bytes;
+    for (RefusedEntry& entry : stats.refused) m_refused.Add(std::move(entry), DirectionOf(source));
     if (copied) return 1;
     // Taking the enclosure away ends the run without a word, as always.
     if (DevicePresent() && !m_failure) {
@@ -133,20 +198,19 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     if (paths::IsDriveRoot(item, m_drives)) return 1;  // a drive root is no item
     if (!PrepareItem(item, target)) return 0;
     const auto found = m_files.Lookup(item);
-    if (!found) return 1;  // an item that no longer exists is passed over
+    if (PassOver(item, found)) return 1;  // named at the end of the run
     switch (found->kind) {
         case EntryKind::Folder: {
             const std::string dest = paths::Join(target, found->name);
-            m_files.CreateDirectory(dest);
             if (!CopyFolder(item, dest)) return 0;
-            m_files.KeepFolderAttributes(item, dest);
+            KeepFolderAttributes(item, dest);
             return 1;
         }
         case EntryKind::File:
         case EntryKind::Symlink: {
             // A checked file is backed up beside the folders.
             const auto backup = m_files.Lookup(paths::Join(target, found->name));
-            if (BackupIsCurrent(*found, backup ? &*backup : nullptr, m_granularity)) return 1;
+            if (BackupUpToDate(item, *found, target, backup ? &*backup : nullptr)) return 1;
             return ShellCopy(item, target);
         }
         case EntryKind::Other:
@@ -157,30 +221,40 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(dst)) return Refuse(src, dst);
+    return CopyFolderContents(src, dst);
+}
+
+int CopyEngine::CopyFolderContents(const std::string& src, const std::string& dst) {
     // The backup folder is listed once, beside the source, for the quick
-    // check of its files.
-    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
-    if (!listing.sourceListed) return 1;  // nothing to copy
-    const std::vector<FileEntry>& entries = listing.source;
+    // check of its files and what it holds of the subfolders.
+    const FolderPairListing listing = m_lister.Of(src, dst);
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
+    // Made only once the source can be read: an empty backup folder would
+    // pass for the backup of a folder that could not be.
+    if (!listing.backupListed) m_files.CreateDirectory(dst);
     const auto onBackup = ByName(listing.backup);
-    for (const FileEntry& entry : entries) {
+    for (const FileEntry& entry : listing.source) {
         const std::string path = paths::Join(src, entry.name);
+        const FileEntry* backup = Find(onBackup, entry.name);
         if (IsTarget(entry)) continue;
         if (entry.kind == EntryKind::Folder) {
             const std::string sub = paths::Join(dst, entry.name);
-            m_files.CreateDirectory(sub);
-            if (!CopyFolder(path, sub)) return 0;
+            if (!FolderOrMissing(sub, listing, backup)) return Refuse(path, sub);
+            if (!CopyFolderContents(path, sub)) return 0;
             // After its contents, whose writing changed its times.
-            m_files.KeepFolderAttributes(path, sub);
+            KeepFolderAttributes(path, sub);
         } else {
             if (!DevicePresent()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
-            if (!BackupIsCurrent(entry, Find(onBackup, entry.name), m_granularity) &&
-                !ShellCopy(path, dst))
-                return 0;
+            if (!BackupUpToDate(path, entry, dst, backup) && !ShellCopy(path, dst)) return 0;
             SlowDownIfAhead(entry.size);
         }
     }
+    return 1;
+}
+
+int CopyEngine::Unlisted(const std::string& src, int error) {
+    m_refused.AddUnlisted(src, error, CopyDirection::ToBackup);
     return 1;
 }
 
@@ -206,7 +280,8 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target,
     const std::string dst = paths::Join(target, name);
     const auto source = m_files.Lookup(item);
     const auto backup = m_files.Lookup(dst);
-    if (!source && !backup) return 1;
+    // A missing item with a backup is restored from it.
+    if ((source || !backup) && PassOver(item, source)) return 1;
     // An item whose drive is not there is passed over, never restored onto
     // the disk below its mount point.
     if (auto refused = m_restoreGuard.Check(item, parent, source.has_value())) {
@@ -272,11 +347,15 @@ bool CopyEngine::SharesBackupFile(const std::string& dst, const std::string& nam
 
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
+    return SyncFolderContents(src, dst);
+}
 
+int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst) {
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
-    const FolderPairListing listing = FolderPairListing::Of(m_files, src, dst);
+    const FolderPairListing listing = m_lister.Of(src, dst);
+    if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     const std::vector<FileEntry>& sourceEntries = listing.source;
     const std::vector<FileEntry>& backupEntries = listing.backup;
     const bool backupListed = listing.backupListed;
@@ -298,7 +377,10 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
         if (IsTarget(entry)) {
             result = 1;
         } else if (entry.kind == EntryKind::Folder) {
-            result = SyncFolder(path, sub);
+            // The listings tell what both sides hold of it.
+            const FileEntry* backup = Find(onBackup, entry.name);
+            result = FolderOrMissing(sub, listing, backup) ? SyncFolderContents(path, sub)
+                                                           : Refuse(path, sub);
         } else if (foldedNames[FoldedCase(entry.name)] > 1) {
             // One backup file for two source files: copying it back would
             // put one source file's contents over the other.
@@ -337,7 +419,7 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
             if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
         }
     }
-    m_files.KeepFolderAttributes(src, dst);
+    KeepFolderAttributes(src, dst);
     return 1;
 }
 

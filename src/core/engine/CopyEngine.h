@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/FolderPairListing.h"
 #include "core/engine/QuickCheck.h"
+#include "core/engine/RefusedEntries.h"
 #include "core/engine/RestoreGuard.h"
 #include "core/engine/TimeGranularity.h"
 #include "core/job/BackupSession.h"
@@ -42,9 +44,23 @@ class CopyEngine {
     // that agree to it are one time for both styles. Exact until set.
     void SetTimeGranularity(TimeGranularity granularity);
 
-    // The job items Synchronize passed over because their drive is not
-    // there, in the order met; the run reports them once at its end.
+    // What the run learnt of the backup disk: its type name for the entries
+    // it refused, and whether it folds case.
+    void SetBackupDisk(const DiskTraits& traits);
+
+    // The job items passed over, in the order met: missing ones, links to
+    // folders, and those Synchronize could not restore because their drive
+    // is not there. The run reports them once at its end.
     const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
+
+    // Why a job item, looked up as found, is passed over whole: it is
+    // missing, or a link to a folder. Nothing for an item to work on.
+    [[nodiscard]] std::optional<PassedOverItem> PassOverOf(const std::string& item,
+                                                           const std::optional<FileEntry>& found);
+
+    // The entries passed over because of themselves (a name the disk cannot
+    // hold, an unreadable file, ...), in the order met.
+    const RefusedEntries& Refused() const { return m_refused; }
 
     // Opens the run's destination folder, creating it when missing; it must
     // be a folder of the filesystem of the drive its path names.
@@ -53,6 +69,10 @@ class CopyEngine {
     // Whether the destination folder is still the one opened, on its disk;
     // when not, the run's failure says so.
     [[nodiscard]] bool TargetStillThere();
+
+    // Writes everything of the run out to the backup disk; when that fails
+    // the run's failure names the disk and the reason.
+    [[nodiscard]] bool Flush(const std::string& target);
 
     // The message of the copy that ended the run ("Could not copy …: …");
     // nothing when no copy failed or the enclosure went away.
@@ -85,16 +105,35 @@ class CopyEngine {
 
   private:
     bool DevicePresent() const;
+    // Records the item as passed over when PassOverOf says so.
+    bool PassOver(const std::string& item, const std::optional<FileEntry>& found);
     // Opens the target (once per run) and the item's folder before an item.
     bool PrepareItem(const std::string& item, const std::string& target);
     int CopyOver(const std::string& source, const std::string& destFolder,
                  const std::optional<FileEntry>& replaced);
-    int Copied(bool copied, const std::string& source, const CopyStats& stats);
+    int Copied(bool copied, const std::string& source, CopyStats& stats);
+    CopyDirection DirectionOf(const std::string& source) const;
+    // A source folder that cannot be listed is passed over in both styles:
+    // an empty copy would pass for its backup, and nothing is restored into
+    // what cannot be seen.
+    int Unlisted(const std::string& src, int error);
     int Refuse(const std::string& src, const std::string& dst);
     // True when path is missing or a real folder. Folders are never merged
     // into a file or a link of the same name: writing through a link would
     // put files outside the chosen folders.
     bool FolderOrMissing(const std::string& path);
+    // Whether a listing of a folder's backup shows the subfolder sub as a
+    // folder or not at all; without a listing, it is looked up.
+    bool FolderOrMissing(const std::string& sub, const FolderPairListing& listing,
+                         const FileEntry* backup);
+    // The folders' contents, once both are known to be folders or missing.
+    int CopyFolderContents(const std::string& src, const std::string& dst);
+    int SyncFolderContents(const std::string& src, const std::string& dst);
+    // A repeat Copy's decision for one file or link.
+    bool BackupUpToDate(const std::string& src, const FileEntry& source,
+                        const std::string& dstFolder, const FileEntry* backup);
+    // Gives dst src's mode and times unless it has them already.
+    void KeepFolderAttributes(const std::string& src, const std::string& dst);
     void SlowDownIfAhead(uint64_t fileSize);
     // The backup folder met inside a source folder is passed over, however
     // its path is spelt (a link to a parent folder), so that a backup is
@@ -116,11 +155,14 @@ class CopyEngine {
     IFileSystem& m_files;
     DriveList m_drives;
     KeepGoing m_keepGoing;
+    FolderPairLister m_lister;
     int m_measuredEntries = 0;
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;
+    DiskTraits m_backupDisk;
     RestoreGuard m_restoreGuard;
     std::vector<PassedOverItem> m_passedOver;
+    RefusedEntries m_refused;
     std::optional<std::string> m_openedTarget;
     std::optional<FileEntry> m_targetEntry;
     std::optional<std::string> m_failure;

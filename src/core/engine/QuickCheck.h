@@ -17,4 +17,20 @@ namespace pv {
            source.size == backup->size && granularity.SameTime(source.mtime, backup->mtime);
 }
 
+// The same for a symbolic link: a backup that is a link of the source's size
+// and time may be its copy, and is when the two point to the same place (the
+// caller compares that, as it costs a look at each).
+[[nodiscard]] inline bool LinkBackupMayBeCurrent(const FileEntry& source, const FileEntry* backup,
+                                                 const TimeGranularity& granularity) {
+    return backup && source.kind == EntryKind::Symlink && backup->kind == EntryKind::Symlink &&
+           source.size == backup->size && granularity.SameTime(source.mtime, backup->mtime);
+}
+
+// A backup folder that has its source folder's mode and last-write time (to
+// the backup disk's step) needs neither written again.
+[[nodiscard]] inline bool FolderAttributesKept(const FileEntry& source, const FileEntry& backup,
+                                               const TimeGranularity& granularity) {
+    return source.mode == backup.mode && granularity.SameTime(source.mtime, backup.mtime);
+}
+
 }  // namespace pv

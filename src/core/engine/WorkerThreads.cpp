@@ -147,8 +147,7 @@ void ProgressThreadProc(BackupSession& session) {
     while (run.stopProgress.load(kAcquire) == 0 && run.devicePresent.load(kAcquire) == 1) {
         if (run.copyDone.load(kAcquire) == 1) {
             FinalAnimation(session, hidden);
-            const MessageSpec& info = MessageInfo(MessageKey::CopyOver);
-            host.ShowMessage(info.caption, session.texts.Message(MessageKey::CopyOver), info.icon);
+            ShowRunEnd(session);
             run.SetStopProgress(1);
             NotifyEnd(session, NOTIFY_RUN_DONE);
         } else {
@@ -163,6 +162,16 @@ void ProgressThreadProc(BackupSession& session) {
     run.runInProgress.store(0, kRelease);
     host.SetReselectAfterChange(true);
     host.SelectDestPath(selected);
+}
+
+void ShowRunEnd(BackupSession& session) {
+    const RunState& run = session.run;
+    if (!run.endCaption.empty()) {
+        session.host.ShowMessage(run.endCaption, run.endText, MessageIcon::Exclamation);
+        return;
+    }
+    const MessageSpec& info = MessageInfo(MessageKey::CopyOver);
+    session.host.ShowMessage(info.caption, session.texts.Message(MessageKey::CopyOver), info.icon);
 }
 
 int EstimateStepDelay(RunState& run) {

@@ -18,6 +18,10 @@ bool StartProgressThread(BackupSession& session);
 // the run.
 void ProgressThreadProc(BackupSession& session);
 
+// The last message of a run that succeeded: "Copy complete!", or what the run
+// put in its place (endCaption, endText).
+void ShowRunEnd(BackupSession& session);
+
 // Sets stepDelayMs from the job's size; 0 when there is nothing to animate.
 int EstimateStepDelay(RunState& run);
 

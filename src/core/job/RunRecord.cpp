@@ -37,7 +37,8 @@ std::optional<RunHow> ParseHow(std::string_view field) {
 }
 
 std::optional<RunOutcome> ParseOutcome(std::string_view field) {
-    for (const RunOutcome outcome : {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused})
+    for (const RunOutcome outcome :
+         {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused, RunOutcome::Incomplete})
         if (OutcomeName(outcome) == field) return outcome;
     return std::nullopt;
 }
@@ -89,6 +90,8 @@ std::string_view OutcomeName(RunOutcome outcome) {
             return "failed";
         case RunOutcome::Refused:
             return "refused";
+        case RunOutcome::Incomplete:
+            return "incomplete";
     }
     return "failed";
 }

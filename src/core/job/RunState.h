@@ -42,9 +42,9 @@ struct RunState {
     uint64_t copiedBytes = 0;
 
     // What the copies of the current run wrote, in both directions; written
-    // on the run thread, read by others once it has ended.
-    uint64_t filesCopied = 0;
-    uint64_t bytesCopied = 0;
+    // on the run thread, read by the window while the run works.
+    std::atomic<uint64_t> filesCopied{0};
+    std::atomic<uint64_t> bytesCopied{0};
 
     // What the run's record needs besides: how it ended, the job's target
     // and how long the copy took. Written on the run thread, read once the
@@ -52,6 +52,12 @@ struct RunState {
     RunOutcome outcome = RunOutcome::Failed;
     std::string target;
     double copySeconds = 0;
+
+    // The message that ends a run which passed over entries, in place of
+    // "Copy complete!"; empty for the usual end. Written on the run thread
+    // before copyDone is set, read by the progress thread after it.
+    std::string endCaption;
+    std::string endText;
 
     // Worker threads started and not yet at their very end. A new run starts
     // only when it is 0, so that starting never waits for an old thread.
@@ -74,6 +80,17 @@ struct RunState {
         });
     }
 
+    // The job item being backed up, for the window's status line; empty
+    // before the first item. Set on the run thread.
+    void SetCurrentItem(std::string path) {
+        std::lock_guard lock(m_itemMutex);
+        m_currentItem = std::move(path);
+    }
+    std::string CurrentItem() const {
+        std::lock_guard lock(m_itemMutex);
+        return m_currentItem;
+    }
+
     // Call after clearing devicePresent so a waiting hold wakes at once.
     void NotifyChange() {
         std::lock_guard lock(m_mutex);
@@ -91,6 +108,8 @@ struct RunState {
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    mutable std::mutex m_itemMutex;
+    std::string m_currentItem;
 };
 
 }  // namespace pv

@@ -30,6 +30,7 @@ class QLabel;
 namespace pv {
 class CCButton;
 class CColorLabel;
+class ElidedLabel;
 }  // namespace pv
 
 class QMenu;
@@ -168,10 +169,14 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // The window's context menu, which holds "&About ZUB...".
     QMenu* WindowMenu() const { return m_windowMenu; }
 
-    // --- the last backup, under the progress bar and in the tray's tip
+    // --- the status lines on the progress card: the saved job beside the
+    // bar's label; under the bar the last backup (also in the tray's tip),
+    // or while a run works what it is doing
     void ShowLastBackup();
-    void ShowSavedJob(std::size_t items, const std::string& target);
-    QLabel* LastBackupLabel() const { return m_lastBackupLabel; }
+    void ShowSavedJob();
+    void ShowRunStatus();
+    ElidedLabel* LastBackupLabel() const { return m_lastBackupLabel; }
+    ElidedLabel* SavedJobLabel() const { return m_savedJobLabel; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -188,8 +193,9 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void CreateControls();
     void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h);
     void FitText(QWidget* widget);
-    QLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x, int y,
-                      int w, int h);
+    ElidedLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x,
+                           int y, int w, int h);
+    void PlaceSavedJobLine();
     CColorLabel* AddCaption(int id, const char* name, bool bordered, int x, int y, int w, int h);
     void ApplyControlTexts();
     void HandTextsToDialogs();
@@ -217,11 +223,20 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void OnWindowStateChanged(bool wasMinimized);
     void GoDownToTaskBar();
 
-    // the last backup
+    // the status lines
     void CreateRunRecorder();
     QString LastBackupLine();
+    // The saved job's line as last read, in the style the buttons show.
+    void ShowSavedJobLine();
+    // A close, minimise or Escape that a run refuses is said on the status line.
+    void NoteRefusedDuringRun();
 
     CTreeFileCtrl* Tree(int id) const;
+    // Why Save must not write this job, as the text of "Save Fail"; nothing
+    // when it may.
+    std::optional<std::string> SaveRefusal(QTreeWidgetItem* destItem, const std::string& target,
+                                           const std::vector<std::string>& sources);
+    static std::optional<std::string> NotUtf8Problem(CTreeFileCtrl* tree, QTreeWidgetItem* item);
 
     // Window state.
     int osVersion = 0;
@@ -281,7 +296,11 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QPushButton* m_newFolderDest = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressLabel = nullptr;
-    QLabel* m_lastBackupLabel = nullptr;
+    ElidedLabel* m_lastBackupLabel = nullptr;
+    ElidedLabel* m_savedJobLabel = nullptr;
+    SavedJobRead m_savedJob;  // as the job file held it when last read
+    QTimer m_runStatusTimer;
+    bool m_closeRefused = false;  // during the current run
 
     QIcon windowIcon;
     CColorLabel* m_backgroundLabel = nullptr;

@@ -6,9 +6,12 @@
 #include <QRadioButton>
 #include <QSet>
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "core/job/JobChoice.h"
+#include "core/job/LastBackupText.h"
+#include "core/job/SystemDiskPermission.h"
 #include "core/job/UnreadableSerial.h"
 #include "gui/app/CBackupDlg.h"
 #include "gui/app/MessageBoxes.h"
@@ -58,11 +61,13 @@ void CBackupDlg::SelectStyle(BackupStyle style) {
 void CBackupDlg::OnCopyRadio() {
     m_syncRadio->setChecked(false);
     m_copyRadio->setChecked(true);
+    ShowSavedJobLine();
 }
 
 void CBackupDlg::OnSyncRadio() {
     m_syncRadio->setChecked(true);
     m_copyRadio->setChecked(false);
+    ShowSavedJobLine();
 }
 
 void CBackupDlg::OnSelChangedSource() {
@@ -189,6 +194,34 @@ void CBackupDlg::OnNewFolderDest() { MakeNewFolder(m_destTree, selectedDestPath,
 
 void CBackupDlg::OnNewFolderSource() { MakeNewFolder(m_sourceTree, selectedSourcePath, false); }
 
+// A path shown in a tree whose bytes are not UTF-8 names no folder: the tree
+// shows it with replacement characters, and a job cannot hold it.
+std::optional<std::string> CBackupDlg::NotUtf8Problem(CTreeFileCtrl* tree, QTreeWidgetItem* item) {
+    const CFileItemInfo* info = item ? tree->ItemInfo(item) : nullptr;
+    if (!info || info->pathIsUtf8) return std::nullopt;
+    return "The folder \"" + info->path.toStdString() +
+           "\" has a name that is not valid UTF-8 (shown with replacement characters), which a "
+           "job cannot hold. Rename it to back it up.";
+}
+
+std::optional<std::string> CBackupDlg::SaveRefusal(QTreeWidgetItem* destItem,
+                                                   const std::string& target,
+                                                   const std::vector<std::string>& sources) {
+    if (auto problem = NotUtf8Problem(m_destTree, destItem)) return problem;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (auto problem =
+                NotUtf8Problem(m_sourceTree, m_sourceTree->PathToItem(m_selectionStore[i])))
+            return problem;
+    if (auto problem = CheckJobChoice(target, sources)) return problem;
+    if (auto reason = JobRefusalReason(target, sources)) {
+        std::string sentence = *reason + ".";
+        sentence.front() =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(sentence.front())));
+        return m_session.texts.Message(MessageKey::CannotSave) + " " + sentence;
+    }
+    return CheckLinkedItems(m_machine->Files(), sources);
+}
+
 void CBackupDlg::OnSaveJob() {
     const std::string jobPath = JobFilePath(m_session.texts.InstallFolder());
     RefreshSelectionStore(OverLimit::Silent);
@@ -197,28 +230,39 @@ void CBackupDlg::OnSaveJob() {
         ShowMessage(MessageKey::NoSelect);
         return;
     }
-    std::string target = m_destTree->ItemToPath(m_destTree->currentItem()).toStdString();
-    if (target.empty()) {
-        target = m_session.drives.defaultDestination;
-        ShowMessage(MessageKey::NoDestDir,
-                    QStringLiteral(" \"%1\"").arg(QString::fromStdString(target)));
-    }
+    QTreeWidgetItem* destItem = m_destTree->currentItem();
+    std::string target = m_destTree->ItemToPath(destItem).toStdString();
+    const bool defaultTarget = target.empty();
+    if (defaultTarget) target = m_session.drives.defaultDestination;
     std::vector<std::string> sources;
     sources.reserve(n);
     for (int i = 0; i < n; ++i) sources.push_back(m_selectionStore[i].toStdString());
-    // Refused before anything changes: the saved job and the volume check
-    // stay as they were.
-    if (const auto problem = CheckJobChoice(target, sources)) {
+    // Refused before anything changes, and before any notice: the saved job
+    // and the volume check stay as they were.
+    if (const auto problem = SaveRefusal(destItem, target, sources)) {
         MessageBoxes::Show(this, QString::fromUtf8(MessageInfo(MessageKey::CannotSave).caption),
                            QString::fromStdString(*problem), MessageIcon::Exclamation);
         return;
     }
+    if (defaultTarget)
+        ShowMessage(MessageKey::NoDestDir,
+                    QStringLiteral(" \"%1\"").arg(QString::fromStdString(target)));
     m_session.run.verifyVolume.store(0, std::memory_order_release);
+    const SavedJobRead before = ReadSavedJob(jobPath);
+    // Only `pressvault-cli job write --allow-system-disk` lets a job back up
+    // onto the system disk, and only the job it wrote.
+    (void)WithdrawSystemDisk(m_session.texts.InstallFolder());
     const WriteJobResult result = WriteJobFile(jobPath, target, sources);
     if (result != WriteJobResult::Written) ShowMessage(MessageKey::CannotSave);
+    ShowSavedJob();
     if (result == WriteJobResult::NotCreated || result == WriteJobResult::Unreadable) return;
     if (result == WriteJobResult::Written) {
-        ShowSavedJob(sources.size(), target);
+        // Another job saved before is never replaced without a word.
+        const SavedJob now{target, sources};
+        if (before.status == SavedJobStatus::Read && !(before.job == now))
+            MessageBoxes::Show(this, QStringLiteral("Job Replaced"),
+                               QString::fromStdString(ReplacedJobText(before.job, now)),
+                               MessageIcon::Information);
         // Said now rather than found out at the second press.
         if (const auto notice = UnreadableSerialNotice(m_machine->Drives(), target))
             MessageBoxes::Show(this, QString::fromUtf8(kUnreadableSerialCaption),
@@ -237,7 +281,6 @@ void CBackupDlg::OnClearSelection() {
     m_sourceCaption->SetTextWithTip(QString());
     selectedSourcePath.clear();
     hideTopChecksOnExpand = true;
-    ShowLastBackup();
 }
 
 }  // namespace pv::app

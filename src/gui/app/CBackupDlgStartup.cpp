@@ -9,12 +9,15 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 #include "core/engine/WorkerThreads.h"
 #include "core/job/MarkerFile.h"
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/MessageBoxes.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
+#include "gui/controls/ElidedLabel.h"
 #include "gui/controls/PicturePalette.h"
 #include "gui/controls/Pictures.h"
 #include "gui/controls/ResourceStrings.h"
@@ -94,21 +97,23 @@ CTreeFileCtrl* CBackupDlg::Tree(int id) const {
 
 void CBackupDlg::FitText(QWidget* widget) {
     // The rectangles were made for Tahoma; with a wider desktop font a text
-    // grows to the right (or both ways when centred) rather than being cut.
+    // grows to the right (or both ways when centred) rather than being cut,
+    // as far as the window's edges; a label cuts what still does not fit.
     const int need = widget->sizeHint().width();
     QRect r = widget->geometry();
     if (need <= r.width()) return;
     const auto* label = qobject_cast<QLabel*>(widget);
     if (label && label->alignment() & Qt::AlignHCenter)
-        r.moveLeft(r.left() - (need - r.width()) / 2);
-    r.setWidth(need);
+        r.moveLeft(std::max(0, r.left() - (need - r.width()) / 2));
+    r.setWidth(std::min(need, m_units.X(kWindowWidthDu) - r.left()));
     widget->setGeometry(r);
 }
 
-QLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
-                              int x, int y, int w, int h) {
+ElidedLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
+                                   int x, int y, int w, int h) {
     // Static texts are transparent: the background picture shows through.
-    auto* label = new QLabel(QString::fromUtf8(text), this);
+    auto* label = new ElidedLabel(this);
+    label->setText(QString::fromUtf8(text));
     label->setObjectName(QString::fromUtf8(name));
     label->setAlignment(align | Qt::AlignVCenter);
     PlaceControl(label, id, x, y, w, h);
@@ -192,9 +197,15 @@ void CBackupDlg::CreateControls() {
     white.setColor(QPalette::Window, Qt::white);
     m_progress->setPalette(white);
     PlaceControl(m_progress, IDC_PROGRESS, 21, 229, 278, 8);
-    // The last backup, or the job just saved, on the progress card under the
-    // bar; drawn straight onto the background like the other texts.
-    m_lastBackupLabel = new QLabel(this);
+    // The status lines on the progress card, drawn straight onto the
+    // background like the other texts: the saved job on the label's row, at
+    // the card's right, cut in its middle so that its count and its style
+    // show; under the bar the last backup, or what a run is doing.
+    m_savedJobLabel = new ElidedLabel(this, Qt::ElideMiddle);
+    m_savedJobLabel->setObjectName(QStringLiteral("savedJobLabel"));
+    m_savedJobLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PlaceSavedJobLine();
+    m_lastBackupLabel = new ElidedLabel(this);
     m_lastBackupLabel->setObjectName(QStringLiteral("lastBackupLabel"));
     m_units.Place(*m_lastBackupLabel, 21, 238, 278, 9);
 
@@ -210,6 +221,14 @@ void CBackupDlg::CreateControls() {
     setFixedSize(m_units.Size(kWindowWidthDu, kWindowHeightDu));
 }
 
+void CBackupDlg::PlaceSavedJobLine() {
+    // From the bar's label (which a language file may have made longer) to
+    // the bar's right end.
+    const QRect row = m_units.Rect(100, 214, 199, 12);
+    const int left = std::max(row.left(), m_progressLabel->geometry().right() + m_units.X(4));
+    m_savedJobLabel->setGeometry(QRect(QPoint(left, row.top()), row.bottomRight()));
+}
+
 void CBackupDlg::ConnectHandlers() {
     connect(m_save, &QPushButton::clicked, this, &CBackupDlg::OnSaveJob);
     connect(m_clear, &QPushButton::clicked, this, &CBackupDlg::OnClearSelection);
@@ -221,8 +240,21 @@ void CBackupDlg::ConnectHandlers() {
     connect(m_destTree, &QTreeWidget::currentItemChanged, this, &CBackupDlg::OnSelChangedDest);
     connect(m_sourceTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingSource);
     connect(m_destTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingDest);
+    // Properties that nothing on the desktop could show are not passed over
+    // in silence.
+    for (CTreeFileCtrl* tree : {m_sourceTree, m_destTree})
+        connect(
+            tree, &CTreeFileCtrl::PropertiesUnavailable, this,
+            [this](const QString& path, const QString& why) {
+                MessageBoxes::Show(
+                    this, QStringLiteral("Properties"),
+                    QStringLiteral("The properties of \"%1\" cannot be shown: %2.").arg(path, why),
+                    MessageIcon::Exclamation);
+            });
     connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::Selection); });
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::ButtonPoll); });
+    connect(&m_runStatusTimer, &QTimer::timeout, this, &CBackupDlg::ShowRunStatus);
+    m_runStatusTimer.setInterval(250);
     WatchSourceTreeChanges();
     m_selectionTimer.setInterval(750);
     m_pollTimer.setInterval(500);
@@ -297,11 +329,12 @@ bool CBackupDlg::OnInitDialog() {
     m_session.texts.LoadTexts(*CreateRegularFileReader(), m_options.installFolder);
     ApplyControlTexts();
     HandTextsToDialogs();
-    ShowLastBackup();
 
     OnCopyRadio();
     MarkerFile(m_session.texts.InstallFolder(), m_machine->Drives(), *this)
         .AccessMarker(std::string(), MARKER_LOAD);
+    // The saved job and its last backup, with the style just restored.
+    ShowSavedJob();
 
     PostHideTopChecks();
     WatchDeviceChanges();
@@ -335,6 +368,7 @@ void CBackupDlg::ApplyControlTexts() {
     set(IDC_COPY, UiKey::RdCopy);
     set(IDC_SYNC, UiKey::RdSync);
     set(IDC_PROGRESS_LABEL, UiKey::CopyPrgs);
+    PlaceSavedJobLine();
 }
 
 void CBackupDlg::HandTextsToDialogs() {
@@ -388,7 +422,10 @@ void CBackupDlg::OnCancel() {
         Minimize();
         return;
     }
-    if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    if (m_session.run.runInProgress.load(std::memory_order_acquire)) {
+        NoteRefusedDuringRun();
+        return;
+    }
     m_devices.Libraries().Release();
     if (m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
     EndDialog();

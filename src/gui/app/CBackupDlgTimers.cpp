@@ -45,6 +45,8 @@ void CBackupDlg::EnableControls(bool enable) {
     }
     m_newFolderDest->setEnabled(enable);
     m_newFolderSource->setEnabled(enable);
+    // Locked for a run: from now on the status line follows it until it ends.
+    if (!enable) ShowRunStatus();
 }
 
 void CBackupDlg::StartPollTimer() { m_pollTimer.start(); }

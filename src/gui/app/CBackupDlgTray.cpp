@@ -61,6 +61,7 @@ void CBackupDlg::OnWindowStateChanged(bool wasMinimized) {
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
             Qt::QueuedConnection);
+        NoteRefusedDuringRun();
         return;
     }
     // On the task bar the window is down already.
@@ -80,7 +81,10 @@ void CBackupDlg::ShowAbout() {
 }
 
 void CBackupDlg::Minimize() {
-    if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    if (m_session.run.runInProgress.load(std::memory_order_acquire)) {
+        NoteRefusedDuringRun();
+        return;
+    }
     hiddenInTray = true;
     // Asked anew each time: at login the panel may come up after the
     // program. The window stays down the way it went down.

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/DemoMachine.h"
 
 namespace pv::app {
 
@@ -11,6 +12,9 @@ DemoEnclosure::DemoEnclosure(CBackupDlg& dlg, const QString& machineDir, char le
     : QObject(&dlg),
       m_dlg(dlg),
       m_window(std::make_unique<SimEnclosureWindow>(machineDir, letter)) {
+    m_window->SetNote(
+        QStringLiteral("Drive C is the demo's own sample home, %1; your own files are not touched.")
+            .arg(DemoMachine::SampleHome()));
     QMenu* menu = m_dlg.WindowMenu();
     m_action = new QAction(QStringLiteral("Show the &simulated enclosure"), menu);
     menu->insertAction(menu->actions().value(0), m_action);

@@ -26,8 +26,8 @@ constexpr int kGap = 16;  // between the two windows
 
 // A path may break after each '/', so a long one wraps instead of widening
 // the window.
-QString Breakable(const std::string& path) {
-    return QString::fromStdString(path).replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+QString Breakable(QString text) {
+    return text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, Q
       m_letter(letter),
       m_state(new QLabel(this)),
       m_error(new QLabel(this)),
+      m_note(new QLabel(this)),
       m_press(new QPushButton(QStringLiteral("Press the backup button"), this)),
       m_key(new QPushButton(this)),
       m_cable(new QPushButton(this)) {
@@ -47,9 +48,11 @@ SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, Q
     m_key->setObjectName(QStringLiteral("keyButton"));
     m_cable->setObjectName(QStringLiteral("cableButton"));
     m_state->setObjectName(QStringLiteral("enclosureState"));
+    m_note->setObjectName(QStringLiteral("machineNote"));
+    m_note->hide();
     m_error->setStyleSheet(QStringLiteral("color: #b00000;"));
     // The texts wrap to the width the buttons give the window.
-    for (QLabel* label : {m_state, m_error}) {
+    for (QLabel* label : {m_state, m_error, m_note}) {
         label->setWordWrap(true);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
@@ -59,6 +62,7 @@ SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, Q
     layout->addWidget(m_key, 1, 1);
     layout->addWidget(m_cable, 1, 2);
     layout->addWidget(m_error, 2, 0, 1, 3);
+    layout->addWidget(m_note, 3, 0, 1, 3);
     connect(m_press, &QPushButton::clicked, this, &SimEnclosureWindow::Press);
     connect(m_key, &QPushButton::clicked, this, &SimEnclosureWindow::ToggleKey);
     connect(m_cable, &QPushButton::clicked, this, &SimEnclosureWindow::ToggleAttached);
@@ -117,6 +121,11 @@ void SimEnclosureWindow::resizeEvent(QResizeEvent* event) {
     KeepInsideScreen();
 }
 
+void SimEnclosureWindow::SetNote(const QString& note) {
+    m_note->setText(Breakable(note));
+    m_note->setVisible(!note.isEmpty());
+}
+
 void SimEnclosureWindow::Press() { Report(m_control.Press(m_letter)); }
 
 void SimEnclosureWindow::ToggleKey() { Report(m_control.SetKey(m_letter, !m_keyPresent)); }
@@ -148,7 +157,7 @@ void SimEnclosureWindow::Reload() {
             .arg(QString::fromStdString(enclosure->label.empty() ? "Enclosure" : enclosure->label))
             .arg(enclosure->family)
             .arg(m_letter)
-            .arg(Breakable(drive->root))
+            .arg(Breakable(QString::fromStdString(drive->root)))
             .arg(m_attached ? QStringLiteral("attached") : QStringLiteral("detached"))
             .arg(m_keyPresent ? QStringLiteral("in") : QStringLiteral("out"))
             .arg(enclosure->press ? QStringLiteral(", press pending") : QString()));

@@ -23,6 +23,8 @@ class SimEnclosureWindow : public QWidget {
     void ToggleAttached();
     // Shows the enclosure's state as the machine file has it now.
     void Reload();
+    // A line under the buttons about the machine as a whole; its paths wrap.
+    void SetNote(const QString& note);
 
     // Where a window of frameSize goes beside the main window's frame: to
     // its right where it fits, else to its left, else below it, and in any
@@ -44,6 +46,7 @@ class SimEnclosureWindow : public QWidget {
     char m_letter;
     QLabel* m_state;
     QLabel* m_error;
+    QLabel* m_note;
     QPushButton* m_press;
     QPushButton* m_key;
     QPushButton* m_cable;

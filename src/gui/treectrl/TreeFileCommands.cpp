@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kFileManagerTimeoutMs = 5000;
 
-// Without a file manager to show the properties, the folder itself is opened
-// with the desktop's default handler, which is the nearest the desktop has.
-bool OpenWithDesktop(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 // The keys the tree keeps for itself.
@@ -72,7 +66,9 @@ bool CTreeFileCtrl::ShowProperties(QTreeWidgetItem* item) {
     const QString path = ItemToPath(item);
     if (path.isEmpty()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return OpenWithDesktop(path);
+    if (!bus.isConnected())
+        return OpenWithDesktop(path, QStringLiteral("the desktop has no session bus to reach a "
+                                                    "file manager through"));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
@@ -82,11 +78,21 @@ bool CTreeFileCtrl::ShowProperties(QTreeWidgetItem* item) {
     // absent one answers with an error at once, through the bus.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [path](QDBusPendingCallWatcher* done) {
-                if (done->isError()) OpenWithDesktop(path);
+            [this, path](QDBusPendingCallWatcher* done) {
+                if (done->isError())
+                    OpenWithDesktop(path, QStringLiteral("no file manager answers on the desktop "
+                                                         "(%1)")
+                                              .arg(done->error().message()));
                 done->deleteLater();
             });
     return true;
+}
+
+bool CTreeFileCtrl::OpenWithDesktop(const QString& path, const QString& noFileManager) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
+    emit PropertiesUnavailable(path, noFileManager + QStringLiteral(", and no program is set up "
+                                                                    "to open folders"));
+    return false;
 }
 
 void CTreeFileCtrl::OnBackspaceKey() {}

@@ -180,6 +180,11 @@ class CTreeFileCtrl : public QTreeWidget {
     // nothing for the default colours.
     std::optional<QColor> ItemTextColour(QTreeWidgetItem* item, bool selected) const;
 
+  signals:
+    // Neither a file manager nor a program that opens folders could show the
+    // item's properties; why says what is missing, for the window to tell.
+    void PropertiesUnavailable(const QString& path, const QString& why);
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -188,6 +193,9 @@ class CTreeFileCtrl : public QTreeWidget {
 
   private:
     class RedrawOff;
+    // Opens the folder with the desktop's default handler, the nearest the
+    // desktop has to its properties; when that fails too, says why.
+    bool OpenWithDesktop(const QString& path, const QString& noFileManager);
     static std::array<uint32_t, 26> NoSerials() {
         std::array<uint32_t, 26> a{};
         a.fill(0xFFFFFFFFu);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/texts/Utf16.h"
 #include "gui/treectrl/FileTreeItem.h"
 #include "gui/treectrl/SystemImageList.h"
 #include "gui/treectrl/TreeFileCtrl.h"
@@ -101,6 +102,7 @@ void CTreeFileCtrl::AddDrives(QTreeWidgetItem* parent, bool redrawOff) {
         if (!ShouldShowDrive(root) || driveFilter[drive.index] != 1) continue;
         auto record = std::make_unique<CFileItemInfo>();
         record->path = record->name = root;
+        record->pathIsUtf8 = utf16::UnitCount(drive.root).has_value();
         InsertFileItem(parent, std::move(record), false, GetIconIndex(root), GetOpenIconIndex(root),
                        true);
     }
@@ -125,6 +127,7 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
         auto record = std::make_unique<CFileItemInfo>();
         record->path = ToQString(full);
         record->name = ToQString(entry.name);
+        record->pathIsUtf8 = utf16::UnitCount(full).has_value();
         records.push_back(std::move(record));
         return true;
     });

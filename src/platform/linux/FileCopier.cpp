@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,39 +25,47 @@ constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr uint64_t kCheckEvery = uint64_t{64} << 20;
 constexpr int kNameAttempts = 16;
 
-const struct timespec* TimesOf(const struct stat& st, struct timespec (&times)[2]) {
-    times[0] = st.st_atim;
-    times[1] = st.st_mtim;
-    return times;
-}
-
 // Errors that mean "this pair of files cannot be copied inside the kernel".
 bool RangeCopyUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
            error == EBADF || error == ETXTBSY;
 }
 
-// Filesystems that cannot hold links (FAT, exFAT) refuse them with these.
-bool LinksUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP; }
+bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+}  // namespace
+
+const struct timespec* TimesWithin(const struct stat& st, const TimeRange& range,
+                                   struct timespec (&times)[2]) {
+    const auto clamped = [&range](const struct timespec& time) {
+        const FileTime kept = range.Clamp(
+            FileTime{static_cast<int64_t>(time.tv_sec), static_cast<int32_t>(time.tv_nsec)});
+        struct timespec out {};
+        out.tv_sec = static_cast<time_t>(kept.seconds);
+        out.tv_nsec = kept.nanoseconds;
+        return out;
+    };
+    times[0] = clamped(st.st_atim);
+    times[1] = clamped(st.st_mtim);
+    return times;
+}
+
+std::optional<uint64_t> RoomOn(int fd) {
+    struct statvfs room;
+    // A disk that counts no blocks at all (FAT through fusefat) says nothing
+    // of its room.
+    if (fstatvfs(fd, &room) != 0 || room.f_blocks == 0) return std::nullopt;
+    // What an ordinary user may still write; the blocks kept for root are
+    // not the backup's.
+    return static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
+}
+
+namespace {
 
 char* ThreadBuffer() {
     thread_local std::unique_ptr<char[]> buffer;
     if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
     return buffer.get();
-}
-
-bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target) {
-    size_t size = sizeHint + 1 < 256 ? 256 : sizeHint + 1;
-    for (;;) {
-        target.resize(size);
-        const ssize_t n = readlinkat(dir, name.c_str(), target.data(), size);
-        if (n < 0) return false;
-        if (static_cast<size_t>(n) < size) {
-            target.resize(static_cast<size_t>(n));
-            return true;
-        }
-        size *= 2;
-    }
 }
 
 // The names pushed while an entry is copied, popped on every way out.
@@ -96,7 +106,27 @@ bool Fd::Close() {
     return close(fd) == 0;
 }
 
+bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target) {
+    size_t size = sizeHint + 1 < 256 ? 256 : sizeHint + 1;
+    for (;;) {
+        target.resize(size);
+        const ssize_t n = readlinkat(dir, name.c_str(), target.data(), size);
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) < size) {
+            target.resize(static_cast<size_t>(n));
+            return true;
+        }
+        size *= 2;
+    }
+}
+
 std::string FileCopier::FailedPath() const { return m_failedPath; }
+
+std::string FileCopier::NamesSoFar() const {
+    std::string path;
+    for (const std::string& name : m_names) path += (path.empty() ? "" : "/") + name;
+    return path;
+}
 
 bool FileCopier::Continue() {
     if (m_stopped || (m_keepGoing && !m_keepGoing())) m_stopped = true;
@@ -108,16 +138,38 @@ bool FileCopier::Continue() {
 bool FileCopier::Fail() {
     if (!m_stopped && !m_failedError) {
         m_failedError = errno;
-        for (const std::string& name : m_names)
-            m_failedPath += (m_failedPath.empty() ? "" : "/") + name;
+        m_failedPath = NamesSoFar();
     }
     return false;
+}
+
+void FileCopier::PassOver(Refusal refusal, int error) {
+    m_stats.refused.push_back(RefusedEntry{NamesSoFar(), refusal, std::strerror(error)});
+}
+
+bool FileCopier::PassOverOrFail(CopyStep step, int dstDir) {
+    const int error = errno;
+    auto refusal = m_stopped ? std::nullopt : RefusalFor(step, error);
+    // A name refused as missing while the folder it goes to is gone is the
+    // folder's failure.
+    if (refusal && error == ENOENT && dstDir >= 0 && !FolderStillThere(dstDir)) refusal.reset();
+    if (!refusal) {
+        errno = error;
+        return Fail();
+    }
+    PassOver(*refusal, error);
+    return true;
+}
+
+FileCopier::Placed FileCopier::PlacedOrFailed(CopyStep step, int dstDir) {
+    return PassOverOrFail(step, dstDir) ? Placed::PassedOver : Placed::Failed;
 }
 
 bool FileCopier::CopyEntry(int srcDir, const std::string& name, int dstDir) {
     NameScope scope(m_names, name);
     struct stat st;
-    if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail();
+    if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return PassOverOrFail(CopyStep::ReadSource);
     if (S_ISREG(st.st_mode)) return CopyRegular(srcDir, name, dstDir);
     if (S_ISLNK(st.st_mode)) return CopyLink(srcDir, name, st, dstDir);
     if (S_ISDIR(st.st_mode)) {
@@ -130,8 +182,13 @@ bool FileCopier::CopyEntry(int srcDir, const std::string& name, int dstDir) {
 bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     Fd in(openat(srcDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!in || fstat(in.Get(), &st) != 0) return Fail();
+    if (!in || fstat(in.Get(), &st) != 0) return PassOverOrFail(CopyStep::ReadSource);
     if (!S_ISREG(st.st_mode)) return true;  // swapped for a special file meanwhile
+    if (m_options.largestFile && static_cast<uint64_t>(st.st_size) > *m_options.largestFile) {
+        PassOver(Refusal::TooLarge, EFBIG);
+        m_stats.refused.back().largest = *m_options.largestFile;
+        return true;
+    }
 
     std::string named;
     // An unnamed file can be made with its mode at once; nobody sees it
@@ -147,22 +204,27 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
                               : fstat(dstDir, &where) == 0 && where.st_dev == st.st_dev;
 
     uint64_t copied = 0;
-    bool ok = CopyData(in.Get(), out.Get(), static_cast<uint64_t>(st.st_size), sameDisk, copied);
+    const Data data =
+        CopyData(in.Get(), out.Get(), static_cast<uint64_t>(st.st_size), sameDisk, copied);
+    if (data != Data::Done) {
+        if (!named.empty()) unlinkat(dstDir, named.c_str(), 0);
+        return data == Data::PassedOver;
+    }
     // Filesystems without Unix modes (FAT) refuse some modes; the data and
     // the times matter, the mode is kept where it can be.
-    if (ok && (!named.empty() || !CreatedWithExactly(mode))) (void)fchmod(out.Get(), mode);
+    if (!named.empty() || !CreatedWithExactly(mode)) (void)fchmod(out.Get(), mode);
     // Without its own last-write time the copy would look newer than its
     // original, and a later Synchronize would copy it back over it.
     struct timespec times[2];
-    ok = ok && (futimens(out.Get(), TimesOf(st, times)) == 0 || Fail());
-    Placed placed = ok ? PutInPlace(dstDir, name, out.Get(), named) : Placed::Failed;
+    const bool timed = futimens(out.Get(), TimesFor(st, times)) == 0 || Fail();
+    Placed placed = timed ? PutInPlace(dstDir, name, out.Get(), named) : Placed::Failed;
     if (!out.Close() && placed == Placed::Yes) placed = Placed::Failed;  // a late write error
     if (placed != Placed::Yes && !named.empty()) unlinkat(dstDir, named.c_str(), 0);
-    if (placed == Placed::Failed) return false;
-    if (placed == Placed::Yes) {
-        ++m_stats.files;
-        m_stats.bytes += copied;
-    }
+    if (placed != Placed::Yes) return placed != Placed::Failed;
+    if (m_options.timesAfterPlacing)
+        (void)utimensat(dstDir, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ++m_stats.files;
+    m_stats.bytes += copied;
     return true;
 }
 
@@ -175,7 +237,7 @@ FileCopier::Placed FileCopier::PutInPlace(int dstDir, const std::string& name, i
     if (named.empty()) {
         if (!checked || expectMissing) {
             if (LinkIn(file, dstDir, name)) return Placed::Yes;
-            if (errno != EEXIST) return Fail(), Placed::Failed;
+            if (errno != EEXIST) return PlacedOrFailed(CopyStep::MakeName, dstDir);
             if (expectMissing) return Placed::Kept;  // it was made meanwhile
         }
         // Named for a moment before it replaces the old file: locked, and
@@ -194,7 +256,7 @@ FileCopier::Placed FileCopier::PutInPlace(int dstDir, const std::string& name, i
         if (renameat2(dstDir, named.c_str(), dstDir, name.c_str(), RENAME_NOREPLACE) == 0)
             return Placed::Yes;
         if (errno == EEXIST) return Placed::Kept;
-        if (errno != EINVAL) return Fail(), Placed::Failed;
+        if (errno != EINVAL) return PlacedOrFailed(CopyStep::MakeName, dstDir);
     }
     return SwapIn(dstDir, named, name);
 }
@@ -203,7 +265,7 @@ FileCopier::Placed FileCopier::SwapIn(int dstDir, const std::string& temporary,
                                       const std::string& name) {
     if (TopLevel() && m_options.replaced && !StillAsDecided(dstDir, name)) return Placed::Kept;
     if (renameat(dstDir, temporary.c_str(), dstDir, name.c_str()) != 0)
-        return Fail(), Placed::Failed;
+        return PlacedOrFailed(CopyStep::MakeName, dstDir);
     return Placed::Yes;
 }
 
@@ -221,8 +283,9 @@ bool FileCopier::StillAsDecided(int dstDir, const std::string& name) const {
                                    static_cast<uint64_t>(now.st_dev) == decided->device);
 }
 
-bool FileCopier::CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied) {
-    if (size == 0) return CopyDataByReading(in, out, copied);
+FileCopier::Data FileCopier::CopyData(int in, int out, uint64_t size, bool sameDisk,
+                                      uint64_t& copied) {
+    if (size == 0) return CopyDataByReading(in, out, size, copied);
     if (!sameDisk) return CopyDataBySending(in, out, size, copied);
     uint64_t nextCheck = kCheckEvery;
     while (copied < size) {
@@ -230,83 +293,108 @@ bool FileCopier::CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_
         if (n > 0) {
             copied += static_cast<uint64_t>(n);
             if (copied >= nextCheck) {
-                if (!Continue()) return false;
+                if (!Continue()) return Data::Failed;
                 nextCheck = copied + kCheckEvery;
             }
             continue;
         }
         // Some filesystems answer 0 at once for files they generate; read
         // those the ordinary way. A file that shrank ends here.
-        if (n == 0) return copied == 0 ? CopyDataByReading(in, out, copied) : true;
+        if (n == 0) return copied == 0 ? CopyDataByReading(in, out, size, copied) : Data::Done;
         if (errno == EINTR) continue;
         if (RangeCopyUnsupported(errno)) return CopyDataBySending(in, out, size, copied);
-        return Fail();
+        if (errno == EFBIG || DiskFull(errno)) return WriteFailed(size, copied);
+        // Reading and writing apart tells which side failed.
+        return CopyDataByReading(in, out, size, copied);
     }
-    return true;
+    return Data::Done;
 }
 
 // Between two filesystems (the normal case for a backup disk) the kernel
 // still moves the data without a copy through this process.
-bool FileCopier::CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied) {
+FileCopier::Data FileCopier::CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied) {
     uint64_t nextCheck = copied + kCheckEvery;
     while (copied < size) {
         const ssize_t n = sendfile(out, in, nullptr, kRangeChunk);
-        if (n == 0) return true;  // the file shrank
+        if (n == 0) return Data::Done;  // the file shrank
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (copied == 0 && (errno == EINVAL || errno == ENOSYS))
-                return CopyDataByReading(in, out, copied);
-            return Fail();
+            if (errno == EFBIG || DiskFull(errno)) return WriteFailed(size, copied);
+            // Not sendable, or failed on one side: reading and writing apart
+            // goes on from here and tells which side it was.
+            return CopyDataByReading(in, out, size, copied);
         }
         copied += static_cast<uint64_t>(n);
         if (copied >= nextCheck) {
-            if (!Continue()) return false;
+            if (!Continue()) return Data::Failed;
             nextCheck = copied + kCheckEvery;
         }
     }
-    return true;
+    return Data::Done;
 }
 
-bool FileCopier::CopyDataByReading(int in, int out, uint64_t& copied) {
+FileCopier::Data FileCopier::CopyDataByReading(int in, int out, uint64_t size, uint64_t& copied) {
     char* buffer = ThreadBuffer();
     uint64_t nextCheck = copied + kCheckEvery;
     for (;;) {
         const ssize_t n = read(in, buffer, kBufferSize);
-        if (n == 0) return true;
+        if (n == 0) return Data::Done;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Fail();
+            return PassOverOrFail(CopyStep::ReadSource) ? Data::PassedOver : Data::Failed;
         }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return Fail();
+                return WriteFailed(size, copied + static_cast<uint64_t>(done));
             }
             done += w;
         }
         copied += static_cast<uint64_t>(n);
         if (copied >= nextCheck) {
-            if (!Continue()) return false;
+            if (!Continue()) return Data::Failed;
             nextCheck = copied + kCheckEvery;
         }
     }
 }
 
+// A file larger than the disk holds, or one that on its own needs more room
+// than the disk has left, is passed over; a disk that is simply full (the
+// file would fit in what was free before the run filled it) ends the copy.
+FileCopier::Data FileCopier::WriteFailed(uint64_t size, uint64_t written) {
+    const int error = errno;
+    if (DiskFull(error)) {
+        if (m_options.roomAtStart && *m_options.roomAtStart < size) {
+            PassOver(Refusal::NoRoom, error);
+            return Data::PassedOver;
+        }
+        errno = error;
+        return Fail(), Data::Failed;
+    }
+    if (RefusalFor(CopyStep::WriteData, error, written) == Refusal::TooLarge) {
+        PassOver(Refusal::TooLarge, error);
+        m_stats.refused.back().largest = written;
+        return Data::PassedOver;
+    }
+    errno = error;
+    return Fail(), Data::Failed;
+}
+
 bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir) {
     std::string target;
-    if (!ReadLink(srcDir, name, static_cast<size_t>(st.st_size), target)) return Fail();
+    if (!ReadLink(srcDir, name, static_cast<size_t>(st.st_size), target))
+        return PassOverOrFail(CopyStep::ReadSource);
     struct timespec times[2];
     // A link is whole the moment it exists: a new name is made directly.
     if (symlinkat(target.c_str(), dstDir, name.c_str()) == 0) {
-        (void)utimensat(dstDir, name.c_str(), TimesOf(st, times), AT_SYMLINK_NOFOLLOW);
+        (void)utimensat(dstDir, name.c_str(), TimesFor(st, times), AT_SYMLINK_NOFOLLOW);
         ++m_stats.files;
         return true;
     }
-    // A link holds no data; a backup disk that cannot hold links still takes
-    // everything else.
-    if (LinksUnsupported(errno)) return true;
-    if (errno != EEXIST) return Fail();
+    // A disk that cannot hold links (FAT, exFAT) still takes everything
+    // else; the link is named among the entries passed over.
+    if (errno != EEXIST) return PassOverOrFail(CopyStep::MakeLink, dstDir);
     if (TopLevel() && m_options.replaced && !m_options.replaced->has_value()) return true;
 
     std::string temporary;
@@ -317,7 +405,7 @@ bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat
         if (result != 0 && errno != EEXIST) break;
     }
     if (result != 0) return Fail();
-    (void)utimensat(dstDir, temporary.c_str(), TimesOf(st, times), AT_SYMLINK_NOFOLLOW);
+    (void)utimensat(dstDir, temporary.c_str(), TimesFor(st, times), AT_SYMLINK_NOFOLLOW);
     const Placed placed = SwapIn(dstDir, temporary, name);
     if (placed != Placed::Yes) unlinkat(dstDir, temporary.c_str(), 0);
     if (placed == Placed::Failed) return false;
@@ -327,12 +415,14 @@ bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat
 
 bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct stat& st,
                             int dstDir) {
+    // A folder that cannot be read is passed over before anything is made
+    // for it: an empty copy would pass for a backup of it.
+    Fd src(openat(srcDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!src) return PassOverOrFail(CopyStep::ReadSource);
     // A new folder stays private until its contents are in; an existing one
     // is merged into and keeps its own mode and times.
     const bool created = mkdirat(dstDir, name.c_str(), 0700) == 0;
-    if (!created && errno != EEXIST) return Fail();
-    Fd src(openat(srcDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!src) return Fail();
+    if (!created && errno != EEXIST) return PassOverOrFail(CopyStep::MakeName, dstDir);
     // Opening without following refuses a file or a link where the folder
     // would go: writing through a link would put files outside the backup.
     Fd dst(openat(dstDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -343,7 +433,7 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
         // After the contents: writing them changed the folder's times.
         struct stat now;
         struct timespec times[2];
-        if (fstat(src.Get(), &now) == 0) (void)futimens(dst.Get(), TimesOf(now, times));
+        if (fstat(src.Get(), &now) == 0) (void)futimens(dst.Get(), TimesFor(now, times));
     }
     return true;
 }
@@ -366,7 +456,7 @@ bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
         if (name != "." && name != "..") names.push_back(name);
         errno = 0;
     }
-    if (errno != 0) return Fail();
+    if (errno != 0) return PassOverOrFail(CopyStep::ReadSource);
     for (const std::string& name : names) {
         if (!Continue()) return false;
         if (!CopyEntry(dirfd(dir.get()), name, dstFolder)) return false;

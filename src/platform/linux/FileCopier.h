@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/DiskTraits.h"
 #include "platform/IFileSystem.h"
+#include "platform/linux/EntryRefusal.h"
 
 namespace pv::linux_platform::copy {
 
@@ -21,6 +23,10 @@ inline FileTime TimeOf(const struct stat& st) {
     return FileTime{static_cast<int64_t>(st.st_mtim.tv_sec),
                     static_cast<int32_t>(st.st_mtim.tv_nsec)};
 }
+
+// The access and last-write times of st clamped to range, in times.
+const struct timespec* TimesWithin(const struct stat& st, const TimeRange& range,
+                                   struct timespec (&times)[2]);
 
 // A file descriptor closed when it goes out of scope.
 class Fd {
@@ -43,6 +49,13 @@ class Fd {
     int m_fd = -1;
 };
 
+// What the link name in dir points to; sizeHint is the link's size as
+// listed. False (errno set) when it cannot be read.
+[[nodiscard]] bool ReadLink(int dir, const std::string& name, size_t sizeHint, std::string& target);
+
+// The room left for files on the disk of fd; nothing when it cannot be told.
+[[nodiscard]] std::optional<uint64_t> RoomOn(int fd);
+
 // How one copy goes about its work.
 struct CopyOptions {
     // The disk has no unnamed temporaries (FAT): files are written under a
@@ -58,11 +71,29 @@ struct CopyOptions {
     // For a single file: the file it may replace, as the caller saw it
     // (nothing for "missing"); unset to replace whatever is there.
     const std::optional<FileEntry>* replaced = nullptr;
+    // The room the destination's disk had when the run opened it: a file
+    // larger than that would never fit and is passed over, while a disk that
+    // fills up on the way ends the copy. Unset: unknown, every disk full
+    // ends the copy.
+    std::optional<uint64_t> roomAtStart;
+    // The times the destination's disk can hold: times set there are
+    // clamped to them, so that the disk stores the ends of its range and not
+    // a time it would wrap round (FAT through FUSE keeps years modulo 128).
+    TimeRange timeRange;
+    // The destination's disk sets the time of a rename on the renamed file
+    // (FAT through fusefat): a file's times are set again once it has its
+    // name.
+    bool timesAfterPlacing = false;
+    // The largest file the destination's disk took, once one larger was
+    // refused: larger files are passed over without writing them first.
+    std::optional<uint64_t> largestFile;
 };
 
 // Copies entries between two open folders, never following a link on either
 // side. Each file is written unseen, given its mode and times, and put under
-// its name only when complete; a failure leaves what was there.
+// its name only when complete; a failure leaves what was there. An entry that
+// cannot be copied because of itself is passed over, named in the stats with
+// the names from the copied entry down to it, and the copy goes on.
 class FileCopier {
   public:
     FileCopier(const KeepGoing& keepGoing, CopyStats& stats, const CopyOptions& options)
@@ -79,20 +110,34 @@ class FileCopier {
     [[nodiscard]] std::string FailedPath() const;
 
   private:
-    enum class Placed { Yes, Kept, Failed };
+    enum class Placed { Yes, Kept, Failed, PassedOver };
 
     bool CopyRegular(int srcDir, const std::string& name, int dstDir);
     bool CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir);
     bool CopyFolder(int srcDir, const std::string& name, const struct stat& st, int dstDir);
     bool CopyContents(int srcFolder, int dstFolder);
-    bool CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied);
-    bool CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied);
-    bool CopyDataByReading(int in, int out, uint64_t& copied);
+    // How copying a file's data ended.
+    enum class Data { Done, PassedOver, Failed };
+
+    Data CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied);
+    Data CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied);
+    Data CopyDataByReading(int in, int out, uint64_t size, uint64_t& copied);
+    Data WriteFailed(uint64_t size, uint64_t written);
     Placed PutInPlace(int dstDir, const std::string& name, int file, const std::string& named);
     Placed SwapIn(int dstDir, const std::string& temporary, const std::string& name);
     bool StillAsDecided(int dstDir, const std::string& name) const;
     bool Continue();
     bool Fail();
+    // The times of st as they are set on its copy.
+    const struct timespec* TimesFor(const struct stat& st, struct timespec (&times)[2]) const {
+        return TimesWithin(st, m_options.timeRange, times);
+    }
+    // Passes over the entry being copied when errno at this step is its own
+    // fault (true), else fails the copy (false).
+    bool PassOverOrFail(CopyStep step, int dstDir = -1);
+    Placed PlacedOrFailed(CopyStep step, int dstDir);
+    void PassOver(Refusal refusal, int error);
+    std::string NamesSoFar() const;
     bool TopLevel() const { return m_names.size() == 1; }
 
     const KeepGoing& m_keepGoing;

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxMachine.h"
 
 #include "platform/linux/LinuxParts.h"
+#include "platform/linux/UdisksEjector.h"
 
 namespace pv::linux_platform {
 
@@ -8,7 +9,8 @@ LinuxMachine::LinuxMachine()
     : m_drives(CreateLinuxDriveSource()),
       m_storage(CreateLinuxStorage(*m_drives)),
       m_libraries(CreateLibraryLoader({ProgramLibraryFolder()})),
-      m_files(CreateLinuxFileSystem()) {}
+      m_files(CreateLinuxFileSystem()),
+      m_ejector(std::make_unique<UdisksEjector>(*m_drives)) {}
 
 LinuxMachine::~LinuxMachine() = default;
 

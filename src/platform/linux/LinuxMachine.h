@@ -20,6 +20,7 @@ class LinuxMachine final : public IMachine {
     IFolderBrowser& Folders() override { return m_folders; }
     std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override;
     bool IsSimulated() const override { return false; }
+    IDiskEjector* Ejector() override { return m_ejector.get(); }
 
   private:
     std::unique_ptr<IDriveSource> m_drives;
@@ -27,6 +28,7 @@ class LinuxMachine final : public IMachine {
     std::unique_ptr<ILibraryLoader> m_libraries;
     std::unique_ptr<IFileSystem> m_files;
     LinuxFolderBrowser m_folders;
+    std::unique_ptr<IDiskEjector> m_ejector;
 };
 
 }  // namespace pv::linux_platform

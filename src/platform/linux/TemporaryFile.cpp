@@ -65,6 +65,11 @@ bool HasUnnamedFiles(int dir) {
 }
 
 bool LinkIn(int file, int dir, const std::string& name) {
+    // Straight from the descriptor; kernels before 6.10 allow that only to
+    // a process that may read any folder, and the path through /proc then
+    // does the same.
+    if (linkat(file, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", file);
     return linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;

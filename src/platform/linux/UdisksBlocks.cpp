@@ -1,9 +1,8 @@
 #include "platform/linux/UdisksBlocks.h"
 
-#include <systemd/sd-bus.h>
-
 #include <cstdlib>
-#include <memory>
+
+#include "platform/linux/SdBus.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -15,26 +14,6 @@ constexpr const char* kBlockInterface = "org.freedesktop.UDisks2.Block";
 // The answer is wanted while a run or the folder tree waits for it.
 constexpr uint64_t kCallTimeoutMicroseconds = 2'000'000;
 
-struct BusCloser {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-
-// Frees the error however the call ended.
-class BusError {
-  public:
-    BusError() = default;
-    ~BusError() { sd_bus_error_free(&m_error); }
-    BusError(const BusError&) = delete;
-    BusError& operator=(const BusError&) = delete;
-    sd_bus_error* Get() { return &m_error; }
-
-  private:
-    sd_bus_error m_error = SD_BUS_ERROR_NULL;
-};
-
 // The object udisks2 keeps for the device file, or "".
 std::string ResolveDevice(sd_bus* bus, const std::string& device) {
     BusError error;
@@ -42,7 +21,7 @@ std::string ResolveDevice(sd_bus* bus, const std::string& device) {
     if (sd_bus_call_method(bus, kService, kManager, kManagerInterface, "ResolveDevice", error.Get(),
                            &raw, "a{sv}a{sv}", 1, "path", "s", device.c_str(), 0) < 0)
         return {};
-    const std::unique_ptr<sd_bus_message, MessageUnref> reply(raw);
+    const BusMessage reply(raw);
     const char* object = nullptr;
     if (sd_bus_message_enter_container(reply.get(), 'a', "o") < 0 ||
         sd_bus_message_read(reply.get(), "o", &object) <= 0 || !object)
@@ -56,7 +35,7 @@ std::string UdisksBlocks::Property(const std::string& device, const char* name) 
     sd_bus* raw = nullptr;
     // The system bus as the environment names it (DBUS_SYSTEM_BUS_ADDRESS), else the usual one.
     if (sd_bus_open_system(&raw) < 0) return {};
-    const std::unique_ptr<sd_bus, BusCloser> bus(raw);
+    const BusConnection bus(raw);
     sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutMicroseconds);
     const std::string object = ResolveDevice(bus.get(), device);
     if (object.empty()) return {};

@@ -5,6 +5,7 @@
 #include "platform/sim/MachineFolder.h"
 #include "platform/sim/SimDeviceWatcher.h"
 #include "platform/sim/SimDriveSource.h"
+#include "platform/sim/SimEjector.h"
 #include "platform/sim/SimStorage.h"
 
 namespace pv::sim {
@@ -22,7 +23,8 @@ class SimMachine final : public IMachine {
           m_storage(m_folder),
           m_libraries(linux_platform::CreateLibraryLoader(
               {m_folder.LibFolder(), linux_platform::ProgramLibraryFolder()})),
-          m_files(linux_platform::CreateLinuxFileSystem()) {}
+          m_files(linux_platform::CreateLinuxFileSystem()),
+          m_ejector(dir) {}
 
     IDriveSource& Drives() override { return m_drives; }
     IStorage& Storage() override { return m_storage; }
@@ -35,6 +37,7 @@ class SimMachine final : public IMachine {
         return CreateSimDeviceWatcher(m_folder, m_drives);
     }
     bool IsSimulated() const override { return true; }
+    IDiskEjector* Ejector() override { return &m_ejector; }
 
     const MachineFolder& Folder() const { return m_folder; }
 
@@ -45,6 +48,7 @@ class SimMachine final : public IMachine {
     std::unique_ptr<ILibraryLoader> m_libraries;
     std::unique_ptr<IFileSystem> m_files;
     linux_platform::LinuxFolderBrowser m_folders;
+    SimEjector m_ejector;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +14,14 @@
 #include "core/job/BackupRun.h"
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
-#include "support/EngineFixture.h"
+#include "core/job/SystemDiskPermission.h"
 #include "platform/linux/RegularFileReader.h"
+#include "support/CarriedDisk.h"
 #include "support/CoarseTimesFileSystem.h"
+#include "support/DosDatesFileSystem.h"
+#include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
 #include "support/LoopVolume.h"
 #include "support/ScopedUnprivileged.h"
@@ -35,7 +39,8 @@ class BackupRunTest : public EngineFixture {
   protected:
     BackupRunTest() {
         MakeFolder(Inst());
-        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(), InstallFolderOptions{Inst()});
+        session.texts.LoadTexts(*std::make_unique<linux_platform::RegularFileReader>(),
+                                InstallFolderOptions{Inst()});
         session.poller = &poller;
         session.pause = [this](int ms) {
             std::lock_guard lock(m_pausesMutex);
@@ -106,20 +111,8 @@ class BackupRunTest : public EngineFixture {
     std::vector<int> m_pauses;
 };
 
-class RunChecks;
-
-struct CheckCase {
-    const char* name;
-    std::function<void(RunChecks&)> prepare;
-    TriggerKind triggerKind;
-    const char* caption;  // nullptr: no message
-    const char* text;
-    bool targetCreated;
-};
-
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-
-class RunChecks : public BackupRunTest, public ::testing::WithParamInterface<CheckCase> {
+// A run's checks as the cases of a table see it.
+class RunCheck : public BackupRunTest {
   public:
     using BackupRunTest::SaveJob;
     using BackupRunTest::WriteMarkerFor;
@@ -129,6 +122,19 @@ class RunChecks : public BackupRunTest, public ::testing::WithParamInterface<Che
     TestMachine& Machine() { return machine; }
     std::string Install() const { return Inst(); }
 };
+
+struct CheckCase {
+    const char* name;
+    std::function<void(RunCheck&)> prepare;
+    TriggerKind triggerKind;
+    const char* caption;  // nullptr: no message
+    const char* text;
+    bool targetCreated;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class RunChecks : public RunCheck, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(RunChecks, RefuseWithTheirMessageAndChangeNothing) {
     Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/notes.txt", "n"}});
@@ -161,14 +167,14 @@ TEST_P(RunChecks, RefuseWithTheirMessageAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Run, RunChecks,
     ::testing::Values(
-        CheckCase{"NoJobFile", [](RunChecks&) {}, TriggerKind::Press, "No Path File",
+        CheckCase{"NoJobFile", [](RunCheck&) {}, TriggerKind::Press, "No Path File",
                   "The source file of path isn't exist, please reset!", false},
         CheckCase{"NotAJob",
-                  [](RunChecks& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); },
+                  [](RunCheck& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); },
                   TriggerKind::Press, "No Path File",
                   "The source file of path isn't exist, please reset!", false},
         CheckCase{"CountUnreadable",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       // "[SOURCE_PATH_ 1]" becomes "[SOURCE_PATH_ x]".
                       std::string bytes = ReadFile(JobFilePath(t.Install()));
@@ -180,14 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   TriggerKind::Press, nullptr, nullptr, true},
         CheckCase{"KeyLost",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.Session().drives.keyDriveCount = 1;
                       t.Session().drives.keyDrives[0] = 4;
                   },
                   TriggerKind::KeyPress, "Key Lost", "Please check your Key!", false},
         CheckCase{"DifferentVolume",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.WriteMarkerFor("e/FB");
                       t.Machine().drives.SetSerial(4, 0x99998888);
@@ -196,26 +202,148 @@ INSTANTIATE_TEST_SUITE_P(
                   TriggerKind::Press, "Different Volume",
                   "The volume with last setting is different!", false},
         CheckCase{"NoMarkerAfterARestart",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.Session().run.verifyVolume.store(1);
                   },
                   TriggerKind::Press, "Different Volume",
                   "The volume with last setting is different!", false},
-        // A file where the backup folder should be: nothing can go into it.
-        CheckCase{"TargetCannotBeMade",
-                  [](RunChecks& t) {
-                      t.SaveJob("e/FB", {"c/Docs"});
-                      WriteFile(t.At("e/FB"), "in the way");
-                  },
-                  TriggerKind::Press, "Bulid Folder Fail", "", true},
-        CheckCase{"NoFolderInCopyStyle",
-                  [](RunChecks& t) {
-                      t.SaveJob("e/FB", {"c/notes.txt", "c/Gone"});
-                  },
+        CheckCase{"NoFolderInCopyStyle", [](RunCheck& t) { t.SaveJob("e/FB", {"c/notes.txt"}); },
                   TriggerKind::Press, "Copy Fail",
                   "The copy cannot complete! Please check your source folder!", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Refusals whose text names a path of the test's own folder.
+struct NamedCheckCase {
+    const char* name;
+    std::function<void(RunCheck&)> prepare;
+    const char* caption;
+    std::function<std::string(RunCheck&)> text;
+};
+
+void PrintTo(const NamedCheckCase& c, std::ostream* os) { *os << c.name; }
+
+class NamedChecks : public RunCheck, public ::testing::WithParamInterface<NamedCheckCase> {};
+
+TEST_P(NamedChecks, SayWhatIsWrong) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/notes.txt", "n"}, {"c/Parent/Docs/", ""}});
+    GetParam().prepare(*this);
+    const auto before = TreeOf(At("e"));
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, GetParam().caption);
+    EXPECT_EQ(messages[0].text, GetParam().text(*this));
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_FALSE(Exists(At("e/FB/Docs")));
+    EXPECT_FALSE(Exists(MarkerPath()));
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+std::string UncleanJob(RunCheck& t, const std::string& what) {
+    return "The job in " + t.Install() + "/path.txt cannot be run. " + what +
+           " Give the folder's own path, without \".\", \"..\" or \"//\". Nothing was copied; save "
+           "the job again.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, NamedChecks,
+    ::testing::Values(
+        // "Docs/." would synchronize straight into the target folder.
+        NamedCheckCase{"SourceWithADot", [](RunCheck& t) { t.SaveJob("e/FB", {"c/Docs/."}); },
+                       "Job Refused",
+                       [](RunCheck& t) {
+                           return UncleanJob(t, "The source \"" + t.At("c/Docs/.") +
+                                                    "\" is not a clean full path: it has a "
+                                                    "\".\" name.");
+                       }},
+        // "Parent/Docs/.." is Parent itself, below the disk's root.
+        NamedCheckCase{"SourceWithTwoDots",
+                       [](RunCheck& t) { t.SaveJob("e/", {"c/Parent/Docs/.."}); }, "Job Refused",
+                       [](RunCheck& t) {
+                           return UncleanJob(t, "The source \"" + t.At("c/Parent/Docs/..") +
+                                                    "\" is not a clean full path: it has a "
+                                                    "\"..\" name.");
+                       }},
+        NamedCheckCase{"TargetWithAnEmptyName", [](RunCheck& t) { t.SaveJob("e//FB", {"c/Docs"}); },
+                       "Job Refused",
+                       [](RunCheck& t) {
+                           return UncleanJob(t, "The target \"" + t.At("e//FB") +
+                                                    "\" is not a clean full path: it has an "
+                                                    "empty name (\"//\").");
+                       }},
+        // A file where the backup folder should be: nothing can go into it.
+        NamedCheckCase{"TargetCannotBeMade",
+                       [](RunCheck& t) {
+                           t.SaveJob("e/FB", {"c/Docs"});
+                           WriteFile(t.At("e/FB"), "in the way");
+                       },
+                       "Bulid Folder Fail",
+                       [](RunCheck& t) {
+                           return "Could not create the backup folder " + t.At("e/FB") + ": " +
+                                  t.At("e/FB") + " is a file, not a folder";
+                       }},
+        NamedCheckCase{"TargetBelowAFile",
+                       [](RunCheck& t) {
+                           t.SaveJob("e/FB/Deep", {"c/Docs"});
+                           WriteFile(t.At("e/FB"), "in the way");
+                       },
+                       "Bulid Folder Fail",
+                       [](RunCheck& t) {
+                           return "Could not create the backup folder " + t.At("e/FB/Deep") + ": " +
+                                  t.At("e/FB") + " is a file, not a folder";
+                       }},
+        // Copy style with no folder among the items names those that are
+        // missing or links.
+        NamedCheckCase{"NoFolderInCopyStyleNamesTheMissingItem",
+                       [](RunCheck& t) {
+                           t.SaveJob("e/FB", {"c/notes.txt", "c/Gone"});
+                       },
+                       "Copy Fail",
+                       [](RunCheck& t) {
+                           return "The copy cannot complete! Please check your source "
+                                  "folder!\nThese items were passed over:\n" +
+                                  t.At("c/Gone") +
+                                  ": it does not exist, so nothing of it was backed up";
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Job items that are missing or links to folders are passed over, named in
+// one message at the end, and the run completes for the rest.
+class PassedOverItems : public BackupRunTest, public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(PassedOverItems, AreNamedAtTheEndOfACompleteRun) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/Real/r.txt", "r"}});
+    ASSERT_EQ(symlink(At("c/Real").c_str(), At("c/Link").c_str()), 0);
+    SaveJob("e/FB", {"c/Docs", "c/Gone", "c/Link"});
+    host.SelectStyle(GetParam());
+
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_FALSE(Exists(At("e/FB/Link")));
+    EXPECT_FALSE(Exists(At("e/FB/Gone")));
+    EXPECT_FALSE(Exists(At("c/Gone")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].caption, "Items Passed Over");
+    EXPECT_EQ(messages[0].text, "These items were passed over:\n" + At("c/Gone") +
+                                    ": it does not exist, so nothing of it was backed up\n" +
+                                    At("c/Link") + ": it is a link to the folder " + At("c/Real") +
+                                    "; links are not followed, so nothing was copied. Put that "
+                                    "folder in the job instead");
+    EXPECT_EQ(messages[1].text, "Copy complete!");
+    EXPECT_EQ(session.run.outcome, RunOutcome::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, PassedOverItems,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Sync ? "Sync" : "Copy");
+                         });
 
 TEST_F(BackupRunTest, CopiesEveryItemWritesTheMarkerAndEndsAt100WithTheMessage) {
     Plant(temp.Path(),
@@ -271,10 +399,77 @@ TEST_F(BackupRunTest, TargetWhoseBackupDiskIsNotMountedIsRefused) {
 
     const auto messages = host.Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].caption, "Different Volume");
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
     EXPECT_EQ(TreeOf(At("c/mnt/e")), std::set<std::string>{});
     EXPECT_FALSE(Exists(MarkerPath()));
     ExpectEndedUnlocked();
+}
+
+// A target whose disk is not there, whatever the reason: nothing is made on
+// the way to it, the marker stays, and the message names the folder.
+struct DiskCase {
+    const char* name;
+    const char* target;               // relative to the temporary folder
+    const char* unmountedMountPoint;  // the system's table names it; nullptr: none
+    const char* allowedOnSystemDisk;  // the target allowed there; nullptr: none
+    std::function<std::string(const std::string& temp)> problem;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskNotMounted : public BackupRunTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(DiskNotMounted, IsRefusedBeforeAnythingIsMade) {
+    const DiskCase& c = GetParam();
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/", ""}, {"e/mnt/", ""}});
+    SaveJob(c.target, {"c/Docs"});
+    if (c.unmountedMountPoint)
+        machine.drives.unmountedMountPoints.push_back(At(c.unmountedMountPoint));
+    if (c.allowedOnSystemDisk) {
+        ASSERT_TRUE(AllowSystemDiskFor(Inst(), At(c.allowedOnSystemDisk)));
+    }
+    const auto before = TreeOf(temp.Path());
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Disk Not Mounted");
+    EXPECT_EQ(messages[0].text, "The backup folder " + At(c.target) + " " + c.problem(temp.Path()) +
+                                    ". Nothing was copied; mount the backup disk and try again.");
+    EXPECT_EQ(TreeOf(temp.Path()), before);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Refused);
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, DiskNotMounted,
+    ::testing::Values(
+        DiskCase{"OnTheSystemDrive", "c/mnt/FB", nullptr, nullptr,
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }},
+        DiskCase{"OnNoDrive", "elsewhere/FB", nullptr, nullptr,
+                 [](const std::string&) { return std::string("is on no mounted disk"); }},
+        DiskCase{"BelowAMountPointWithNothingMounted", "e/mnt/FB", "e/mnt", nullptr,
+                 [](const std::string& temp) {
+                     return "is not on its disk: nothing is mounted at " + temp + "/e/mnt";
+                 }},
+        DiskCase{"OnTheSystemDriveAllowedForAnotherTarget", "c/mnt/FB", nullptr, "c/other",
+                 [](const std::string& temp) {
+                     return "is on the system disk (" + temp +
+                            "/c/), so its own disk is not mounted";
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRunTest, TargetAllowedOnTheSystemDiskRuns) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("c/FB", {"c/Docs"});
+    ASSERT_TRUE(AllowSystemDiskFor(Inst(), At("c/FB")));
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("c/FB/Docs/a.txt")), "a");
 }
 
 TEST_F(BackupRunTest, TargetOnAKnownBackupDriveRuns) {
@@ -522,7 +717,7 @@ void FillDisk(const std::string& path) {
 
 // Faults of the disk or the files: the run fails, the earlier backup of the
 // file that could not be copied stays whole, and no temporary remains.
-enum class Fault { UnreadableSource, ReadOnlyDestination, FullDestination };
+enum class Fault { ReadOnlyDestination, FullDestination };
 
 class RunFaults : public BackupRunTest, public ::testing::WithParamInterface<Fault> {};
 
@@ -549,7 +744,6 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
     SaveJob("e/FB", {"c/Docs"});
     for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs", "/inst"})
         chmod((temp.Path() + folder).c_str(), 0777);
-    if (GetParam() == Fault::UnreadableSource) chmod(At("c/Docs/b.txt").c_str(), 0);
     if (GetParam() == Fault::ReadOnlyDestination) chmod(At("e/FB/Docs").c_str(), 0555);
 
     bool succeeded;
@@ -571,18 +765,112 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
-                         ::testing::Values(Fault::UnreadableSource, Fault::ReadOnlyDestination,
-                                           Fault::FullDestination),
+                         ::testing::Values(Fault::ReadOnlyDestination, Fault::FullDestination),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Fault::UnreadableSource:
-                                     return "UnreadableSource";
                                  case Fault::ReadOnlyDestination:
                                      return "ReadOnlyDestination";
                                  case Fault::FullDestination:
                                      return "FullDestination";
                              }
                              return "";
+                         });
+
+// The real copy layer, except that another program flushes the backup disk
+// first and is told of its write-back error before the run flushes.
+class FlushedFirstElsewhere : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool Flush(const std::string& path) override {
+        const std::string command = "sync -f '" + path + "' 2>/dev/null";
+        (void)std::system(command.c_str());
+        return Inner().Flush(path);
+    }
+};
+
+// A disk whose data cannot be written back: a loop volume whose image lies on
+// a tmpfs with no room left. The write-back error is the run's even when
+// another program's flush saw it first.
+TEST_F(BackupRunTest, WriteBackErrorSeenFirstByAnotherProgramFailsTheRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
+    MakeFolder(At("t"));
+    if (mount("tmpfs", At("t").c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    {
+        LoopVolume volume(At("t/image"), At("e"), "mkfs.ext2 -q -N 128", 64);
+        if (!volume.Mounted()) {
+            umount2(At("t").c_str(), MNT_DETACH);
+            GTEST_SKIP() << "cannot mount a loop volume here";
+        }
+        FillDisk(At("t/filler"));
+        Plant(temp.Path(), {{"c/Docs/big.bin", std::string(8 << 20, 'b')}});
+        SaveJob("e/FB", {"c/Docs"});
+        FlushedFirstElsewhere files(machine.realFiles);
+        machine.files = &files;
+
+        EXPECT_FALSE(Run());
+
+        // The loop device passes on "Input/output error" or "No space left on
+        // device", depending on when its writes failed.
+        ExpectFailedSaying("Could not write the backup onto the disk at " + At("e/") + ": ",
+                           " may be incomplete; run it again.");
+        EXPECT_EQ(session.run.outcome, RunOutcome::Failed);
+    }
+    umount2(At("t").c_str(), MNT_DETACH);
+}
+
+// A file and a folder that the user who runs the backup cannot read: the run
+// copies everything else, names the two in its last message in place of
+// "Copy complete!" and ends incomplete. The folder gets no empty backup
+// folder that would pass for its backup, and nothing is restored into it.
+class UnreadableEntries : public BackupRunTest,
+                          public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(UnreadableEntries, ArePassedOverAndNamedAndTheRunIsIncomplete) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"},
+                        {"c/Docs/secret.txt", "s"},
+                        {"c/Docs/Private/p.txt", "p"},
+                        {"c/Docs/z/z.txt", "z"}});
+    SaveJob("e/FB", {"c/Docs"});
+    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+        chmod((temp.Path() + folder).c_str(), 0777);
+    chmod(At("c/Docs/secret.txt").c_str(), 0);
+    chmod(At("c/Docs/Private").c_str(), 0);
+    host.SelectStyle(GetParam());
+
+    bool succeeded;
+    {
+        ScopedUnprivileged user;
+        succeeded = Run();
+    }
+    chmod(At("c/Docs/Private").c_str(), 0755);
+
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Incomplete);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/z/z.txt")), "z");
+    EXPECT_FALSE(Exists(At("e/FB/Docs/secret.txt")));
+    EXPECT_FALSE(Exists(At("e/FB/Docs/Private")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Entries Passed Over");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    const std::string& text = messages[0].text;
+    EXPECT_TRUE(text.starts_with("2 entries were passed over; everything else was copied:\n"))
+        << text;
+    for (const char* entry : {"c/Docs/secret.txt", "c/Docs/Private"})
+        EXPECT_NE(text.find("\n" + At(entry) + ": it cannot be read: Permission denied"),
+                  std::string::npos)
+            << text;
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+    EXPECT_TRUE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, UnreadableEntries,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
                          });
 
 // Of three items, one is on a drive that is not mounted and one below a
@@ -608,10 +896,12 @@ TEST_F(BackupRunTest, SyncPassesOverItemsWhoseDriveIsNotMountedAndSaysSoOnce) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].caption, "Items Passed Over");
     EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(messages[0].text, "These items were passed over; nothing was restored into them:\n" +
-                                    At("c/mnt/data/Work") + ": its drive is not mounted at " +
-                                    At("c/mnt/data") + "\n" + At("c/media/STICK/Pics") +
-                                    ": the folder " + At("c/media/STICK") + " does not exist");
+    EXPECT_EQ(messages[0].text, "These items were passed over:\n" + At("c/mnt/data/Work") +
+                                    ": its drive is not mounted at " + At("c/mnt/data") +
+                                    ", so nothing was copied to or from it\n" +
+                                    At("c/media/STICK/Pics") + ": the folder " +
+                                    At("c/media/STICK") +
+                                    " does not exist, so nothing was restored into it");
     EXPECT_EQ(messages[1].text, "Copy complete!");
     EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
 }
@@ -660,6 +950,70 @@ INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACoarseDisk,
                              return info.param == 2'000'000'000 ? "TwoSecondsOfFat"
                                                                 : "TenMillisecondsOfExfat";
                          });
+
+// A disk that keeps the dates of FAT (exFAT through exfat-fuse, as the
+// double does it): files of 1970 and of 2150 are backed up as the disk can
+// hold them, and once it was unplugged no Synchronize copies them again or
+// moves their times (before, the backup of 1980 was copied back over the
+// file of 1970, and the file of 2150 was copied on every run).
+TEST_F(RepeatRuns, FarTimesOnADiskOfFatDatesAreNotCopiedAgain) {
+    constexpr FileTime k1970{864'000, 0};
+    constexpr FileTime k2150{5'680'281'600, 0};
+    Plant(temp.Path(), {{"c/Docs/old.txt", "o"}, {"c/Docs/future.txt", "f"}});
+    SetMtime(At("c/Docs/old.txt"), k1970);
+    SetMtime(At("c/Docs/future.txt"), k2150);
+    SaveJob("e/FB", {"c/Docs"});
+    DosDatesFileSystem disk(machine.realFiles, At("e"));
+    machine.files = &disk;
+    host.SelectStyle(BackupStyle::Sync);
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(session.run.filesCopied, 2u);
+    disk.Remount();
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 0u) << run;
+    }
+    EXPECT_EQ(MtimeOf(At("c/Docs/old.txt")), k1970);
+    EXPECT_EQ(MtimeOf(At("c/Docs/future.txt")), k2150);
+}
+
+// The disks people carry, unplugged between runs (mounted again, so that
+// what the disk holds is read from it): times with fractions, of 1970 and of
+// 2150 are kept as the disk can hold them, and no repeat run copies anything
+// or moves the time of a source file.
+class RepeatRunsOnACarriedDisk : public RepeatRuns,
+                                 public ::testing::WithParamInterface<CarriedDiskKind> {};
+
+TEST_P(RepeatRunsOnACarriedDisk, CopyNothingAndMoveNoTime) {
+    CarriedDisk disk(At("e"), GetParam());
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    constexpr int64_t k1970 = 864'000'000'000'000;  // 1970-01-11
+    constexpr FileTime k2150{5'680'281'600, 0};
+    PlantSources();
+    Plant(temp.Path(), {{"c/Docs/old.txt", "o"}, {"c/Docs/future.txt", "f"}});
+    SetMtimeNs(At("c/Docs/old.txt"), k1970);
+    SetMtime(At("c/Docs/future.txt"), k2150);
+
+    host.SelectStyle(BackupStyle::Copy);
+    ASSERT_TRUE(Run()) << (host.Messages().empty() ? "" : host.Messages().back().text);
+    EXPECT_EQ(session.run.filesCopied, 4u);
+    for (BackupStyle style : {BackupStyle::Sync, BackupStyle::Sync, BackupStyle::Copy}) {
+        ASSERT_TRUE(disk.Remount());
+        host.SelectStyle(style);
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(session.run.filesCopied, 0u)
+            << (style == BackupStyle::Copy ? "Copy" : "Synchronize");
+    }
+    EXPECT_EQ(MtimeNs(At("c/Docs/a.txt")), kFine);
+    EXPECT_EQ(MtimeNs(At("c/Docs/sub/b.txt")), kFine + 7);
+    EXPECT_EQ(MtimeNs(At("c/Docs/old.txt")), k1970);
+    EXPECT_EQ(MtimeOf(At("c/Docs/future.txt")), k2150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACarriedDisk,
+                         ::testing::Values(kExfat, kNtfs, kFat32),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RepeatRuns, CopyNothingOnExt4WithSmallInodes) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
@@ -787,8 +1141,8 @@ class RoomOnTheDisk : public BackupRunTest, public ::testing::WithParamInterface
 // The sources' total from the counting pass against the disk's free space and
 // what the backup folder holds, which the copies replace.
 TEST_P(RoomOnTheDisk, IsCheckedBeforeAnythingIsWritten) {
-    Plant(temp.Path(), {{"c/Docs/a.txt", std::string(3000, 'a')},
-                        {"c/Docs/sub/b.txt", std::string(2000, 'b')}});
+    Plant(temp.Path(),
+          {{"c/Docs/a.txt", std::string(3000, 'a')}, {"c/Docs/sub/b.txt", std::string(2000, 'b')}});
     Plant(temp.Path(), GetParam().backup);
     SaveJob("e/FB", {"c/Docs"});
     TightDiskFileSystem disk(machine.realFiles, GetParam().freeBytes);
@@ -827,16 +1181,24 @@ INSTANTIATE_TEST_SUITE_P(
     Run, RoomOnTheDisk,
     ::testing::Values(
         RoomCase{"FreeSpaceEnough", 5000, {}, nullptr},
-        RoomCase{"BackupFolderMakesUpTheRest", 1000, {{"e/FB/Docs/a.txt", std::string(3000, 'a')},
-                                                      {"e/FB/Old/o.txt", std::string(1000, 'o')}},
+        RoomCase{"BackupFolderMakesUpTheRest",
+                 1000,
+                 {{"e/FB/Docs/a.txt", std::string(3000, 'a')},
+                  {"e/FB/Old/o.txt", std::string(1000, 'o')}},
                  nullptr},
-        RoomCase{"Short", 2000, {},
+        RoomCase{"Short",
+                 2000,
+                 {},
                  "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free"},
-        RoomCase{"ShortWithAnEarlierBackup", 2000, {{"e/FB/Old/o.txt", std::string(1000, 'o')}},
+        RoomCase{"ShortWithAnEarlierBackup",
+                 2000,
+                 {{"e/FB/Old/o.txt", std::string(1000, 'o')}},
                  "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free, "
                  "and the backup folder holds 1.0 kB that the copies may replace"},
         // Figures that read alike are given in bytes as well.
-        RoomCase{"ShortByLittle", 4990, {},
+        RoomCase{"ShortByLittle",
+                 4990,
+                 {},
                  "The folders to back up hold 5.0 kB (5 000 bytes), but the disk of @ has only "
                  "5.0 kB (4 990 bytes) free"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -853,8 +1215,9 @@ TEST_F(MountedBackupDisk, TooSmallForTheSourcesRefusesBeforeWriting) {
     const auto messages = host.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Not Enough Room");
-    EXPECT_TRUE(messages[0].text.starts_with("The folders to back up hold 8.4 MB, but the disk of " +
-                                             At("e/FB") + " has only 4.")) << messages[0].text;
+    EXPECT_TRUE(messages[0].text.starts_with(
+        "The folders to back up hold 8.4 MB, but the disk of " + At("e/FB") + " has only 4."))
+        << messages[0].text;
     EXPECT_TRUE(TreeOf(At("e/FB")).empty());
 }
 

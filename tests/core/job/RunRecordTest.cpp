@@ -83,6 +83,7 @@ TEST(RunRecord, NamesOfTheCases) {
     EXPECT_EQ(OutcomeName(RunOutcome::Complete), "complete");
     EXPECT_EQ(OutcomeName(RunOutcome::Failed), "failed");
     EXPECT_EQ(OutcomeName(RunOutcome::Refused), "refused");
+    EXPECT_EQ(OutcomeName(RunOutcome::Incomplete), "incomplete");
     EXPECT_EQ(StyleName(BackupStyle::Copy), "copy");
     EXPECT_EQ(StyleName(std::nullopt), "");
 }
@@ -93,7 +94,9 @@ TEST(RunRecord, ReadsBackWhatItWrote) {
     noStyle.caption.clear();
     noStyle.text.clear();
     noStyle.outcome = RunOutcome::Refused;
-    for (const RunRecord& r : {Sample(), noStyle}) {
+    RunRecord incomplete = Sample();
+    incomplete.outcome = RunOutcome::Incomplete;
+    for (const RunRecord& r : {Sample(), noStyle, incomplete}) {
         const auto back = ParseRunRecord(FormatRunRecord(r));
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, r);

@@ -223,6 +223,52 @@ TEST_F(CopyLayer, StoppingBetweenFilesLeavesNoPartialFile) {
     EXPECT_TRUE(TemporariesIn(temp / "dst").empty());
 }
 
+// A folder's attributes are written only where they differ: setting them
+// writes the folder's inode even when nothing changes.
+struct FolderAttributesCase {
+    const char* name;
+    mode_t backupMode;
+    int64_t backupTime;
+    bool written;
+};
+
+void PrintTo(const FolderAttributesCase& c, std::ostream* os) { *os << c.name; }
+
+class KeepFolderAttributes : public CopyLayer,
+                             public ::testing::WithParamInterface<FolderAttributesCase> {};
+
+int64_t ChangeTimeNs(const std::string& path) {
+    struct stat st;
+    lstat(path.c_str(), &st);
+    return static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
+TEST_P(KeepFolderAttributes, WritesOnlyWhatDiffers) {
+    const FolderAttributesCase& c = GetParam();
+    test::MakeFolder(temp / "src/Docs");
+    test::MakeFolder(temp / "dst/Docs");
+    chmod((temp / "src/Docs").c_str(), 0750);
+    SetMtimeNs(temp / "src/Docs", kOldTime);
+    chmod((temp / "dst/Docs").c_str(), c.backupMode);
+    SetMtimeNs(temp / "dst/Docs", c.backupTime);
+    const int64_t changed = ChangeTimeNs(temp / "dst/Docs");
+    // Longer than the kernel's clock tick, so that a write shows.
+    usleep(30'000);
+
+    ASSERT_TRUE(files.KeepFolderAttributes(temp / "src/Docs", temp / "dst/Docs"));
+    EXPECT_EQ(ModeOf(temp / "dst/Docs"), 0750u);
+    EXPECT_EQ(MtimeNs(temp / "dst/Docs"), kOldTime);
+    EXPECT_EQ(ChangeTimeNs(temp / "dst/Docs") != changed, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CopyLayer, KeepFolderAttributes,
+    ::testing::Values(FolderAttributesCase{"AlreadyKept", 0750, kOldTime, false},
+                      FolderAttributesCase{"OtherMode", 0700, kOldTime, true},
+                      FolderAttributesCase{"OtherTime", 0750, kOldTime + 1, true},
+                      FolderAttributesCase{"Both", 0755, kOldTime - 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CopyLayer, FlushSucceedsOnAFolderAndFailsOnAMissingPath) {
     EXPECT_TRUE(files.Flush(temp.Path()));
     EXPECT_FALSE(files.Flush(temp / "missing"));
@@ -245,13 +291,21 @@ class CopyLayerFailure : public CopyLayer {
     }
 };
 
-TEST_F(CopyLayerFailure, UnreadableSourceFile) {
+// An entry that cannot be read is its own fault, not the disk's: it is
+// passed over and named, and the copy of the rest goes on.
+TEST_F(CopyLayerFailure, UnreadableSourceFileIsPassedOverAndNamed) {
     chmod((temp / "src/Docs/a.txt").c_str(), 0);
+    WriteFile(temp / "src/Docs/b.txt", "b");
     {
         test::ScopedUnprivileged user;
-        EXPECT_FALSE(Copy(temp / "src/Docs/a.txt", temp / "dst/Docs"));
+        EXPECT_TRUE(Copy(temp / "src/Docs", temp / "dst"));
     }
     ExpectEarlierBackupIntact();
+    EXPECT_EQ(ReadFile(temp / "dst/Docs/b.txt"), "b");
+    ASSERT_EQ(stats.refused.size(), 1u);
+    EXPECT_EQ(stats.refused[0].path, temp / "src/Docs/a.txt");
+    EXPECT_EQ(stats.refused[0].refusal, Refusal::Unreadable);
+    EXPECT_EQ(stats.refused[0].reason, "Permission denied");
 }
 
 TEST_F(CopyLayerFailure, ReadOnlyDestination) {
@@ -264,23 +318,49 @@ TEST_F(CopyLayerFailure, ReadOnlyDestination) {
     ExpectEarlierBackupIntact();
 }
 
-TEST_F(CopyLayerFailure, FullDestination) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+// A disk that fills up ends the copy; a file that on its own is larger than
+// the room the disk had is passed over, and the rest still fits.
+class SmallDisk : public CopyLayerFailure {
+  protected:
+    void SetUp() override {
+        CopyLayerFailure::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+        test::MakeFolder(mountPoint);
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        mounted = true;
+        WriteFile(mountPoint + "/Docs/a.txt", "the earlier backup");
+    }
+    void TearDown() override {
+        if (mounted) umount2(mountPoint.c_str(), MNT_DETACH);
+    }
+
     const std::string mountPoint = temp / "small";
-    test::MakeFolder(mountPoint);
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    WriteFile(mountPoint + "/Docs/a.txt", "the earlier backup");
+    bool mounted = false;
+};
+
+TEST_F(SmallDisk, ThatFillsUpEndsTheCopy) {
+    unlink((temp / "src/Docs/a.txt").c_str());
+    for (const char* name : {"b.txt", "c.txt", "d.txt", "e.txt"})
+        WriteFile(temp / "src/Docs/" + name, std::string(100 << 10, 'x'));
+
+    EXPECT_FALSE(Copy(temp / "src/Docs", mountPoint));
+    EXPECT_EQ(ReadFile(mountPoint + "/Docs/a.txt"), "the earlier backup");
+    EXPECT_TRUE(TemporariesIn(mountPoint).empty());
+    EXPECT_TRUE(stats.refused.empty());
+}
+
+TEST_F(SmallDisk, PassesOverAFileLargerThanItsRoom) {
     WriteFile(temp / "src/Docs/a.txt", std::string(1 << 20, 'x'));
+    WriteFile(temp / "src/Docs/small.txt", "s");
 
-    const bool copied = Copy(temp / "src/Docs/a.txt", mountPoint + "/Docs");
-    const std::string kept = ReadFile(mountPoint + "/Docs/a.txt");
-    const auto leftovers = TemporariesIn(mountPoint);
-    umount2(mountPoint.c_str(), MNT_DETACH);
-
-    EXPECT_FALSE(copied);
-    EXPECT_EQ(kept, "the earlier backup");
-    EXPECT_TRUE(leftovers.empty());
+    EXPECT_TRUE(Copy(temp / "src/Docs", mountPoint));
+    EXPECT_EQ(ReadFile(mountPoint + "/Docs/a.txt"), "the earlier backup");
+    EXPECT_EQ(ReadFile(mountPoint + "/Docs/small.txt"), "s");
+    EXPECT_TRUE(TemporariesIn(mountPoint).empty());
+    ASSERT_EQ(stats.refused.size(), 1u);
+    EXPECT_EQ(stats.refused[0].path, temp / "src/Docs/a.txt");
+    EXPECT_EQ(stats.refused[0].refusal, Refusal::NoRoom);
 }
 
 // Disks without unnamed files (FAT) get named temporaries, each locked by
