@@ -93,6 +93,8 @@ class AppMountTest : public QObject {
         QVERIFY(QDir().mkpath(root + "Before"));
         if (!OpenWindowAt(root)) QSKIP("the loop volume is no listed drive");
         QCOMPARE(Names(root), QStringList{"Before"});
+        CTreeFileCtrl* tree = m_dlg->SourceTree();
+        QVERIFY(tree->SetItemCheck(tree->PathToItem(root + "Before"), true));
         QVERIFY(QDir().mkpath(root + "Seen"));
         QTRY_COMPARE_WITH_TIMEOUT(Names(root), (QStringList{"Before", "Seen"}), kPromptlyMs);
 
@@ -102,6 +104,7 @@ class AppMountTest : public QObject {
         QVERIFY(QDir().mkpath(root + "After"));
         QTRY_COMPARE_WITH_TIMEOUT(Names(root), (QStringList{"After", "Before", "Seen"}),
                                   kPromptlyMs);
+        QVERIFY(tree->GetItemCheck(tree->PathToItem(root + "Before")));  // the check mark stays
         QVERIFY(QDir().mkpath(root + "Later"));
         QTRY_COMPARE_WITH_TIMEOUT(Names(root), (QStringList{"After", "Before", "Later", "Seen"}),
                                   kPromptlyMs);

@@ -330,19 +330,18 @@ class TreeFileCtrlMonitorTest : public QObject {
         }
     }
 
-    // A drive whose root went away and came back at once (an unmount and a
-    // mount between two looks at the machine): its watcher ended with the
-    // old root, and the tree follows the new one, keeping its check marks.
+    // A drive whose root went away and came back (as an unmount and a mount
+    // between two looks at the machine do; here the root folder is removed
+    // and made again): its watcher ended with the old root, and the tree
+    // follows the new one.
     void driveBackAtItsRootIsFollowedAgain() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");
         TreeFixture::MakeDirs(c, {"Keep"});
         CTreeFileCtrl tree;
-        tree.SetHasCheckBoxes(true);
         fixture.Attach(tree, {3});
-        tree.m_bPreserveChecks = true;
         tree.m_bReselectAfterChange = true;
-        QVERIFY(tree.SetItemCheck(tree.SetSelectedPath(c + "Keep", false), true));
+        QVERIFY(tree.SetSelectedPath(c + "Keep", false));
         QVERIFY(QDir(c).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(tree.Monitors().empty(), kPromptly);
         tree.FollowRemountedDrives();  // not back yet: nothing to follow
@@ -352,7 +351,6 @@ class TreeFileCtrlMonitorTest : public QObject {
         tree.FollowRemountedDrives();
         QCOMPARE(tree.Monitors().size(), size_t(1));
         QCOMPARE(TreeFixture::ChildNames(tree, tree.PathToItem(c)), (QStringList{"Back", "Keep"}));
-        QVERIFY(tree.GetItemCheck(tree.PathToItem(c + "Keep")));
         TreeFixture::MakeDirs(c, {"Later"});
         QTRY_VERIFY_WITH_TIMEOUT(tree.PathToItem(c + "Later"), kPromptly);
     }

@@ -50,13 +50,6 @@ class LoopVolume {
         return Mount();
     }
 
-    // Unmounts the volume and mounts it again at once, at the same place.
-    bool Remount() {
-        if (!m_mounted || umount2(m_mountPoint.c_str(), 0) != 0) return false;
-        m_mounted = mount(m_device.c_str(), m_mountPoint.c_str(), "ext4", 0, nullptr) == 0;
-        return m_mounted;
-    }
-
   private:
     bool Mount() {
         if (m_mountCommand.empty())
