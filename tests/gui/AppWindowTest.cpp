@@ -58,6 +58,14 @@ class AppWindowTest : public QObject {
         return true;
     }
 
+  private:
+    // A command of the tray menu by its text.
+    static QAction* TrayCommand(CBackupDlg& dlg, const QString& text) {
+        for (QAction* a : dlg.TrayMenu()->actions())
+            if (a->text() == text) return a;
+        qFatal("no tray command %s", qPrintable(text));
+    }
+
   private slots:
     void init() { m_sim = std::make_unique<apptest::AppSimMachine>(); }
     void cleanup() { m_sim.reset(); }
@@ -190,7 +198,8 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
         QStringList items;
         for (QAction* a : dlg->TrayMenu()->actions()) items << a->text();
-        QCOMPARE(items, (QStringList{"&Open", "&Exit"}));
+        QCOMPARE(items, (QStringList{"Back up &now", "Open backup &folder", "&Eject disk", "",
+                                     "&Open", "&Exit"}));
 
         // A double click on the icon opens the window and removes the icon.
         emit dlg->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
@@ -201,7 +210,7 @@ class AppWindowTest : public QObject {
 
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(dlg->TrayIconShown());
-        dlg->TrayMenu()->actions()[1]->trigger();  // "&Exit"
+        TrayCommand(*dlg, "&Exit")->trigger();
         QVERIFY(dlg->Ended());
         QVERIFY(!dlg->TrayIconShown());
     }
@@ -226,11 +235,11 @@ class AppWindowTest : public QObject {
         } else if (action == "escape") {
             QTest::keyClick(dlg.get(), Qt::Key_Escape);
         } else if (action == "open") {
-            dlg->TrayMenu()->actions()[0]->trigger();
+            TrayCommand(*dlg, "&Open")->trigger();
         } else if (action == "double click") {
             emit dlg->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
         } else {
-            dlg->TrayMenu()->actions()[1]->trigger();
+            TrayCommand(*dlg, "&Exit")->trigger();
         }
         QCOMPARE(dlg->HiddenInTray(), startHidden);
         QCOMPARE(dlg->isVisible(), !startHidden);
@@ -448,16 +457,18 @@ class AppWindowTest : public QObject {
     void windowMenuHoldsAbout() {
         auto dlg = MakeWindow();
         const QList<QAction*> actions = dlg->WindowMenu()->actions();
-        QCOMPARE(actions.size(), 2);
-        QVERIFY(actions[0]->isSeparator());
-        QCOMPARE(actions[1]->text(), QStringLiteral("&About ZUB..."));
+        QStringList items;
+        for (QAction* a : actions) items << a->text();
+        QCOMPARE(items, (QStringList{"Back up &now", "Open backup &folder", "&Eject disk", "",
+                                     "&Notify when a backup ends",
+                                     "Eject after each &complete backup", "", "&About ZUB..."}));
         QTimer::singleShot(0, [] {
             QWidget* about = QApplication::activeModalWidget();
             QVERIFY(about);
             QCOMPARE(about->windowTitle(), QStringLiteral("About ZUB"));
             about->close();
         });
-        actions[1]->trigger();
+        actions.back()->trigger();
     }
 };
 

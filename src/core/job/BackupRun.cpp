@@ -65,11 +65,11 @@ class BackupRun {
 
   private:
     // A check's warning, shown with the controls locked.
-    void ShowWarning(MessageKey key);
     void ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon);
     // A check that stops the run before anything is copied.
     int Refuse(MessageKey key);
-    int Refuse(const std::string& caption, const std::string& text);
+    int Refuse(const std::string& caption, const std::string& text,
+               MessageIcon icon = MessageIcon::Exclamation);
     // Why the backup cannot fit on its disk; nothing when it can.
     std::optional<std::string> RoomLacking(const std::string& target);
     int KeyDriveOfTarget(const std::string& target) const;
@@ -99,11 +99,6 @@ class BackupRun {
     bool m_timesProbed = false;
 };
 
-void BackupRun::ShowWarning(MessageKey key) {
-    const MessageSpec& info = MessageInfo(key);
-    ShowWarning(info.caption, m_session.texts.Message(key), info.icon);
-}
-
 void BackupRun::ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_host.EnableControls(false);
     m_host.ShowMessage(caption, text, icon);
@@ -111,14 +106,14 @@ void BackupRun::ShowWarning(const std::string& caption, const std::string& text,
 }
 
 int BackupRun::Refuse(MessageKey key) {
-    ShowWarning(key);
-    m_run.outcome = RunOutcome::Refused;
-    return 0;
+    const MessageSpec& info = MessageInfo(key);
+    return Refuse(info.caption, m_session.texts.Message(key), info.icon);
 }
 
-int BackupRun::Refuse(const std::string& caption, const std::string& text) {
-    ShowWarning(caption, text, MessageIcon::Exclamation);
+int BackupRun::Refuse(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_run.outcome = RunOutcome::Refused;
+    m_run.runEnding.store(1, kRelease);
+    ShowWarning(caption, text, icon);
     return 0;
 }
 
@@ -247,6 +242,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         return 0;
     }
     if (counts.foldersFound == 0 && m_host.CheckedStyle() == BackupStyle::Copy) {
+        m_run.runEnding.store(1, kRelease);
         // The items that are not folders because they are missing or links
         // are named under the check's own text.
         std::vector<PassedOverItem> passed;
@@ -304,13 +300,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     if (m_noProgressThread) ReportDoneWithoutProgressThread();
     if (paths::IsDriveRoot(target, m_engine.Drives()) ||
         paths::IsDirectlyBelowDriveRoot(target, m_engine.Drives()))
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -346,6 +342,7 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
 void BackupRun::ShowFailure() {
     const auto& failure = m_engine.Failure();
     if (!failure) return;
+    m_run.runEnding.store(1, kRelease);
     m_host.ShowMessage(MessageInfo(MessageKey::CopyFail).caption, *failure,
                        MessageInfo(MessageKey::CopyFail).icon);
 }

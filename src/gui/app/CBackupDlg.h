@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -11,14 +12,17 @@
 #include <optional>
 #include <vector>
 
+#include "core/devices/BackupDiskEject.h"
 #include "core/devices/DeviceLogic.h"
 #include "core/job/BackupSession.h"
 #include "core/job/BackupStyle.h"
 #include "core/job/JobFile.h"
 #include "core/job/RunRecorder.h"
+#include "core/job/UserSettings.h"
 #include "core/texts/TextTable.h"
 #include "gui/app/GuiDeviceHost.h"
 #include "gui/app/GuiRunHost.h"
+#include "gui/app/RunNotifier.h"
 #include "gui/controls/CCopyProgressDlg.h"
 #include "gui/controls/CNewFolderDlg.h"
 #include "gui/controls/DialogUnits.h"
@@ -33,12 +37,14 @@ class CColorLabel;
 class ElidedLabel;
 }  // namespace pv
 
+class QAction;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSocketNotifier;
 class QSystemTrayIcon;
+class QThread;
 class QTreeWidgetItem;
 
 namespace pv::app {
@@ -78,13 +84,16 @@ struct AppOptions {
     // Whether the desktop has a notification area; asked of the desktop
     // when not given.
     std::optional<bool> notificationArea;
+    // The user's settings file; without one, the defaults, not kept.
+    std::optional<std::string> settingsPath;
 };
 
 // The program's main window and the owner of all its state. Its handlers are
 // split by group: start-up and shutdown (CBackupDlgStartup.cpp), timers and
 // trigger (CBackupDlgTimers.cpp), commands and selection
 // (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp), device changes
-// (CBackupDlgDevices.cpp) and the last backup (CBackupDlgHistory.cpp).
+// (CBackupDlgDevices.cpp), the last backup (CBackupDlgHistory.cpp) and what
+// follows a run (CBackupDlgAfterRun.cpp).
 class CBackupDlg : public QDialog, public IStyleSelector {
     Q_OBJECT
   public:
@@ -169,6 +178,27 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // The window's context menu, which holds "&About ZUB...".
     QMenu* WindowMenu() const { return m_windowMenu; }
 
+    // --- what follows a run: the notification, "Back up now", "Open backup
+    // folder", "Eject disk" and the settings
+    // "Back up now": the run a press of the job's enclosure starts.
+    void OnBackUpNow();
+    // The folder, else the job's target, in the desktop's file manager.
+    void OnOpenBackupFolder(const QString& folder = QString());
+    // Ejects the disk that holds the folder, else the job's target's (else
+    // the first backup drive's), on a thread of its own; says how it went.
+    void OnEjectDisk(const QString& folder = QString());
+    // The run's last message is about to be shown: the desktop hears of the
+    // run's end now, not once the box is answered.
+    void OnRunEnding();
+    void OnRunRecorded(const RunRecord& record);
+    QAction* BackUpNowAction() const { return m_backUpNowAction; }
+    QAction* OpenBackupFolderAction() const { return m_openFolderAction; }
+    QAction* EjectDiskAction() const { return m_ejectAction; }
+    QAction* NotificationsAction() const { return m_notificationsAction; }
+    QAction* EjectAfterBackupAction() const { return m_ejectAfterAction; }
+    bool Ejecting() const { return m_ejectThread != nullptr; }
+    RunNotifier& Notifier() { return *m_notifier; }
+
     // --- the status lines on the progress card: the saved job beside the
     // bar's label; under the bar the last backup (also in the tray's tip),
     // or while a run works what it is doing
@@ -223,6 +253,14 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void OnWindowStateChanged(bool wasMinimized);
     void GoDownToTaskBar();
 
+    // what follows a run
+    void CreateAfterRunCommands();
+    QAction* AddCommand(const char* name, const char* text, QKeySequence key);
+    QAction* AddSetting(const char* name, const char* text, bool on, bool UserSettings::*setting);
+    void NotifyRunEnd(const RunRecord& record);
+    void OnEjectDone();
+    [[nodiscard]] QString JobTarget() const;
+
     // the status lines
     void CreateRunRecorder();
     QString LastBackupLine();
@@ -258,6 +296,16 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     DeviceLogic m_devices;
     std::unique_ptr<IRunRecordFile> m_runRecords;
     std::optional<RunRecorder> m_recorder;
+    UserSettings m_settings;
+    RunNotifier* m_notifier = nullptr;
+    bool m_endNotified = false;  // the run that ends has been told of
+    QAction* m_backUpNowAction = nullptr;
+    QAction* m_openFolderAction = nullptr;
+    QAction* m_ejectAction = nullptr;
+    QAction* m_notificationsAction = nullptr;
+    QAction* m_ejectAfterAction = nullptr;
+    QThread* m_ejectThread = nullptr;
+    EjectMessage m_ejectMessage;  // written by the eject's thread, read once it has ended
 
     std::vector<QString> m_selectionStore;
     int m_refusedChecks = 0;  // over-limit items of the rebuild in progress

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <algorithm>
 
 #include "core/engine/WorkerThreads.h"
@@ -68,6 +69,8 @@ CBackupDlg::~CBackupDlg() {
     // Workers of a run still going hold the session; let them see the device
     // gone so the copy stops at its next step, then wait for them.
     m_runHost.BeginShutdown();
+    // An eject under way finishes; the disk must not be left half unmounted.
+    if (m_ejectThread) m_ejectThread->wait();
     m_session.run.devicePresent.store(0, std::memory_order_release);
     m_session.run.NotifyChange();
     JoinWorkers(m_session);
@@ -260,6 +263,7 @@ void CBackupDlg::ConnectHandlers() {
     m_pollTimer.setInterval(500);
 
     m_windowMenu = new QMenu(this);
+    CreateAfterRunCommands();
     if (const QString text = LoadResourceString(kStringAboutMenu); !text.isEmpty()) {
         m_windowMenu->addSeparator();
         QAction* about = m_windowMenu->addAction(text);

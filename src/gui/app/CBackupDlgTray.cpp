@@ -100,6 +100,8 @@ void CBackupDlg::MinimizeToTray() {
         // window, and with it every window it owns.
         m_trayMenu = std::make_unique<QMenu>();
         m_trayMenu->setTitle(QStringLiteral("Min"));
+        m_trayMenu->addActions({m_backUpNowAction, m_openFolderAction, m_ejectAction});
+        m_trayMenu->addSeparator();
         connect(m_trayMenu->addAction(QStringLiteral("&Open")), &QAction::triggered, this,
                 &CBackupDlg::OnTrayOpen);
         connect(m_trayMenu->addAction(QStringLiteral("&Exit")), &QAction::triggered, this,

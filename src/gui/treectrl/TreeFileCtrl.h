@@ -193,9 +193,6 @@ class CTreeFileCtrl : public QTreeWidget {
 
   private:
     class RedrawOff;
-    // Opens the folder with the desktop's default handler, the nearest the
-    // desktop has to its properties; when that fails too, says why.
-    bool OpenWithDesktop(const QString& path, const QString& noFileManager);
     static std::array<uint32_t, 26> NoSerials() {
         std::array<uint32_t, 26> a{};
         a.fill(0xFFFFFFFFu);

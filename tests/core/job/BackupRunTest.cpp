@@ -906,6 +906,30 @@ TEST_F(BackupRunTest, SyncPassesOverItemsWhoseDriveIsNotMountedAndSaysSoOnce) {
     EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
 }
 
+// The last message of a run is marked as its end while it shows (so that the
+// window can tell the desktop before the box waits for an answer); the
+// notices before it are not.
+TEST_F(BackupRunTest, OnlyTheLastMessageOfARunIsMarkedAsItsEnd) {
+    std::vector<std::string> seen;  // the caption and runEnding at each message
+    host.onMessage = [&](const std::string& caption) {
+        seen.push_back(caption + " " + std::to_string(session.run.runEnding.load()));
+    };
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/data/", ""}, {"e/FB/Work/w.txt", "w"}});
+    machine.drives.unmountedMountPoints.push_back(At("c/mnt/data"));
+
+    EXPECT_FALSE(Run());  // no job file yet
+    SaveJob("e/FB", {"c/Docs", "c/mnt/data/Work"});
+    host.SelectStyle(BackupStyle::Sync);
+    EXPECT_TRUE(Run());
+    FailingFileSystem files(machine.realFiles, 0);
+    machine.files = &files;
+    Plant(temp.Path(), {{"c/Docs/b.txt", "b"}});
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"No Path File 1", "Items Passed Over 0",
+                                              "Information 1", "Copy Fail 1"}));
+}
+
 // The evening press on a disk that keeps coarser times than the source: the
 // first Copy writes everything, and every run after it finds both sides
 // equal and copies nothing, in either style.
