@@ -2,6 +2,7 @@
 // Save and Clear, and new folders.
 #include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -136,6 +137,25 @@ class AppSelectionTest : public QObject {
         m_dlg->OnTimer(TimerId::Selection);
         QVERIFY(Store().isEmpty());
         QCOMPARE(inner->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+
+    // Timer 4 rebuilds the store only after the tree changed: a tick over a
+    // tree as the last rebuild left it touches no item.
+    void tickWithoutChangeTouchesNothing() {
+        Check("alpha");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), QStringList{Source("alpha")});
+        QSignalSpy touched(m_dlg->SourceTree()->model(), &QAbstractItemModel::dataChanged);
+        m_dlg->OnTimer(TimerId::Selection);
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        // Collapsing changes nothing either; a check does, at the next tick.
+        m_dlg->SourceTree()->collapseItem(m_dlg->SourceTree()->PathToItem(Source("alpha")));
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        Check("Beta");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), (QStringList{Source("alpha"), Source("Beta")}));
     }
 
     void topLevelNeverShowsBoxes() {

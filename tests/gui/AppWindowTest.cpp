@@ -377,15 +377,69 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->Ended());
     }
 
-    void secondStartShowsButKeepsHiddenState() {
+    // A second start brings the window up as "&Open" does: it counts as
+    // shown, so Escape hides it again instead of ending the program.
+    void secondStartOpensTheWindow_data() {
+        QTest::addColumn<bool>("enclosure");
+        QTest::newRow("no enclosure") << false;
+        QTest::newRow("enclosure, hidden in the tray") << true;
+    }
+    void secondStartOpensTheWindow() {
+        QFETCH(bool, enclosure);
+        if (enclosure) m_sim->AddEnclosure(1, {'E'});
         auto dlg = MakeWindow();
         QVERIFY(dlg->OnInitDialog());
+        dlg->Minimize();
         QTRY_VERIFY(dlg->HiddenInTray());
+        QCOMPARE(dlg->TrayIconShown(), enclosure);
         dlg->ShowFromSecondStart();
         QVERIFY(dlg->isVisible());
-        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->HiddenInTray());
+        QVERIFY(!dlg->TrayIconShown());
+        QVERIFY(dlg->TimerActive(TimerId::Selection));
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
-        QVERIFY(dlg->Ended());
+        QVERIFY(!dlg->Ended());
+        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->TrayIconShown(), enclosure);
+    }
+
+    // While a run works, a second start leaves the window hidden and brings
+    // the run's progress window forward.
+    void secondStartDuringARunKeepsTheWindowDown() {
+        auto dlg = ShownWindow();
+        dlg->Minimize();
+        dlg->Session().run.runInProgress.store(1);
+        dlg->CopyProgressDlg().CreateModeless();
+        dlg->ShowFromSecondStart();
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(dlg->CopyProgressDlg().isVisible());
+        dlg->CopyProgressDlg().DestroyWindow();
+        dlg->Session().run.runInProgress.store(0);
+    }
+
+    // The run's progress window disables the main window; the tray's menu
+    // still opens, and its commands do nothing until the run ends.
+    void trayMenuShowsDuringARun() {
+        auto dlg = ShownWindow();
+        dlg->Minimize();
+        dlg->Session().run.runInProgress.store(1);
+        dlg->CopyProgressDlg().CreateModeless();
+        QVERIFY(!dlg->isEnabled());
+        QMenu* menu = dlg->TrayMenu();
+        QVERIFY(menu->isEnabled());
+        menu->popup(QPoint(10, 10));
+        QTRY_VERIFY(menu->isVisible());
+        menu->actions()[0]->trigger();  // "&Open"
+        menu->hide();
+        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->isVisible());
+        menu->actions()[1]->trigger();  // "&Exit"
+        QVERIFY(!dlg->Ended());
+        dlg->CopyProgressDlg().DestroyWindow();
+        dlg->Session().run.runInProgress.store(0);
+        QVERIFY(dlg->isEnabled());
     }
 
     void minimiseAfterASecondStartHidesAgain() {

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <map>
@@ -168,7 +169,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     bool HasNotificationArea() const { return m_notificationArea; }
     bool TimerActive(TimerId id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
-    QMenu* TrayMenu() const { return m_trayMenu; }
+    QMenu* TrayMenu() const { return m_trayMenu.get(); }
     void SetReselectAfterChange(bool on);
     bool Ended() const { return m_ended; }
     QString SelectedSourcePath() const { return selectedSourcePath; }
@@ -229,12 +230,14 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ApplyControlTexts();
     void HandTextsToDialogs();
     void ConnectHandlers();
+    void WatchSourceTreeChanges();
     void WatchDeviceChanges();
     void ReadDeviceChanges();
     void EndDialog();
 
     // commands
-    void CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit);
+    // previous: the store of the last rebuild.
+    void CollectCheckedItems(QTreeWidgetItem* first, const QSet<QString>& previous);
     enum class CheckBoxMode { Remove, Restore };
     void SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode);
     void AddToSelectionStore(const QString& path);
@@ -306,6 +309,10 @@ class CBackupDlg : public QDialog, public IStyleSelector {
 
     std::vector<QString> m_selectionStore;
     int m_refusedChecks = 0;  // over-limit items of the rebuild in progress
+    // The source tree changed since the store was last rebuilt: items came or
+    // went, or a check box changed other than by the rebuild itself.
+    bool m_selectionStale = true;
+    bool m_rebuildingStore = false;
     QTimer m_selectionTimer;
     QTimer m_pollTimer;
     QTimer m_deviceWatchTimer;
@@ -313,7 +320,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QSocketNotifier* m_deviceNotifier = nullptr;
 
     QSystemTrayIcon* m_tray = nullptr;
-    QMenu* m_trayMenu = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
     bool m_trayIconShown = false;
     bool m_notificationArea = true;
     bool m_minimiseWhenExposed = false;

@@ -43,9 +43,7 @@ bool CTreeFileCtrl::DeleteFromDisk(QTreeWidgetItem* item) {
     if (path.isEmpty() || IsDrive(path)) return false;
     // Into the desktop's trash, where the user can still get it back.
     if (!QFile::moveToTrash(path)) return false;
-    QTreeWidgetItem* parent = item->parent();
-    delete item;
-    if (parent && parent->childCount() == 0) SetHasChildren(parent, 0);
+    DeleteFolderItem(item);
     return true;
 }
 
