@@ -28,11 +28,22 @@ notices() {
 }
 attached() { "$SIM" status "$M" | grep -q '^enclosure 1 .* attached yes'; }
 settings() { mkdir -p "$M/config" && printf '[General]\n%s\n' "$@" >"$M/config/pressvault.conf"; }
-# press_and_wait N: presses until the Nth "Copy complete!".
+records() {
+    local n
+    n=$(wc -l <"$M/state/runs.tsv" 2>/dev/null)
+    echo "${n:-0}"
+}
+records_at_least() { [ "$(records)" -ge "$1" ]; }
+notices_at_least() { [ "$(notices)" -ge "$1" ]; }
+# press_and_wait N: presses until the Nth run has ended and its record is
+# written, then gives the watcher the moment it takes to act on the record.
 press_and_wait() {
     for _ in $(seq 20); do
         "$SIM" press "$M" E >/dev/null
-        wait_for 3 log_has "Copy complete!" "$1" && return 0
+        if wait_for 3 records_at_least "$1"; then
+            sleep 0.5
+            return 0
+        fi
     done
     fail "no run after the presses"
 }
@@ -51,7 +62,7 @@ case_name=notice_with_its_actions
 start_notifications
 printf 'second run!' >"$WORK/c/docs/b.txt"
 press_and_wait 2
-wait_for 10 test "$(notices)" -ge 1 || fail "no notice"
+wait_for 10 notices_at_least 1 || fail "no notice"
 notice=$(tr '\n' ' ' <"$NOTICES")
 [[ $notice == *'Notify "Pressvault" 0 "pressvault" "Backup complete" "'"$TARGET"* ]] || fail "notice: $notice"
 [[ $notice == *'1 file, 11 bytes in '* ]] || fail "figures: $notice"
