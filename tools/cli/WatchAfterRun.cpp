@@ -23,7 +23,8 @@ void WatchAfterRun::Tick() {
     }
     if (ended) {
         // Read afresh at each run's end: the window may have changed them.
-        const UserSettings settings = UserSettings::Load(*CreateRegularFileReader(), m_settingsPath);
+        const UserSettings settings =
+            UserSettings::Load(*CreateRegularFileReader(), m_settingsPath);
         if (settings.notifications) {
             const RunNotice notice = MakeRunNotice(*ended);
             if (const uint32_t id =

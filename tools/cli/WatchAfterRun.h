@@ -36,7 +36,7 @@ class WatchAfterRun {
     IDesktop& m_desktop;
     std::string m_settingsPath;
     std::mutex m_mutex;
-    std::optional<RunRecord> m_ended;          // guarded by m_mutex
+    std::optional<RunRecord> m_ended;           // guarded by m_mutex
     std::map<uint32_t, std::string> m_targets;  // of the notices shown, by id
 };
 

@@ -19,8 +19,8 @@ constexpr int32_t kServerDefaultTimeout = -1;
 // actions, hints and the time it stays.
 int AppendNotice(sd_bus_message* m, uint32_t replaces, const std::string& summary,
                  const std::string& body, const std::vector<IDesktop::Action>& actions) {
-    int r = sd_bus_message_append(m, "susss", "Pressvault", replaces, "pressvault",
-                                  summary.c_str(), body.c_str());
+    int r = sd_bus_message_append(m, "susss", "Pressvault", replaces, "pressvault", summary.c_str(),
+                                  body.c_str());
     if (r < 0 || (r = sd_bus_message_open_container(m, 'a', "s")) < 0) return r;
     for (const auto& [key, label] : actions)
         if ((r = sd_bus_message_append(m, "ss", key.c_str(), label.c_str())) < 0) return r;
@@ -95,9 +95,9 @@ std::vector<std::pair<uint32_t, std::string>> SessionDesktop::TakeChosenActions(
 std::optional<std::string> SessionDesktop::ShowFolder(const std::string& path) {
     if (!m_bus) return "the desktop has no session bus to reach a file manager through";
     BusError error;
-    const int r = sd_bus_call_method(m_bus.get(), kFileManager, kFileManagerPath, kFileManager,
-                                     "ShowFolders", error.Get(), nullptr, "ass", 1,
-                                     FileUri(path).c_str(), "");
+    const int r =
+        sd_bus_call_method(m_bus.get(), kFileManager, kFileManagerPath, kFileManager, "ShowFolders",
+                           error.Get(), nullptr, "ass", 1, FileUri(path).c_str(), "");
     if (r < 0) return "no file manager answers on the desktop (" + error.Text(r) + ")";
     return std::nullopt;
 }
