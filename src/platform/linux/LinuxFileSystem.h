@@ -45,9 +45,12 @@ class LinuxFileSystem final : public IFileSystem {
     void CloseFolders() override;
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
+    std::optional<std::string> FolderBehindLink(const std::string& path) override;
     bool Flush(const std::string& path) override;
     std::optional<uint64_t> FreeSpace(const std::string& path) override;
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
+    DiskTraits ProbeDisk(const std::string& folder) override;
+    void KeepTimesWithin(const TimeRange& range) override { m_targetTimes = range; }
 
   private:
     // Where a path is: the open folder that holds it and its name there.
@@ -62,6 +65,8 @@ class LinuxFileSystem final : public IFileSystem {
     bool Locate(const std::string& path, Place& place, bool createParents = false);
     bool OpenFolder(const std::string& path, Place& place, bool create = false);
     bool InTarget(const Place& place) const { return place.anchor == &m_target; }
+    // The traits probed on the destination's disk; the defaults when none were.
+    const DiskTraits& TargetTraits() const;
     // A descriptor of the folder at path, through the opened destination
     // folder when path is that folder or lies in it.
     copy::Fd OpenForQuery(const std::string& path);
@@ -72,11 +77,25 @@ class LinuxFileSystem final : public IFileSystem {
 
     bool m_forceNamed;
     FolderAnchor m_target;
+    // The destination opened for reading when the run opened it: syncfs
+    // through it reports every write-back error since then, also one that
+    // another program's flush has already been told of.
+    copy::Fd m_flushFd;
     FolderAnchor m_source;
     bool m_namedInTarget = false;
     // The room each disk had when its folder was opened (see CopyOptions).
     std::optional<uint64_t> m_targetRoom;
     std::optional<uint64_t> m_sourceRoom;
+    // What the run learnt of a disk (the probe folder may be made before
+    // the destination is opened, on a key drive), and the times the
+    // destination's disk holds.
+    struct ProbedDisk {
+        dev_t device;
+        DiskTraits traits;
+    };
+    std::optional<ProbedDisk> m_probed;
+    TimeRange m_targetTimes;
+    std::optional<uint64_t> m_largestInTarget;
     std::vector<std::pair<dev_t, ino_t>> m_swept;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;
