@@ -23,8 +23,9 @@ constexpr int kWindowWidthDu = 321;
 constexpr int kWindowHeightDu = 254;
 
 // The frame a window manager is taken to draw before it has (or when none
-// draws one): a title bar and thin borders. A guess on the large side only makes the first fit a
-// little smaller than it needs to be; the real frame corrects it once it is known.
+// draws one): a title bar and thin borders. A guess on the large side only
+// makes the first fit a little smaller than it needs to be; the real frame
+// corrects it once it is known.
 constexpr QMargins kGuessedFrame(4, 30, 4, 4);
 
 // Below this the window would no longer be readable; a screen smaller still
