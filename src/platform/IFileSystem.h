@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DiskTraits.h"
 #include "platform/FileTime.h"
 
 namespace pv {
@@ -58,6 +59,8 @@ struct RefusedEntry {
     std::string path;
     Refusal refusal = Refusal::Unreadable;
     std::string reason;
+    // Too large: the size at which the disk took no more of it.
+    uint64_t largest = 0;
 };
 
 // What one copy wrote: files and links landed under their final names, and
@@ -188,10 +191,21 @@ class IFileSystem {
     // OpenTarget opened, on the same filesystem.
     [[nodiscard]] virtual bool TargetStillThere() { return true; }
 
-    // Why the last failed copy failed.
+    // Why the last failed copy failed; after OpenTarget said NotAFolder, the
+    // folder on the way that could not be made and why.
     [[nodiscard]] virtual std::optional<CopyFailure> LastFailure() const { return std::nullopt; }
 
-    // Flushes the filesystem that holds path to its disk.
+    // Where the link at path leads when it leads to a folder: that folder's
+    // full path, links on the way resolved. Nothing for a path that is no
+    // link or whose link leads elsewhere.
+    [[nodiscard]] virtual std::optional<std::string> FolderBehindLink(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
+    // Flushes the filesystem that holds path to its disk; false when a write
+    // to it failed since the run opened its destination there (LastFailure
+    // says why).
     virtual bool Flush(const std::string& path) = 0;
 
     // The bytes that files written now may still take on the filesystem that
@@ -202,9 +216,22 @@ class IFileSystem {
         return std::nullopt;
     }
 
+    // What the disk of folder can hold, found by trying in folder, which
+    // the run made for the purpose and removes afterwards; when folder lies
+    // in the destination folder, the copy layer goes by the answer there for
+    // the rest of the run. Copy layers that cannot tell give the defaults.
+    [[nodiscard]] virtual DiskTraits ProbeDisk(const std::string& folder) {
+        (void)folder;
+        return {};
+    }
+
+    // The times the destination's disk can hold: times set in the
+    // destination folder from now on are clamped to them.
+    virtual void KeepTimesWithin(const TimeRange& range) { (void)range; }
+
     // Sets the last-write time of a file or folder (of a link itself, never
-    // of what it points to); false when it cannot be set. Copy layers that
-    // set no times say false.
+    // of what it points to), and its access time with it; false when it
+    // cannot be set. Copy layers that set no times say false.
     virtual bool SetLastWriteTime(const std::string& path, FileTime mtime) {
         (void)path;
         (void)mtime;

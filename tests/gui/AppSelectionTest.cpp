@@ -1,7 +1,11 @@
 // Choosing what to back up: the source check boxes and the selection store,
 // Save and Clear, and new folders.
+#include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
+#include <sys/stat.h>
+
 #include <climits>
 
 #include "core/job/JobFile.h"
@@ -9,54 +13,33 @@
 #include "platform/sim/SimMachine.h"
 #include "support/AppSimMachine.h"
 #include "support/FailingFileSystem.h"
+#include "support/MachineWithFiles.h"
 
 using namespace pv;
 using namespace pv::app;
 
 namespace {
 
-struct SavedJob {
+struct WrittenJob {
     bool ok = false;
     QString target;
     QStringList items;
 };
 
-SavedJob ReadJob(const QString& file) {
-    SavedJob job;
-    auto reader = JobFileReader::Open(file.toStdString());
-    if (!reader) return job;
-    const JobHeader header = ReadJobHeader(*reader);
-    if (header.status != JobHeaderStatus::Ok) return job;
-    job.target = QString::fromStdString(header.target);
-    uint64_t offset = header.firstItemOffset;
-    for (int i = 1; i <= header.count; ++i) {
-        const auto item = ReadJobItem(*reader, offset, i);
-        if (!item) return job;
-        job.items << QString::fromStdString(item->path);
-        offset = item->nextOffset;
-    }
-    job.ok = true;
+WrittenJob ReadJob(const QString& file) {
+    const SavedJobRead read = ReadSavedJob(file.toStdString());
+    WrittenJob job;
+    job.ok = read.status == SavedJobStatus::Read;
+    job.target = QString::fromStdString(read.job.target);
+    for (const std::string& item : read.job.items) job.items << QString::fromStdString(item);
     return job;
 }
 
 // A simulated machine whose file system records the folders made through it.
-struct RecordingMachine : IMachine {
-    explicit RecordingMachine(std::unique_ptr<IMachine> machine)
-        : inner(std::move(machine)), files(inner->Files(), INT_MAX) {}
+using RecordingMachine = test::MachineWithFiles<test::FailingFileSystem>;
 
-    IDriveSource& Drives() override { return inner->Drives(); }
-    IStorage& Storage() override { return inner->Storage(); }
-    ILibraryLoader& Libraries() override { return inner->Libraries(); }
-    IFileSystem& Files() override { return files; }
-    IFolderBrowser& Folders() override { return inner->Folders(); }
-    std::unique_ptr<IDeviceChangeSource> WatchDeviceChanges() override {
-        return inner->WatchDeviceChanges();
-    }
-    bool IsSimulated() const override { return inner->IsSimulated(); }
-
-    std::unique_ptr<IMachine> inner;
-    test::FailingFileSystem files;
-};
+// What a row of Save's refusals prepares besides its checked folders.
+enum class Setup { None, LongDestination, LinkInPlace, NotUtf8Source, NotUtf8Destination };
 
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
@@ -113,6 +96,10 @@ class AppSelectionTest : public QObject {
     }
 
   private slots:
+    void initTestCase() {
+        // No desktop here: no session bus, so no file manager.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pressvault-test-bus");
+    }
     void init() {
         m_sim = std::make_unique<apptest::AppSimMachine>();
         m_sim->MakeFolders({"alpha/inner", "Beta", "gamma", "Docs/Letters"});
@@ -150,6 +137,25 @@ class AppSelectionTest : public QObject {
         m_dlg->OnTimer(TimerId::Selection);
         QVERIFY(Store().isEmpty());
         QCOMPARE(inner->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+
+    // Timer 4 rebuilds the store only after the tree changed: a tick over a
+    // tree as the last rebuild left it touches no item.
+    void tickWithoutChangeTouchesNothing() {
+        Check("alpha");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), QStringList{Source("alpha")});
+        QSignalSpy touched(m_dlg->SourceTree()->model(), &QAbstractItemModel::dataChanged);
+        m_dlg->OnTimer(TimerId::Selection);
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        // Collapsing changes nothing either; a check does, at the next tick.
+        m_dlg->SourceTree()->collapseItem(m_dlg->SourceTree()->PathToItem(Source("alpha")));
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        Check("Beta");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), (QStringList{Source("alpha"), Source("Beta")}));
     }
 
     void topLevelNeverShowsBoxes() {
@@ -193,7 +199,7 @@ class AppSelectionTest : public QObject {
         SelectDest(m_sim->DriveRoot('E') + "Existing");
         m_dlg->OnSaveJob();
         QVERIFY(m_sim->Messages().isEmpty());
-        const SavedJob job = ReadJob(m_sim->JobFile());
+        const WrittenJob job = ReadJob(m_sim->JobFile());
         QVERIFY(job.ok);
         QCOMPARE(job.target, m_sim->DriveRoot('E') + "Existing");
         QCOMPARE(job.items, QStringList{Source("Docs")});
@@ -237,26 +243,46 @@ class AppSelectionTest : public QObject {
         QCOMPARE(ReadJob(m_sim->JobFile()).target, fallback);
     }
 
-    // Refused with a warning under "Save Fail": the job file and the volume
-    // check stay as they were.
+    // Refused with a warning under "Save Fail" that says why, before any
+    // notice: the job file and the volume check stay as they were.
     void saveRefusesAJobARunCouldNotBackUpRight_data() {
         QTest::addColumn<bool>("enclosure");
+        QTest::addColumn<int>("setup");
         QTest::addColumn<QStringList>("checked");
         QTest::addColumn<QStringList>("messages");
-        // "@" stands for the source drive's root.
+        // "@" stands for the source drive's root, "%" for drive E's.
         QTest::newRow("two items of one name")
-            << true << QStringList{"Docs", "work/docs"}
+            << true << int(Setup::None) << QStringList{"Docs", "work/docs"}
             << QStringList{
                    "Save Fail\t\"@Docs\" and \"@work/docs\" would be backed up into one "
                    "folder of the target, \"Docs\". Keep only one of them in the job."};
+        // No notice about the default destination for a Save that fails.
         QTest::newRow("no destination and no enclosure")
-            << false << QStringList{"Docs"}
-            << QStringList{"No choice destined folder\tAll the files will copy to \"\"",
-                           "Save Fail\tThe target is empty. A job needs the full path of the "
+            << false << int(Setup::None) << QStringList{"Docs"}
+            << QStringList{"Save Fail\tThe target is empty. A job needs the full path of the "
                            "folder to back up into."};
+        QTest::newRow("destination too long for the job file")
+            << true << int(Setup::LongDestination) << QStringList{"Docs"}
+            << QStringList{"Save Fail\tThe path can't be saved! The target is 218 UTF-16 units "
+                           "long, more than 213."};
+        QTest::newRow("a source replaced by a link to a folder")
+            << true << int(Setup::LinkInPlace) << QStringList{"work/docs"}
+            << QStringList{"Save Fail\tThe source \"@work/docs\" is a link to the folder "
+                           "\"@Docs\". Links are not followed; give that folder instead."};
+        QTest::newRow("a source whose name is not UTF-8")
+            << true << int(Setup::NotUtf8Source) << QStringList{"Caf\uFFFD"}
+            << QStringList{"Save Fail\tThe folder \"@Caf\uFFFD\" has a name that is not valid "
+                           "UTF-8 (shown with replacement characters), which a job cannot hold. "
+                           "Rename it to back it up."};
+        QTest::newRow("a destination whose name is not UTF-8")
+            << true << int(Setup::NotUtf8Destination) << QStringList{"Docs"}
+            << QStringList{"Save Fail\tThe folder \"%Caf\uFFFD\" has a name that is not valid "
+                           "UTF-8 (shown with replacement characters), which a job cannot hold. "
+                           "Rename it to back it up."};
     }
     void saveRefusesAJobARunCouldNotBackUpRight() {
         QFETCH(bool, enclosure);
+        QFETCH(int, setup);
         QFETCH(QStringList, checked);
         QFETCH(QStringList, messages);
         if (!enclosure) {
@@ -267,18 +293,36 @@ class AppSelectionTest : public QObject {
             m_dlg->OnInitDialog();
         }
         m_sim->MakeFolders({"work/docs"});
+        const QString e = m_sim->DriveRoot('E');
+        const std::string notUtf8 = "Caf\xE9";
+        if (setup == int(Setup::NotUtf8Source))
+            QCOMPARE(mkdir((Source(QString()).toStdString() + notUtf8).c_str(), 0755), 0);
+        if (setup == int(Setup::NotUtf8Destination))
+            QCOMPARE(mkdir((e.toStdString() + notUtf8).c_str(), 0755), 0);
+        QString dest = e + "Existing";
+        if (setup == int(Setup::LongDestination)) {
+            dest = e + QString(218 - e.size(), QChar('x'));
+            QVERIFY(QDir().mkpath(dest));
+        }
+        if (setup == int(Setup::NotUtf8Destination)) dest = e + "Caf\uFFFD";
         QDir().mkpath(m_sim->InstallFolder());
         QFile job(m_sim->JobFile());
         QVERIFY(job.open(QIODevice::WriteOnly));
         job.write("previous job");
         job.close();
         for (const QString& relative : checked) Check(relative);
-        if (enclosure) SelectDest(m_sim->DriveRoot('E') + "Existing");
+        if (enclosure) SelectDest(dest);
+        if (setup == int(Setup::LinkInPlace)) {
+            // Checked as a folder, then a link to another folder in its place.
+            QVERIFY(QDir().rename(Source("work/docs"), Source("work/was-docs")));
+            QVERIFY(QFile::link(Source("Docs"), Source("work/docs")));
+        }
         m_sim->ClearMessages();
 
         m_dlg->OnSaveJob();
 
         messages.replaceInStrings("@", Source(QString()));
+        messages.replaceInStrings("%", e);
         QCOMPARE(m_sim->Messages(), messages);
         QCOMPARE(FileBytes(m_sim->JobFile()), QByteArray("previous job"));
         QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 1);
@@ -292,7 +336,7 @@ class AppSelectionTest : public QObject {
         SelectDest(m_sim->DriveRoot('E'));
         m_dlg->OnSaveJob();
         QVERIFY(m_sim->Messages().isEmpty());
-        const SavedJob job = ReadJob(m_sim->JobFile());
+        const WrittenJob job = ReadJob(m_sim->JobFile());
         QVERIFY(job.ok);
         QCOMPARE(job.items.size(), 99);
         QCOMPARE(job.items.first(), Source("many/f000"));
@@ -363,14 +407,9 @@ class AppSelectionTest : public QObject {
     }
     void newFolderIsMadeByTheMachine() {
         QFETCH(bool, inDestination);
-        std::string error;
-        auto opened = sim::OpenSimMachine(m_sim->Control().Dir(), error);
-        QVERIFY2(opened, error.c_str());
-        auto machine = std::make_unique<RecordingMachine>(std::move(opened));
+        auto machine = std::make_unique<RecordingMachine>(m_sim->Machine(), INT_MAX);
         RecordingMachine* recorded = machine.get();
-        AppOptions options;
-        options.installFolder.overrideFolder = m_sim->InstallFolder().toStdString();
-        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), options);
+        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
         m_dlg->OnInitDialog();
 
         const QString parent = inDestination ? m_sim->DriveRoot('E') : Source("Docs");
@@ -390,6 +429,18 @@ class AppSelectionTest : public QObject {
                  QDir::cleanPath(parent + "/Made"));
         QVERIFY(QDir(parent + "/Made").exists());
         QVERIFY(m_sim->Messages().isEmpty());
+    }
+
+    // Properties that nothing on the desktop can show: a message naming the
+    // folder and why, not a line on stderr.
+    void propertiesNothingCanShowAreSaid() {
+        CTreeFileCtrl* tree = m_dlg->SourceTree();
+        tree->setCurrentItem(SourceItem("Docs"));
+        tree->PropertiesAction()->trigger();
+        QCOMPARE(m_sim->Messages(),
+                 QStringList{"Properties\tThe properties of \"" + Source("Docs") +
+                             "\" cannot be shown: the desktop has no session bus to reach a file "
+                             "manager through, and no program is set up to open folders."});
     }
 
     void newFolderInTheSource() {

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QSignalSpy>
 #include <QUrl>
 
 #include "support/PrivateBus.h"
@@ -68,8 +69,23 @@ class TreeFileCtrlPropertiesTest : public QObject {
         UrlCatcher desktop;
         Setup s;
         QVERIFY(s.tree.ShowProperties(s.tree.SetSelectedPath(s.c + "Docs and #1", false)));
+        QSignalSpy unavailable(&s.tree, &CTreeFileCtrl::PropertiesUnavailable);
         QTRY_COMPARE(desktop.opened.size(), 1);
         QCOMPARE(desktop.opened[0], QUrl::fromLocalFile(s.c + "Docs and #1"));
+        QCOMPARE(unavailable.count(), 0);
+    }
+
+    // Neither a file manager nor a folder handler: the tree says so, naming
+    // the folder and why, for the window to show.
+    void withNeitherTheTreeSaysWhy() {
+        Setup s;
+        QSignalSpy unavailable(&s.tree, &CTreeFileCtrl::PropertiesUnavailable);
+        QVERIFY(s.tree.ShowProperties(s.tree.SetSelectedPath(s.c + "Docs and #1", false)));
+        QTRY_COMPARE(unavailable.count(), 1);
+        QCOMPARE(unavailable[0][0].toString(), s.c + "Docs and #1");
+        const QString why = unavailable[0][1].toString();
+        QVERIFY2(why.startsWith("no file manager answers on the desktop ("), qPrintable(why));
+        QVERIFY2(why.endsWith("), and no program is set up to open folders"), qPrintable(why));
     }
 
     void fileManagerIsAskedWithTheItemsUri() {
@@ -86,6 +102,7 @@ class TreeFileCtrlPropertiesTest : public QObject {
         QTreeWidgetItem* drive = s.tree.PathToItem(s.c);
 
         UrlCatcher desktop;
+        QSignalSpy unavailable(&s.tree, &CTreeFileCtrl::PropertiesUnavailable);
         QVERIFY(s.tree.ShowProperties(docs));
         // The window goes on at once; the file manager hears of it later.
         QVERIFY(manager.asked.isEmpty());
@@ -102,6 +119,7 @@ class TreeFileCtrlPropertiesTest : public QObject {
         QCOMPARE(QUrl(manager.asked[1].value(0)).toLocalFile(), s.c);
         QCoreApplication::processEvents();
         QVERIFY(desktop.opened.isEmpty());  // the file manager answered
+        QCOMPARE(unavailable.count(), 0);
 
         session.unregisterService("org.freedesktop.FileManager1");
         session.unregisterObject("/org/freedesktop/FileManager1");

@@ -39,6 +39,8 @@ class AppSimMachine {
     QString JobFile() const { return InstallFolder() + "/path.txt"; }
     // Where the program keeps the records of this machine's runs.
     QString RunRecordFile() const { return Path("machine") + "/state/runs.tsv"; }
+    // The user's settings for the window.
+    QString SettingsFile() const { return Path("config/pressvault.conf"); }
     // The clock the window's records and its "today" go by; nullptr: the system's.
     IWallClock* clock = nullptr;
     sim::SimControl& Control() { return m_control; }
@@ -66,15 +68,25 @@ class AppSimMachine {
     // The desktop has a notification area unless told otherwise; nullopt asks
     // the desktop (none offscreen).
     std::unique_ptr<app::CBackupDlg> Window(std::optional<bool> notificationArea = true) {
+        return std::make_unique<app::CBackupDlg>(Machine(), Options(notificationArea));
+    }
+
+    // The machine as the program opens it, for a test to put a double in
+    // front of, and the window's options on it.
+    std::unique_ptr<IMachine> Machine() {
         std::string error;
         auto machine = sim::OpenSimMachine(m_control.Dir(), error);
         if (!machine) qFatal("sim open: %s", error.c_str());
+        return machine;
+    }
+    app::AppOptions Options(std::optional<bool> notificationArea = true) const {
         app::AppOptions options;
         options.installFolder.overrideFolder = InstallFolder().toStdString();
         options.runRecordPath = RunRecordFile().toStdString();
+        options.settingsPath = SettingsFile().toStdString();
         options.clock = clock;
         options.notificationArea = notificationArea;
-        return std::make_unique<app::CBackupDlg>(std::move(machine), options);
+        return options;
     }
 
     // The message boxes shown so far, "CAPTION<TAB>TEXT" each.

@@ -32,7 +32,11 @@ inline void PrintTo(const CarriedDiskKind& kind, std::ostream* os) { *os << kind
 class CarriedDisk {
   public:
     CarriedDisk(const TempFolder& folder, const CarriedDiskKind& kind, int sizeMiB = 64)
-        : m_root(folder / (std::string("disk-") + kind.name)) {
+        : CarriedDisk(folder / (std::string("disk-") + kind.name), kind, sizeMiB) {}
+
+    // Mounted on the folder root (made when missing).
+    CarriedDisk(const std::string& root, const CarriedDiskKind& kind, int sizeMiB = 64)
+        : m_root(root) {
         if (geteuid() != 0) {
             m_skipped = "making and mounting a disk needs root";
             return;

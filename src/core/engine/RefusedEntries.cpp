@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/texts/HumanSize.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -10,8 +11,9 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string DiskOf(CopyDirection direction) {
-    return direction == CopyDirection::ToBackup ? "the backup disk" : "the disk it is restored to";
+std::string DiskOf(CopyDirection direction, const std::string& backupDiskType) {
+    if (direction == CopyDirection::ToSource) return "the disk it is restored to";
+    return backupDiskType.empty() ? "the backup disk" : "the backup disk (" + backupDiskType + ")";
 }
 
 }  // namespace
@@ -26,9 +28,9 @@ void RefusedEntries::AddUnlisted(const std::string& path, int error, CopyDirecti
         direction);
 }
 
-std::string RefusalText(const PassedOverEntry& passed) {
+std::string RefusalText(const PassedOverEntry& passed, const std::string& backupDiskType) {
     const RefusedEntry& entry = passed.entry;
-    const std::string disk = DiskOf(passed.direction);
+    const std::string disk = DiskOf(passed.direction, backupDiskType);
     switch (entry.refusal) {
         case Refusal::Name:
             return disk + " cannot hold the name " +
@@ -36,7 +38,10 @@ std::string RefusalText(const PassedOverEntry& passed) {
         case Refusal::Link:
             return disk + " cannot hold links";
         case Refusal::TooLarge:
-            return "it is larger than " + disk + " can hold in one file";
+            if (entry.largest > 0)
+                return "it is larger than the " + HumanSize(entry.largest) + " that " + disk +
+                       " holds in one file";
+            return "it is larger than " + disk + " holds in one file";
         case Refusal::NoRoom:
             return "it is larger than the room left on " + disk;
         case Refusal::Unreadable:
@@ -53,7 +58,7 @@ std::string RefusedEntries::Text() const {
         (count == 1 ? std::string("1 entry was") : std::to_string(count) + " entries were") +
         " passed over; everything else was copied:";
     for (std::size_t i = 0; i < count && i < kNamedInMessage; ++i)
-        text += "\n" + m_entries[i].entry.path + ": " + RefusalText(m_entries[i]);
+        text += "\n" + m_entries[i].entry.path + ": " + RefusalText(m_entries[i], m_backupDiskType);
     if (count > kNamedInMessage)
         text += "\n... and " + std::to_string(count - kNamedInMessage) + " more";
     return text;

@@ -25,6 +25,9 @@ class RefusedEntries {
   public:
     static constexpr std::size_t kNamedInMessage = 10;
 
+    // The backup disk's type, named with it in the reasons ("exFAT").
+    void SetBackupDiskType(std::string typeName) { m_backupDiskType = std::move(typeName); }
+
     void Add(RefusedEntry entry, CopyDirection direction);
     // The entry of a folder that could not be listed: errno says why.
     void AddUnlisted(const std::string& path, int error, CopyDirection direction);
@@ -37,12 +40,14 @@ class RefusedEntries {
 
   private:
     std::vector<PassedOverEntry> m_entries;
+    std::string m_backupDiskType;
 };
 
 inline constexpr const char* kRefusedCaption = "Entries Passed Over";
 
 // Why one entry was passed over, in the words of the disk that refused it:
-// "the backup disk cannot hold the name "a:b.txt"".
-[[nodiscard]] std::string RefusalText(const PassedOverEntry& passed);
+// "the backup disk (exFAT) cannot hold the name "a:b.txt"".
+[[nodiscard]] std::string RefusalText(const PassedOverEntry& passed,
+                                      const std::string& backupDiskType = "");
 
 }  // namespace pv

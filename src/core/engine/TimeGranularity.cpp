@@ -35,7 +35,7 @@ std::optional<TimeGranularity> TimeGranularity::FromProbe(FileTime written, File
 }
 
 bool TimeGranularity::SameTime(FileTime a, FileTime b) const {
-    return NanosecondsApart(a, b) < static_cast<uint64_t>(m_stepNs);
+    return NanosecondsApart(m_range.Clamp(a), m_range.Clamp(b)) < static_cast<uint64_t>(m_stepNs);
 }
 
 int TimeGranularity::Compare(FileTime a, FileTime b) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/DiskTraits.h"
 #include "platform/FileTime.h"
 
 namespace pv {
@@ -33,7 +34,15 @@ class TimeGranularity {
 
     [[nodiscard]] int64_t StepNs() const { return m_stepNs; }
 
-    // True when the two times differ by less than one step.
+    // The times the disk can hold. A time outside them is stored as the
+    // nearest end, so a source's time and its backup's are compared as the
+    // disk holds them: a file of 1970 and its backup of 1980 are one time,
+    // and neither is copied over the other for it.
+    void SetRange(const TimeRange& range) { m_range = range; }
+    [[nodiscard]] const TimeRange& Range() const { return m_range; }
+
+    // True when the two times, as the disk holds them, differ by less than
+    // one step.
     [[nodiscard]] bool SameTime(FileTime a, FileTime b) const;
 
     // -1 when a is earlier than b, 0 when they are the same time, 1 when later.
@@ -41,6 +50,7 @@ class TimeGranularity {
 
   private:
     int64_t m_stepNs = kExactNs;
+    TimeRange m_range;
 };
 
 }  // namespace pv

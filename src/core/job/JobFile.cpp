@@ -178,4 +178,30 @@ std::optional<JobItem> ReadJobItem(const JobFileReader& file, uint64_t offset, i
     return JobItem{std::move(*path), offset + 2 * (e + kItemMarkerUnits)};
 }
 
+std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header) {
+    std::vector<std::string> paths;
+    uint64_t offset = header.firstItemOffset;
+    for (int i = 1; i <= header.count; ++i) {
+        auto item = ReadJobItem(job, offset, i);
+        if (!item) break;
+        offset = item->nextOffset;
+        paths.push_back(std::move(item->path));
+    }
+    return paths;
+}
+
+SavedJobRead ReadSavedJob(const std::string& path) {
+    SavedJobRead read;
+    const auto file = JobFileReader::Open(path);
+    if (!file) return read;
+    read.status = SavedJobStatus::Unreadable;
+    const JobHeader header = ReadJobHeader(*file);
+    if (header.status != JobHeaderStatus::Ok) return read;
+    std::vector<std::string> items = ReadItemPaths(*file, header);
+    if (items.size() != static_cast<std::size_t>(header.count)) return read;
+    read.status = SavedJobStatus::Read;
+    read.job = {header.target, std::move(items)};
+    return read;
+}
+
 }  // namespace pv

@@ -82,4 +82,29 @@ struct JobItem {
 // Item record i (1-based) starting at offset; nothing when unreadable.
 std::optional<JobItem> ReadJobItem(const JobFileReader& file, uint64_t offset, int i);
 
+// The source paths of the job's items, up to the first that cannot be read.
+std::vector<std::string> ReadItemPaths(const JobFileReader& job, const JobHeader& header);
+
+// A job as its file holds it, for showing it to the user.
+struct SavedJob {
+    std::string target;
+    std::vector<std::string> items;
+
+    bool operator==(const SavedJob&) const = default;
+};
+
+enum class SavedJobStatus {
+    Missing,     // no job file
+    Unreadable,  // a file that is no job, or one cut short
+    Read,
+};
+
+struct SavedJobRead {
+    SavedJobStatus status = SavedJobStatus::Missing;
+    SavedJob job;  // when Read
+};
+
+// The whole job of the file at path.
+[[nodiscard]] SavedJobRead ReadSavedJob(const std::string& path);
+
 }  // namespace pv

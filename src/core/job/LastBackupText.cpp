@@ -46,20 +46,59 @@ std::string GroupedCount(uint64_t count) {
     return digits;
 }
 
-std::string LastBackupText(const std::optional<RunRecord>& last, const WallTime& now) {
-    if (!last) return "No backup yet";
-    std::string text =
-        "Last backup: " + When(last->started, now) + ", " + std::string(OutcomeName(last->outcome));
-    if (last->outcome == RunOutcome::Complete)
-        text += ", " + Counted(last->files, "file", "files");
-    else if (!last->caption.empty())
-        text += ": " + last->caption;
+namespace {
+
+// "today 18:02, complete, 1 240 files", "17 Dec 21:40, failed: Copy Fail".
+std::string HowItEnded(const RunRecord& run, const WallTime& now) {
+    std::string text = When(run.started, now) + ", " + std::string(OutcomeName(run.outcome));
+    if (run.outcome == RunOutcome::Complete)
+        text += ", " + Counted(run.files, "file", "files");
+    else if (!run.caption.empty())
+        text += ": " + run.caption;
     return text;
+}
+
+const char* StyleCaption(BackupStyle style) {
+    return style == BackupStyle::Sync ? "Synchronize" : "Copy";
+}
+
+// "2 folders into /t (/a, /b)", naming the first few folders.
+std::string JobInBrief(const SavedJob& job) {
+    constexpr std::size_t kNamed = 3;
+    std::string folders;
+    for (std::size_t i = 0; i < job.items.size() && i < kNamed; ++i)
+        folders += (i ? ", " : "") + job.items[i];
+    if (job.items.size() > kNamed)
+        folders += " and " + GroupedCount(job.items.size() - kNamed) + " more";
+    return Counted(job.items.size(), "folder", "folders") + " into " + job.target + " (" + folders +
+           ")";
+}
+
+}  // namespace
+
+std::string LastBackupText(const std::optional<RunRecord>& last,
+                           const std::optional<RunRecord>& lastComplete, const WallTime& now) {
+    if (!last) return "No backup yet";
+    if (last->outcome == RunOutcome::Complete) return "Last backup: " + HowItEnded(*last, now);
+    const std::string lastRun = "last run " + HowItEnded(*last, now);
+    if (!lastComplete) return "No complete backup yet; " + lastRun;
+    return "Last backup: " + HowItEnded(*lastComplete, now) + "; " + lastRun;
 }
 
 std::string SavedJobText(std::size_t items, const std::string& target, BackupStyle style) {
     return "Saved: " + Counted(items, "folder", "folders") + " to " + target + " (" +
-           (style == BackupStyle::Sync ? "Synchronize" : "Copy") + ")";
+           StyleCaption(style) + ")";
+}
+
+std::string SavedJobTip(const SavedJob& job, BackupStyle style, const std::string& jobFile) {
+    std::string tip = "The saved job, " + jobFile + "\nBacks up into " + job.target + ":";
+    for (const std::string& item : job.items) tip += "\n  " + item;
+    return tip + "\nStyle: " + StyleCaption(style);
+}
+
+std::string ReplacedJobText(const SavedJob& before, const SavedJob& now) {
+    return "The job saved before is replaced. It backed up " + JobInBrief(before) +
+           "; the job now saved backs up " + JobInBrief(now) + ".";
 }
 
 }  // namespace pv

@@ -61,6 +61,14 @@ std::optional<std::vector<RunRecord>> RunHistory::Records() {
     return records;
 }
 
+std::vector<RunRecord> RecordsOfTarget(const std::vector<RunRecord>& records,
+                                       const std::string& target) {
+    std::vector<RunRecord> out;
+    for (const RunRecord& record : records)
+        if (record.target == target) out.push_back(record);
+    return out;
+}
+
 std::optional<RunRecord> LastRecord(const std::vector<RunRecord>& records) {
     if (records.empty()) return std::nullopt;
     return records.back();

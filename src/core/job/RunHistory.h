@@ -49,6 +49,12 @@ class RunHistory {
 [[nodiscard]] std::optional<std::string> TrimmedRecords(const std::string& content,
                                                         std::size_t keep, std::size_t above);
 
+// The records of the runs into target, the job's: other jobs (another
+// install folder's, or this one's before it was saved anew) back up
+// elsewhere.
+[[nodiscard]] std::vector<RunRecord> RecordsOfTarget(const std::vector<RunRecord>& records,
+                                                     const std::string& target);
+
 // The last record, and the last one that completed.
 [[nodiscard]] std::optional<RunRecord> LastRecord(const std::vector<RunRecord>& records);
 [[nodiscard]] std::optional<RunRecord> LastCompleteRecord(const std::vector<RunRecord>& records);

@@ -35,6 +35,10 @@ struct RunState {
     // "Key Lost" was shown during the current run: a key taken out while the
     // bar holds is said once, not at every step's key check.
     std::atomic<int> keyLostShown{0};
+    // The run's outcome is settled, and the message it shows now is its
+    // last: the window tells the desktop before the message box waits for
+    // an answer. Cleared when the run thread starts.
+    std::atomic<int> runEnding{0};
 
     // Written and read on the run thread only.
     int entryCount = 0;
@@ -42,9 +46,9 @@ struct RunState {
     uint64_t copiedBytes = 0;
 
     // What the copies of the current run wrote, in both directions; written
-    // on the run thread, read by others once it has ended.
-    uint64_t filesCopied = 0;
-    uint64_t bytesCopied = 0;
+    // on the run thread, read by the window while the run works.
+    std::atomic<uint64_t> filesCopied{0};
+    std::atomic<uint64_t> bytesCopied{0};
 
     // What the run's record needs besides: how it ended, the job's target
     // and how long the copy took. Written on the run thread, read once the
@@ -80,6 +84,17 @@ struct RunState {
         });
     }
 
+    // The job item being backed up, for the window's status line; empty
+    // before the first item. Set on the run thread.
+    void SetCurrentItem(std::string path) {
+        std::lock_guard lock(m_itemMutex);
+        m_currentItem = std::move(path);
+    }
+    std::string CurrentItem() const {
+        std::lock_guard lock(m_itemMutex);
+        return m_currentItem;
+    }
+
     // Call after clearing devicePresent so a waiting hold wakes at once.
     void NotifyChange() {
         std::lock_guard lock(m_mutex);
@@ -97,6 +112,8 @@ struct RunState {
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    mutable std::mutex m_itemMutex;
+    std::string m_currentItem;
 };
 
 }  // namespace pv

@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
+#include <QMargins>
+#include <QRect>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <map>
@@ -10,14 +14,17 @@
 #include <optional>
 #include <vector>
 
+#include "core/devices/BackupDiskEject.h"
 #include "core/devices/DeviceLogic.h"
 #include "core/job/BackupSession.h"
 #include "core/job/BackupStyle.h"
 #include "core/job/JobFile.h"
 #include "core/job/RunRecorder.h"
+#include "core/job/UserSettings.h"
 #include "core/texts/TextTable.h"
 #include "gui/app/GuiDeviceHost.h"
 #include "gui/app/GuiRunHost.h"
+#include "gui/app/RunNotifier.h"
 #include "gui/controls/CCopyProgressDlg.h"
 #include "gui/controls/CNewFolderDlg.h"
 #include "gui/controls/DialogUnits.h"
@@ -29,14 +36,17 @@ class QLabel;
 namespace pv {
 class CCButton;
 class CColorLabel;
+class ElidedLabel;
 }  // namespace pv
 
+class QAction;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSocketNotifier;
 class QSystemTrayIcon;
+class QThread;
 class QTreeWidgetItem;
 
 namespace pv::app {
@@ -76,13 +86,17 @@ struct AppOptions {
     // Whether the desktop has a notification area; asked of the desktop
     // when not given.
     std::optional<bool> notificationArea;
+    // The user's settings file; without one, the defaults, not kept.
+    std::optional<std::string> settingsPath;
 };
 
 // The program's main window and the owner of all its state. Its handlers are
-// split by group: start-up and shutdown (CBackupDlgStartup.cpp), timers and
-// trigger (CBackupDlgTimers.cpp), commands and selection
-// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp), device changes
-// (CBackupDlgDevices.cpp) and the last backup (CBackupDlgHistory.cpp).
+// split by group: start-up and shutdown (CBackupDlgStartup.cpp), its layout
+// and fit to the screen (CBackupDlgLayout.cpp), timers and trigger
+// (CBackupDlgTimers.cpp), commands and selection (CBackupDlgCommands.cpp),
+// tray (CBackupDlgTray.cpp), device changes (CBackupDlgDevices.cpp), the
+// status lines (CBackupDlgHistory.cpp) and what follows a run
+// (CBackupDlgAfterRun.cpp).
 class CBackupDlg : public QDialog, public IStyleSelector {
     Q_OBJECT
   public:
@@ -141,6 +155,24 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void StartPollTimer();
     void StopPollTimer();
 
+    // --- the window's fit to its screen
+    // Where the window's size at the current scale does not fit the screen's
+    // available area (or the area given below), the window is made smaller
+    // to fit, all of it, and kept inside; never larger than its template.
+    void FitToScreen();
+    // The part of the screen the window must keep to, besides the screen's
+    // available area; nothing for the whole screen (the demo keeps room for
+    // its enclosure window).
+    void SetFitArea(std::optional<QRect> area);
+    // 1 at the template's size, less when made smaller to fit.
+    double Scale() const { return m_scale; }
+    // The window at the template's size, without its frame.
+    QSize NaturalSize() const;
+    // The frame the window manager puts around the window: as it is once the
+    // window is up, a guess before.
+    QMargins FrameMargins() const;
+    bool FrameKnown() const;
+
     // --- what the run host and tests read
     BackupSession& Session() { return m_session; }
     IMachine& Machine() { return *m_machine; }
@@ -158,7 +190,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     bool HasNotificationArea() const { return m_notificationArea; }
     bool TimerActive(TimerId id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
-    QMenu* TrayMenu() const { return m_trayMenu; }
+    QMenu* TrayMenu() const { return m_trayMenu.get(); }
     void SetReselectAfterChange(bool on);
     bool Ended() const { return m_ended; }
     QString SelectedSourcePath() const { return selectedSourcePath; }
@@ -167,13 +199,40 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     // The window's context menu, which holds "&About ZUB...".
     QMenu* WindowMenu() const { return m_windowMenu; }
 
-    // --- the last backup, under the progress bar and in the tray's tip
+    // --- what follows a run: the notification, "Back up now", "Open backup
+    // folder", "Eject disk" and the settings
+    // "Back up now": the run a press of the job's enclosure starts.
+    void OnBackUpNow();
+    // The folder, else the job's target, in the desktop's file manager.
+    void OnOpenBackupFolder(const QString& folder = QString());
+    // Ejects the disk that holds the folder, else the job's target's (else
+    // the first backup drive's), on a thread of its own; says how it went.
+    void OnEjectDisk(const QString& folder = QString());
+    // The run's last message is about to be shown: the desktop hears of the
+    // run's end now, not once the box is answered.
+    void OnRunEnding();
+    void OnRunRecorded(const RunRecord& record);
+    QAction* BackUpNowAction() const { return m_backUpNowAction; }
+    QAction* OpenBackupFolderAction() const { return m_openFolderAction; }
+    QAction* EjectDiskAction() const { return m_ejectAction; }
+    QAction* NotificationsAction() const { return m_notificationsAction; }
+    QAction* EjectAfterBackupAction() const { return m_ejectAfterAction; }
+    bool Ejecting() const { return m_ejectThread != nullptr; }
+    RunNotifier& Notifier() { return *m_notifier; }
+
+    // --- the status lines on the progress card: the saved job beside the
+    // bar's label; under the bar the last backup (also in the tray's tip),
+    // or while a run works what it is doing
     void ShowLastBackup();
-    void ShowSavedJob(std::size_t items, const std::string& target);
-    QLabel* LastBackupLabel() const { return m_lastBackupLabel; }
+    void ShowSavedJob();
+    void ShowRunStatus();
+    ElidedLabel* LastBackupLabel() const { return m_lastBackupLabel; }
+    ElidedLabel* SavedJobLabel() const { return m_savedJobLabel; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -185,20 +244,33 @@ class CBackupDlg : public QDialog, public IStyleSelector {
   private:
     // start-up
     void CreateControls();
-    void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h);
+    // How a control's width follows its text: fixed, or grown to it.
+    enum class TextFit { Fixed, Grow };
+    void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h,
+                      TextFit fit = TextFit::Fixed);
+    void Place(QWidget* widget, const QRect& units, TextFit fit);
+    // Every control at its place in the current dialog units, and the window's
+    // size from them.
+    void LayOutControls();
     void FitText(QWidget* widget);
-    QLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x, int y,
-                      int w, int h);
+    void ApplyScale(double scale);
+    double BackgroundScaleX() const;
+    double BackgroundScaleY() const;
+    ElidedLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x,
+                           int y, int w, int h);
+    void PlaceSavedJobLine();
     CColorLabel* AddCaption(int id, const char* name, bool bordered, int x, int y, int w, int h);
     void ApplyControlTexts();
     void HandTextsToDialogs();
     void ConnectHandlers();
+    void WatchSourceTreeChanges();
     void WatchDeviceChanges();
     void ReadDeviceChanges();
     void EndDialog();
 
     // commands
-    void CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit);
+    // previous: the store of the last rebuild.
+    void CollectCheckedItems(QTreeWidgetItem* first, const QSet<QString>& previous);
     enum class CheckBoxMode { Remove, Restore };
     void SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode);
     void AddToSelectionStore(const QString& path);
@@ -214,11 +286,28 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void OnWindowStateChanged(bool wasMinimized);
     void GoDownToTaskBar();
 
-    // the last backup
+    // what follows a run
+    void CreateAfterRunCommands();
+    QAction* AddCommand(const char* name, const char* text, QKeySequence key);
+    QAction* AddSetting(const char* name, const char* text, bool on, bool UserSettings::*setting);
+    void NotifyRunEnd(const RunRecord& record);
+    void OnEjectDone();
+    [[nodiscard]] QString JobTarget() const;
+
+    // the status lines
     void CreateRunRecorder();
     QString LastBackupLine();
+    // The saved job's line as last read, in the style the buttons show.
+    void ShowSavedJobLine();
+    // A close, minimise or Escape that a run refuses is said on the status line.
+    void NoteRefusedDuringRun();
 
     CTreeFileCtrl* Tree(int id) const;
+    // Why Save must not write this job, as the text of "Save Fail"; nothing
+    // when it may.
+    std::optional<std::string> SaveRefusal(QTreeWidgetItem* destItem, const std::string& target,
+                                           const std::vector<std::string>& sources);
+    static std::optional<std::string> NotUtf8Problem(CTreeFileCtrl* tree, QTreeWidgetItem* item);
 
     // Window state.
     int osVersion = 0;
@@ -240,9 +329,23 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     DeviceLogic m_devices;
     std::unique_ptr<IRunRecordFile> m_runRecords;
     std::optional<RunRecorder> m_recorder;
+    UserSettings m_settings;
+    RunNotifier* m_notifier = nullptr;
+    bool m_endNotified = false;  // the run that ends has been told of
+    QAction* m_backUpNowAction = nullptr;
+    QAction* m_openFolderAction = nullptr;
+    QAction* m_ejectAction = nullptr;
+    QAction* m_notificationsAction = nullptr;
+    QAction* m_ejectAfterAction = nullptr;
+    QThread* m_ejectThread = nullptr;
+    EjectMessage m_ejectMessage;  // written by the eject's thread, read once it has ended
 
     std::vector<QString> m_selectionStore;
     int m_refusedChecks = 0;  // over-limit items of the rebuild in progress
+    // The source tree changed since the store was last rebuilt: items came or
+    // went, or a check box changed other than by the rebuild itself.
+    bool m_selectionStale = true;
+    bool m_rebuildingStore = false;
     QTimer m_selectionTimer;
     QTimer m_pollTimer;
     QTimer m_deviceWatchTimer;
@@ -250,7 +353,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QSocketNotifier* m_deviceNotifier = nullptr;
 
     QSystemTrayIcon* m_tray = nullptr;
-    QMenu* m_trayMenu = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
     bool m_trayIconShown = false;
     bool m_notificationArea = true;
     bool m_minimiseWhenExposed = false;
@@ -274,13 +377,30 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QPushButton* m_newFolderDest = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressLabel = nullptr;
-    QLabel* m_lastBackupLabel = nullptr;
+    ElidedLabel* m_lastBackupLabel = nullptr;
+    ElidedLabel* m_savedJobLabel = nullptr;
+    SavedJobRead m_savedJob;  // as the job file held it when last read
+    QTimer m_runStatusTimer;
+    bool m_closeRefused = false;  // during the current run
 
     QIcon windowIcon;
     CColorLabel* m_backgroundLabel = nullptr;
     QImage m_backgroundImage;
     bool m_ended = false;
     DialogUnits m_units;
+    // The template's units in the dialog font, and the scale of m_units to them.
+    DialogUnits m_naturalUnits;
+    double m_scale = 1.0;
+    std::optional<QRect> m_fitArea;
+    bool m_fitting = false;
+    int m_frameChecks = 0;
+    // Each control with its rectangle in dialog units.
+    struct PlacedControl {
+        QWidget* widget;
+        QRect units;
+        TextFit fit;
+    };
+    std::vector<PlacedControl> m_placed;
 };
 
 }  // namespace pv::app

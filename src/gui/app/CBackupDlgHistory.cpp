@@ -1,11 +1,13 @@
-// The last backup under the progress bar and in the tray icon's tip, read
-// back from the run records, and the job just saved.
-#include <QLabel>
+// The status lines on the progress card: the saved job, the last backup
+// (also in the tray icon's tip) read back from the run records, and what a
+// run is doing while it works.
 #include <QSystemTrayIcon>
 
 #include "core/job/LastBackupText.h"
 #include "core/job/RunHistory.h"
+#include "core/job/RunStatusText.h"
 #include "gui/app/CBackupDlg.h"
+#include "gui/controls/ElidedLabel.h"
 #include "platform/machine/RunRecordFile.h"
 
 namespace pv::app {
@@ -22,30 +24,86 @@ void CBackupDlg::CreateRunRecorder() {
     m_runRecords = OpenRunRecordFile(*m_options.runRecordPath);
     m_recorder.emplace(*m_runRecords, ClockOf(m_options), RunHow::Button);
     // Called on the run's last worker thread.
-    m_recorder->onRecorded = [this] {
-        QMetaObject::invokeMethod(this, &CBackupDlg::ShowLastBackup, Qt::QueuedConnection);
+    m_recorder->onRecorded = [this](const RunRecord& record) {
+        QMetaObject::invokeMethod(
+            this, [this, record] { OnRunRecorded(record); }, Qt::QueuedConnection);
     };
     m_session.recorder = &*m_recorder;
 }
 
 QString CBackupDlg::LastBackupLine() {
-    std::optional<RunRecord> last;
+    // Only the runs of this install folder's job: they back up into its
+    // target.
+    std::vector<RunRecord> ours;
     if (m_runRecords)
-        if (const auto records = RunHistory(*m_runRecords).Records()) last = LastRecord(*records);
-    return QString::fromStdString(LastBackupText(last, ClockOf(m_options).Now()));
+        if (const auto records = RunHistory(*m_runRecords).Records())
+            ours = RecordsOfTarget(*records, m_savedJob.job.target);
+    return QString::fromStdString(
+        LastBackupText(LastRecord(ours), LastCompleteRecord(ours), ClockOf(m_options).Now()));
 }
 
 void CBackupDlg::ShowLastBackup() {
     const QString line = LastBackupLine();
-    m_lastBackupLabel->setText(line);
+    // While a run works its line says what it is doing.
+    if (!m_runStatusTimer.isActive()) m_lastBackupLabel->SetTextAndTip(line);
     m_tray->setToolTip(QStringLiteral("File Backup\n") + line);
 }
 
-void CBackupDlg::ShowSavedJob(std::size_t items, const std::string& target) {
+void CBackupDlg::ShowSavedJob() {
+    m_savedJob = ReadSavedJob(JobFilePath(m_session.texts.InstallFolder()));
+    ShowSavedJobLine();
+    // The last backup is the saved job's.
+    ShowLastBackup();
+}
+
+void CBackupDlg::ShowSavedJobLine() {
+    const std::string jobFile = JobFilePath(m_session.texts.InstallFolder());
     const BackupStyle style = CheckedStyle().value_or(BackupStyle::Copy);
-    m_lastBackupLabel->setText(QString::fromStdString(SavedJobText(items, target, style)));
-    // The tip goes on naming the last backup.
-    m_tray->setToolTip(QStringLiteral("File Backup\n") + LastBackupLine());
+    switch (m_savedJob.status) {
+        case SavedJobStatus::Missing:
+            m_savedJobLabel->SetTextAndTip(
+                QStringLiteral("No job saved yet"),
+                QStringLiteral("Check the folders to back up on the left, select the folder to "
+                               "back up into on the right, and press Save."));
+            break;
+        case SavedJobStatus::Unreadable:
+            m_savedJobLabel->SetTextAndTip(
+                QStringLiteral("The saved job cannot be read"),
+                QString::fromStdString(jobFile + " is no job the program can read; Save writes "
+                                                 "it anew."));
+            break;
+        case SavedJobStatus::Read: {
+            const SavedJob& job = m_savedJob.job;
+            m_savedJobLabel->SetTextAndTip(
+                QString::fromStdString(SavedJobText(job.items.size(), job.target, style)),
+                QString::fromStdString(SavedJobTip(job, style, jobFile)));
+            break;
+        }
+    }
+}
+
+void CBackupDlg::ShowRunStatus() {
+    const RunState& run = m_session.run;
+    if (run.runInProgress.load(std::memory_order_acquire) == 0) {
+        m_runStatusTimer.stop();
+        m_closeRefused = false;
+        ShowLastBackup();
+        return;
+    }
+    if (!m_runStatusTimer.isActive()) m_runStatusTimer.start();
+    RunProgress progress;
+    progress.style = CheckedStyle();
+    progress.item = run.CurrentItem();
+    progress.files = run.filesCopied.load(std::memory_order_acquire);
+    progress.bytes = run.bytesCopied.load(std::memory_order_acquire);
+    progress.copied = run.copyDone.load(std::memory_order_acquire) == 1;
+    progress.closeRefused = m_closeRefused;
+    m_lastBackupLabel->SetTextAndTip(QString::fromStdString(RunStatusText(progress)));
+}
+
+void CBackupDlg::NoteRefusedDuringRun() {
+    m_closeRefused = true;
+    ShowRunStatus();
 }
 
 }  // namespace pv::app

@@ -9,25 +9,23 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThread>
+#include <algorithm>
 
 #include "core/engine/WorkerThreads.h"
 #include "core/job/MarkerFile.h"
 #include "gui/app/CBackupDlg.h"
+#include "gui/app/MessageBoxes.h"
 #include "gui/controls/CCButton.h"
 #include "gui/controls/CColorLabel.h"
+#include "gui/controls/ElidedLabel.h"
 #include "gui/controls/PicturePalette.h"
 #include "gui/controls/Pictures.h"
 #include "gui/controls/ResourceStrings.h"
 #include "platform/machine/MachineFactory.h"
 
 namespace pv::app {
-namespace {
-
-// The window at 321 x 254 dialog units in Tahoma 9 point.
-constexpr int kWindowWidthDu = 321;
-constexpr int kWindowHeightDu = 254;
-
-}  // namespace
+namespace {}  // namespace
 
 CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QWidget* parent)
     : QDialog(parent),
@@ -48,6 +46,7 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
                    Qt::CustomizeWindowHint);
     setFont(DialogUnits::DialogFont());
     m_units = DialogUnits(font());
+    m_naturalUnits = m_units;
     // Drive C of the other desktop is the system drive here.
     for (const DriveInfo& d : m_machine->Drives().Drives())
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
@@ -65,19 +64,19 @@ CBackupDlg::~CBackupDlg() {
     // Workers of a run still going hold the session; let them see the device
     // gone so the copy stops at its next step, then wait for them.
     m_runHost.BeginShutdown();
+    // An eject under way finishes; the disk must not be left half unmounted.
+    if (m_ejectThread) m_ejectThread->wait();
     m_session.run.devicePresent.store(0, std::memory_order_release);
     m_session.run.NotifyChange();
     JoinWorkers(m_session);
     if (m_trayIconShown) m_tray->hide();
+    // The menu goes with this window's members, before the icon that shows it.
+    m_tray->setContextMenu(nullptr);
     // The trees go with the widget base, after this window's members; what
     // they signal while they empty themselves must not reach the handlers.
     m_sourceTree->disconnect(this);
+    m_sourceTree->model()->disconnect(this);
     m_destTree->disconnect(this);
-}
-
-void CBackupDlg::PlaceControl(QWidget* widget, int id, int x, int y, int w, int h) {
-    m_units.Place(*widget, x, y, w, h);
-    m_controls[id] = widget;
 }
 
 QWidget* CBackupDlg::Control(int id) const {
@@ -89,27 +88,14 @@ CTreeFileCtrl* CBackupDlg::Tree(int id) const {
     return id == IDC_SOURCE_TREE ? m_sourceTree : id == IDC_DEST_TREE ? m_destTree : nullptr;
 }
 
-void CBackupDlg::FitText(QWidget* widget) {
-    // The rectangles were made for Tahoma; with a wider desktop font a text
-    // grows to the right (or both ways when centred) rather than being cut.
-    const int need = widget->sizeHint().width();
-    QRect r = widget->geometry();
-    if (need <= r.width()) return;
-    const auto* label = qobject_cast<QLabel*>(widget);
-    if (label && label->alignment() & Qt::AlignHCenter)
-        r.moveLeft(r.left() - (need - r.width()) / 2);
-    r.setWidth(need);
-    widget->setGeometry(r);
-}
-
-QLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
-                              int x, int y, int w, int h) {
+ElidedLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
+                                   int x, int y, int w, int h) {
     // Static texts are transparent: the background picture shows through.
-    auto* label = new QLabel(QString::fromUtf8(text), this);
+    auto* label = new ElidedLabel(this);
+    label->setText(QString::fromUtf8(text));
     label->setObjectName(QString::fromUtf8(name));
     label->setAlignment(align | Qt::AlignVCenter);
-    PlaceControl(label, id, x, y, w, h);
-    FitText(label);
+    PlaceControl(label, id, x, y, w, h, TextFit::Grow);
     return label;
 }
 
@@ -144,12 +130,10 @@ void CBackupDlg::CreateControls() {
     AddStatic(IDC_BACKUP_STYLE, "Backup Style", "backupStyleLabel", Qt::AlignLeft, 190, 6, 42, 9);
     m_copyRadio = new QRadioButton(QStringLiteral("Copy"), this);
     m_copyRadio->setObjectName(QStringLiteral("copyRadio"));
-    PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10);
+    PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10, TextFit::Grow);
     m_syncRadio = new QRadioButton(QStringLiteral("Synchronize"), this);
     m_syncRadio->setObjectName(QStringLiteral("syncRadio"));
-    PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10);
-    FitText(m_copyRadio);
-    FitText(m_syncRadio);
+    PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10, TextFit::Grow);
     AddStatic(IDC_SOURCE_HEADING, "Source", "sourceHeading", Qt::AlignHCenter, 61, 30, 44, 8);
     AddStatic(IDC_DEST_HEADING, "Destination", "destHeading", Qt::AlignHCenter, 206, 30, 61, 8);
 
@@ -189,22 +173,26 @@ void CBackupDlg::CreateControls() {
     white.setColor(QPalette::Window, Qt::white);
     m_progress->setPalette(white);
     PlaceControl(m_progress, IDC_PROGRESS, 21, 229, 278, 8);
-    // The last backup, or the job just saved, on the progress card under the
-    // bar; drawn straight onto the background like the other texts.
-    m_lastBackupLabel = new QLabel(this);
+    // The status lines on the progress card, drawn straight onto the
+    // background like the other texts: the saved job on the label's row, at
+    // the card's right, cut in its middle so that its count and its style
+    // show; under the bar the last backup, or what a run is doing.
+    m_savedJobLabel = new ElidedLabel(this, Qt::ElideMiddle);
+    m_savedJobLabel->setObjectName(QStringLiteral("savedJobLabel"));
+    m_savedJobLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_lastBackupLabel = new ElidedLabel(this);
     m_lastBackupLabel->setObjectName(QStringLiteral("lastBackupLabel"));
-    m_units.Place(*m_lastBackupLabel, 21, 238, 278, 9);
+    Place(m_lastBackupLabel, QRect(21, 238, 278, 9), TextFit::Fixed);
 
     // The background picture's holder: hidden, it only lends its size.
     m_backgroundLabel = new CColorLabel(this);
     m_backgroundLabel->setObjectName(QStringLiteral("backgroundPicture"));
     m_backgroundImage = Pictures::Background();
     if (!m_backgroundImage.isNull()) m_backgroundLabel->resize(m_backgroundImage.size());
-    m_backgroundLabel->move(m_units.X(0), m_units.Y(1));
     m_backgroundLabel->hide();
     m_backgroundLabel->setEnabled(false);
 
-    setFixedSize(m_units.Size(kWindowWidthDu, kWindowHeightDu));
+    LayOutControls();
 }
 
 void CBackupDlg::ConnectHandlers() {
@@ -218,17 +206,49 @@ void CBackupDlg::ConnectHandlers() {
     connect(m_destTree, &QTreeWidget::currentItemChanged, this, &CBackupDlg::OnSelChangedDest);
     connect(m_sourceTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingSource);
     connect(m_destTree, &QTreeWidget::itemExpanded, this, &CBackupDlg::OnItemExpandingDest);
+    // Properties that nothing on the desktop could show are not passed over
+    // in silence.
+    for (CTreeFileCtrl* tree : {m_sourceTree, m_destTree})
+        connect(
+            tree, &CTreeFileCtrl::PropertiesUnavailable, this,
+            [this](const QString& path, const QString& why) {
+                MessageBoxes::Show(
+                    this, QStringLiteral("Properties"),
+                    QStringLiteral("The properties of \"%1\" cannot be shown: %2.").arg(path, why),
+                    MessageIcon::Exclamation);
+            });
     connect(&m_selectionTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::Selection); });
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::ButtonPoll); });
+    connect(&m_runStatusTimer, &QTimer::timeout, this, &CBackupDlg::ShowRunStatus);
+    m_runStatusTimer.setInterval(250);
+    WatchSourceTreeChanges();
     m_selectionTimer.setInterval(750);
     m_pollTimer.setInterval(500);
 
     m_windowMenu = new QMenu(this);
+    CreateAfterRunCommands();
     if (const QString text = LoadResourceString(kStringAboutMenu); !text.isEmpty()) {
         m_windowMenu->addSeparator();
         QAction* about = m_windowMenu->addAction(text);
         connect(about, &QAction::triggered, this, &CBackupDlg::ShowAbout);
     }
+}
+
+void CBackupDlg::WatchSourceTreeChanges() {
+    const auto changed = [this] {
+        if (!m_rebuildingStore) m_selectionStale = true;
+    };
+    const QAbstractItemModel* model = m_sourceTree->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    // A check box, or the flag that gives an item one; not texts or icons.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) changed();
+            });
 }
 
 bool CBackupDlg::OnInitDialog() {
@@ -276,11 +296,12 @@ bool CBackupDlg::OnInitDialog() {
     m_session.texts.LoadTexts(*CreateRegularFileReader(), m_options.installFolder);
     ApplyControlTexts();
     HandTextsToDialogs();
-    ShowLastBackup();
 
     OnCopyRadio();
     MarkerFile(m_session.texts.InstallFolder(), m_machine->Drives(), *this)
         .AccessMarker(std::string(), MARKER_LOAD);
+    // The saved job and its last backup, with the style just restored.
+    ShowSavedJob();
 
     PostHideTopChecks();
     WatchDeviceChanges();
@@ -289,6 +310,7 @@ bool CBackupDlg::OnInitDialog() {
     m_newFolderDest->setIcon(newFolder);
     m_newFolderSource->setIcon(newFolder);
 
+    FitToScreen();
     if (run.devicePresent.load(std::memory_order_acquire))
         show();
     else
@@ -303,7 +325,6 @@ void CBackupDlg::ApplyControlTexts() {
         const QString text = QString::fromStdString(texts.WindowText(key));
         if (auto* l = qobject_cast<QLabel*>(Control(id))) l->setText(text);
         if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(text);
-        if (!qobject_cast<CCButton*>(Control(id))) FitText(Control(id));
     };
     set(IDC_PATH_SETTING, UiKey::PathSetting);
     set(IDC_BACKUP_STYLE, UiKey::BackupStyle);
@@ -314,6 +335,8 @@ void CBackupDlg::ApplyControlTexts() {
     set(IDC_COPY, UiKey::RdCopy);
     set(IDC_SYNC, UiKey::RdSync);
     set(IDC_PROGRESS_LABEL, UiKey::CopyPrgs);
+    // The texts may need more room than the ones they replace.
+    LayOutControls();
 }
 
 void CBackupDlg::HandTextsToDialogs() {
@@ -334,6 +357,8 @@ void CBackupDlg::DetectOsVersion() {
 void CBackupDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
+    // Scaled with the window when it was made smaller to fit its screen.
+    painter.scale(BackgroundScaleX(), BackgroundScaleY());
     m_backgroundLabel->DrawTransparent(m_backgroundImage.isNull() ? nullptr : &m_backgroundImage,
                                        painter);
 }
@@ -367,7 +392,10 @@ void CBackupDlg::OnCancel() {
         Minimize();
         return;
     }
-    if (m_session.run.runInProgress.load(std::memory_order_acquire)) return;
+    if (m_session.run.runInProgress.load(std::memory_order_acquire)) {
+        NoteRefusedDuringRun();
+        return;
+    }
     m_devices.Libraries().Release();
     if (m_session.run.devicePresent.load(std::memory_order_acquire)) ShowTrayIcon(false);
     EndDialog();

@@ -5,7 +5,7 @@
 namespace pv {
 
 CColorLabel::CColorLabel(QWidget* parent)
-    : QLabel(parent), m_colors(QPalette::Window, QPalette::WindowText) {
+    : ElidedLabel(parent, Qt::ElideNone), m_colors(QPalette::Window, QPalette::WindowText) {
     setAutoFillBackground(true);
     m_colors.ApplyTo(*this);
 }
@@ -20,31 +20,9 @@ void CColorLabel::SetTextColor(const QColor& color) {
     m_colors.ApplyTo(*this);
 }
 
-void CColorLabel::SetElideMode(Qt::TextElideMode mode) {
-    m_elide = mode;
-    update();
-}
-
 void CColorLabel::SetTextWithTip(const QString& text) {
     setText(text);
     setToolTip(text);
-}
-
-QString CColorLabel::DisplayedText() const {
-    if (m_elide == Qt::ElideNone) return text();
-    return fontMetrics().elidedText(text(), m_elide, contentsRect().width() - 2 * margin());
-}
-
-void CColorLabel::paintEvent(QPaintEvent* event) {
-    if (m_elide == Qt::ElideNone || text().isEmpty()) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    drawFrame(&painter);
-    painter.setPen(palette().color(foregroundRole()));
-    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    painter.drawText(area, static_cast<int>(alignment()), DisplayedText());
 }
 
 void CColorLabel::DrawTransparent(const QImage* bitmap, QPainter& target) {

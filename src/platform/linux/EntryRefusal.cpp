@@ -7,7 +7,7 @@
 
 namespace pv::linux_platform::copy {
 
-std::optional<Refusal> RefusalFor(CopyStep step, int error) {
+std::optional<Refusal> RefusalFor(CopyStep step, int error, uint64_t written) {
     switch (step) {
         case CopyStep::ReadSource:
             if (error == ENOENT || error == ELOOP || error == ENOTDIR) return Refusal::Vanished;
@@ -28,7 +28,10 @@ std::optional<Refusal> RefusalFor(CopyStep step, int error) {
                 return Refusal::Name;
             return std::nullopt;
         case CopyStep::WriteData:
-            if (error == EFBIG) return Refusal::TooLarge;
+            // The kernel's FAT says EFBIG past 4 GiB, fusefat EPERM past
+            // 2 GiB; a disk that takes nothing at all is not one whose
+            // files have a largest size.
+            if (error == EFBIG || (error == EPERM && written > 0)) return Refusal::TooLarge;
             return std::nullopt;
     }
     return std::nullopt;

@@ -21,8 +21,9 @@ enum class CopyStep {
 };
 
 // What the error means at that step; nothing when the disk as a whole
-// failed (full, read-only, an I/O error, gone).
-[[nodiscard]] std::optional<Refusal> RefusalFor(CopyStep step, int error);
+// failed (full, read-only, an I/O error, gone). written is how much of the
+// file's data was written when writing it failed.
+[[nodiscard]] std::optional<Refusal> RefusalFor(CopyStep step, int error, uint64_t written = 0);
 
 // The folder dir is still in its place: a name refused with ENOENT is then
 // the name's fault, not the folder's.

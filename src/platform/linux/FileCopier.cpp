@@ -25,12 +25,6 @@ constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr uint64_t kCheckEvery = uint64_t{64} << 20;
 constexpr int kNameAttempts = 16;
 
-const struct timespec* TimesOf(const struct stat& st, struct timespec (&times)[2]) {
-    times[0] = st.st_atim;
-    times[1] = st.st_mtim;
-    return times;
-}
-
 // Errors that mean "this pair of files cannot be copied inside the kernel".
 bool RangeCopyUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
@@ -41,9 +35,28 @@ bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 }  // namespace
 
+const struct timespec* TimesWithin(const struct stat& st, const TimeRange& range,
+                                   struct timespec (&times)[2]) {
+    const auto clamped = [&range](const struct timespec& time) {
+        const FileTime kept = range.Clamp(
+            FileTime{static_cast<int64_t>(time.tv_sec), static_cast<int32_t>(time.tv_nsec)});
+        struct timespec out {};
+        out.tv_sec = static_cast<time_t>(kept.seconds);
+        out.tv_nsec = kept.nanoseconds;
+        return out;
+    };
+    times[0] = clamped(st.st_atim);
+    times[1] = clamped(st.st_mtim);
+    return times;
+}
+
 std::optional<uint64_t> RoomOn(int fd) {
     struct statvfs room;
-    if (fstatvfs(fd, &room) != 0) return std::nullopt;
+    // A disk that counts no blocks at all (FAT through fusefat) says nothing
+    // of its room.
+    if (fstatvfs(fd, &room) != 0 || room.f_blocks == 0) return std::nullopt;
+    // What an ordinary user may still write; the blocks kept for root are
+    // not the backup's.
     return static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
 }
 
@@ -171,6 +184,11 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     struct stat st;
     if (!in || fstat(in.Get(), &st) != 0) return PassOverOrFail(CopyStep::ReadSource);
     if (!S_ISREG(st.st_mode)) return true;  // swapped for a special file meanwhile
+    if (m_options.largestFile && static_cast<uint64_t>(st.st_size) > *m_options.largestFile) {
+        PassOver(Refusal::TooLarge, EFBIG);
+        m_stats.refused.back().largest = *m_options.largestFile;
+        return true;
+    }
 
     std::string named;
     // An unnamed file can be made with its mode at once; nobody sees it
@@ -192,23 +210,21 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
         if (!named.empty()) unlinkat(dstDir, named.c_str(), 0);
         return data == Data::PassedOver;
     }
-    bool ok = true;
     // Filesystems without Unix modes (FAT) refuse some modes; the data and
     // the times matter, the mode is kept where it can be.
     if (!named.empty() || !CreatedWithExactly(mode)) (void)fchmod(out.Get(), mode);
     // Without its own last-write time the copy would look newer than its
     // original, and a later Synchronize would copy it back over it.
     struct timespec times[2];
-    ok = ok && (futimens(out.Get(), TimesOf(st, times)) == 0 || Fail());
-    Placed placed = ok ? PutInPlace(dstDir, name, out.Get(), named) : Placed::Failed;
+    const bool timed = futimens(out.Get(), TimesFor(st, times)) == 0 || Fail();
+    Placed placed = timed ? PutInPlace(dstDir, name, out.Get(), named) : Placed::Failed;
     if (!out.Close() && placed == Placed::Yes) placed = Placed::Failed;  // a late write error
     if (placed != Placed::Yes && !named.empty()) unlinkat(dstDir, named.c_str(), 0);
-    if (placed == Placed::Failed) return false;
-    if (placed == Placed::PassedOver) return true;
-    if (placed == Placed::Yes) {
-        ++m_stats.files;
-        m_stats.bytes += copied;
-    }
+    if (placed != Placed::Yes) return placed != Placed::Failed;
+    if (m_options.timesAfterPlacing)
+        (void)utimensat(dstDir, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ++m_stats.files;
+    m_stats.bytes += copied;
     return true;
 }
 
@@ -287,7 +303,7 @@ FileCopier::Data FileCopier::CopyData(int in, int out, uint64_t size, bool sameD
         if (n == 0) return copied == 0 ? CopyDataByReading(in, out, size, copied) : Data::Done;
         if (errno == EINTR) continue;
         if (RangeCopyUnsupported(errno)) return CopyDataBySending(in, out, size, copied);
-        if (errno == EFBIG || DiskFull(errno)) return WriteFailed(size);
+        if (errno == EFBIG || DiskFull(errno)) return WriteFailed(size, copied);
         // Reading and writing apart tells which side failed.
         return CopyDataByReading(in, out, size, copied);
     }
@@ -303,7 +319,7 @@ FileCopier::Data FileCopier::CopyDataBySending(int in, int out, uint64_t size, u
         if (n == 0) return Data::Done;  // the file shrank
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EFBIG || DiskFull(errno)) return WriteFailed(size);
+            if (errno == EFBIG || DiskFull(errno)) return WriteFailed(size, copied);
             // Not sendable, or failed on one side: reading and writing apart
             // goes on from here and tells which side it was.
             return CopyDataByReading(in, out, size, copied);
@@ -331,7 +347,7 @@ FileCopier::Data FileCopier::CopyDataByReading(int in, int out, uint64_t size, u
             const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return WriteFailed(size);
+                return WriteFailed(size, copied + static_cast<uint64_t>(done));
             }
             done += w;
         }
@@ -346,7 +362,7 @@ FileCopier::Data FileCopier::CopyDataByReading(int in, int out, uint64_t size, u
 // A file larger than the disk holds, or one that on its own needs more room
 // than the disk has left, is passed over; a disk that is simply full (the
 // file would fit in what was free before the run filled it) ends the copy.
-FileCopier::Data FileCopier::WriteFailed(uint64_t size) {
+FileCopier::Data FileCopier::WriteFailed(uint64_t size, uint64_t written) {
     const int error = errno;
     if (DiskFull(error)) {
         if (m_options.roomAtStart && *m_options.roomAtStart < size) {
@@ -356,8 +372,13 @@ FileCopier::Data FileCopier::WriteFailed(uint64_t size) {
         errno = error;
         return Fail(), Data::Failed;
     }
+    if (RefusalFor(CopyStep::WriteData, error, written) == Refusal::TooLarge) {
+        PassOver(Refusal::TooLarge, error);
+        m_stats.refused.back().largest = written;
+        return Data::PassedOver;
+    }
     errno = error;
-    return PassOverOrFail(CopyStep::WriteData) ? Data::PassedOver : Data::Failed;
+    return Fail(), Data::Failed;
 }
 
 bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir) {
@@ -367,7 +388,7 @@ bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat
     struct timespec times[2];
     // A link is whole the moment it exists: a new name is made directly.
     if (symlinkat(target.c_str(), dstDir, name.c_str()) == 0) {
-        (void)utimensat(dstDir, name.c_str(), TimesOf(st, times), AT_SYMLINK_NOFOLLOW);
+        (void)utimensat(dstDir, name.c_str(), TimesFor(st, times), AT_SYMLINK_NOFOLLOW);
         ++m_stats.files;
         return true;
     }
@@ -384,7 +405,7 @@ bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat
         if (result != 0 && errno != EEXIST) break;
     }
     if (result != 0) return Fail();
-    (void)utimensat(dstDir, temporary.c_str(), TimesOf(st, times), AT_SYMLINK_NOFOLLOW);
+    (void)utimensat(dstDir, temporary.c_str(), TimesFor(st, times), AT_SYMLINK_NOFOLLOW);
     const Placed placed = SwapIn(dstDir, temporary, name);
     if (placed != Placed::Yes) unlinkat(dstDir, temporary.c_str(), 0);
     if (placed == Placed::Failed) return false;
@@ -412,7 +433,7 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
         // After the contents: writing them changed the folder's times.
         struct stat now;
         struct timespec times[2];
-        if (fstat(src.Get(), &now) == 0) (void)futimens(dst.Get(), TimesOf(now, times));
+        if (fstat(src.Get(), &now) == 0) (void)futimens(dst.Get(), TimesFor(now, times));
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DiskTraits.h"
 #include "platform/IFileSystem.h"
 #include "platform/linux/EntryRefusal.h"
 
@@ -22,6 +23,10 @@ inline FileTime TimeOf(const struct stat& st) {
     return FileTime{static_cast<int64_t>(st.st_mtim.tv_sec),
                     static_cast<int32_t>(st.st_mtim.tv_nsec)};
 }
+
+// The access and last-write times of st clamped to range, in times.
+const struct timespec* TimesWithin(const struct stat& st, const TimeRange& range,
+                                   struct timespec (&times)[2]);
 
 // A file descriptor closed when it goes out of scope.
 class Fd {
@@ -71,6 +76,17 @@ struct CopyOptions {
     // fills up on the way ends the copy. Unset: unknown, every disk full
     // ends the copy.
     std::optional<uint64_t> roomAtStart;
+    // The times the destination's disk can hold: times set there are
+    // clamped to them, so that the disk stores the ends of its range and not
+    // a time it would wrap round (FAT through FUSE keeps years modulo 128).
+    TimeRange timeRange;
+    // The destination's disk sets the time of a rename on the renamed file
+    // (FAT through fusefat): a file's times are set again once it has its
+    // name.
+    bool timesAfterPlacing = false;
+    // The largest file the destination's disk took, once one larger was
+    // refused: larger files are passed over without writing them first.
+    std::optional<uint64_t> largestFile;
 };
 
 // Copies entries between two open folders, never following a link on either
@@ -106,12 +122,16 @@ class FileCopier {
     Data CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied);
     Data CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied);
     Data CopyDataByReading(int in, int out, uint64_t size, uint64_t& copied);
-    Data WriteFailed(uint64_t size);
+    Data WriteFailed(uint64_t size, uint64_t written);
     Placed PutInPlace(int dstDir, const std::string& name, int file, const std::string& named);
     Placed SwapIn(int dstDir, const std::string& temporary, const std::string& name);
     bool StillAsDecided(int dstDir, const std::string& name) const;
     bool Continue();
     bool Fail();
+    // The times of st as they are set on its copy.
+    const struct timespec* TimesFor(const struct stat& st, struct timespec (&times)[2]) const {
+        return TimesWithin(st, m_options.timeRange, times);
+    }
     // Passes over the entry being copied when errno at this step is its own
     // fault (true), else fails the copy (false).
     bool PassOverOrFail(CopyStep step, int dstDir = -1);

@@ -3,16 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/Paths.h"
+#include "platform/linux/DiskProbe.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/TemporaryFile.h"
 #include "platform/linux/TreeMeasurer.h"
@@ -77,32 +78,49 @@ void Own(Fd& owned, int& dir) {
     dir = owned.Get();
 }
 
+// Why the folder name in dir (at path) cannot be made or opened: what is
+// there instead, or the system's reason.
+CopyFailure FolderFailure(int dir, const std::string& name, const std::string& path, int error) {
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        return CopyFailure{path, path + " is a file, not a folder"};
+    return CopyFailure{path, path + ": " + std::strerror(error)};
+}
+
 // Walks from the drive root down to target one name at a time, creating
 // missing folders. A link on the way is followed only as far as it stays on
 // the drive's own filesystem: nothing is created, and nothing written, on
-// another one.
-TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoot, Fd& out) {
+// another one. failure says why a folder on the way could not be made.
+TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoot, Fd& out,
+                          std::optional<CopyFailure>& failure) {
     Fd at(open(driveRoot.c_str(), kWalkFlags));
     struct stat root;
     if (!at || fstat(at.Get(), &root) != 0) return TargetStatus::OffTheDrive;
     const std::string rootClean = paths::WithoutTrailingSeparator(driveRoot);
     const std::string_view rest =
         std::string_view(target).substr(std::min(rootClean.size(), target.size()));
+    std::string walked = rootClean;
     for (std::string_view part : paths::SplitNames(rest)) {
         if (part.empty()) continue;
         const std::string name(part);
+        walked = paths::Join(walked, name);
         Fd next(openat(at.Get(), name.c_str(), kWalkFlags));
         if (!next && errno == ENOENT) {
-            if (mkdirat(at.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+            if (mkdirat(at.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                failure = FolderFailure(at.Get(), name, walked, errno);
                 return TargetStatus::NotAFolder;
+            }
             next = Fd(openat(at.Get(), name.c_str(), kWalkFlags));
         }
         struct stat st;
         if (!next) {
+            const int error = errno;
             // A link whose far end is missing may lead anywhere.
             const bool link = fstatat(at.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                               S_ISLNK(st.st_mode);
-            return link ? TargetStatus::OffTheDrive : TargetStatus::NotAFolder;
+            if (link) return TargetStatus::OffTheDrive;
+            failure = FolderFailure(at.Get(), name, walked, error);
+            return TargetStatus::NotAFolder;
         }
         if (fstat(next.Get(), &st) != 0 || st.st_dev != root.st_dev)
             return TargetStatus::OffTheDrive;
@@ -287,9 +305,12 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
     options.replaced = replaced;
-    if (InTarget(dst))
+    if (InTarget(dst)) {
+        options.timeRange = m_targetTimes;
+        options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
         options.roomAtStart = m_targetRoom;
-    else if (dst.anchor == &m_source)
+        options.largestFile = m_largestInTarget;
+    } else if (dst.anchor == &m_source)
         options.roomAtStart = m_sourceRoom;
     else
         options.roomAtStart = copy::RoomOn(dst.dir);
@@ -309,8 +330,13 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     // their full paths.
     std::string folder, name;
     SplitPath(source, folder, name);
-    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i)
-        stats.refused[i].path = paths::Join(folder, stats.refused[i].path);
+    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i) {
+        RefusedEntry& entry = stats.refused[i];
+        entry.path = paths::Join(folder, entry.path);
+        if (entry.refusal == Refusal::TooLarge && InTarget(dst) &&
+            (!m_largestInTarget || entry.largest < *m_largestInTarget))
+            m_largestInTarget = entry.largest;
+    }
     if (copied) return true;
     if (const auto& error = copier.FailedError())
         m_lastFailure =
@@ -360,39 +386,50 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
     // its inode on the backup disk even when nothing changes.
     const mode_t mode = st.st_mode & copy::kKeptModeBits;
     const bool modeKept = (now.st_mode & copy::kKeptModeBits) == mode;
+    // The source's times as the backup disk can hold them.
+    struct timespec times[2];
+    copy::TimesWithin(st, InTarget(dst) ? m_targetTimes : TimeRange{}, times);
     const bool timeKept =
-        now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+        now.st_mtim.tv_sec == times[1].tv_sec && now.st_mtim.tv_nsec == times[1].tv_nsec;
     // The folder is open for its path only (it need not be readable), and
     // is reached through that descriptor, never through its path again.
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dst.dir);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
     const bool moded = modeKept || chmod(self, mode) == 0;
     return (timeKept || utimensat(AT_FDCWD, self, times, 0) == 0) && moded;
 }
 
 void LinuxFileSystem::CloseFolders() {
+    m_flushFd = Fd();
     m_target = FolderAnchor();
     m_source = FolderAnchor();
     m_listedTarget = FolderAnchor();
     m_listedSource = FolderAnchor();
     m_listings.Clear();
     m_swept.clear();
+    m_probed.reset();
+    m_targetTimes = {};
+    m_largestInTarget.reset();
 }
 
 TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
     CloseFolders();
+    m_lastFailure.reset();
     const std::string clean = paths::WithoutTrailingSeparator(target);
     Fd folder;
     if (driveRoot.empty()) {
         MakeFolders(clean);
         folder = Fd(open(clean.c_str(), kWalkFlags));
-        if (!folder) return TargetStatus::NotAFolder;
+        if (!folder) {
+            m_lastFailure = FolderFailure(AT_FDCWD, clean, clean, errno);
+            return TargetStatus::NotAFolder;
+        }
     } else {
-        const TargetStatus status = WalkToTarget(clean, driveRoot, folder);
+        const TargetStatus status = WalkToTarget(clean, driveRoot, folder, m_lastFailure);
         if (status != TargetStatus::Ready) return status;
     }
     m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
     m_listedTarget = m_target.Twin();
@@ -417,27 +454,54 @@ Fd LinuxFileSystem::OpenForQuery(const std::string& path) {
                   : open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
+std::optional<std::string> LinuxFileSystem::FolderBehindLink(const std::string& path) {
+    struct stat st;
+    if (lstat(paths::WithoutTrailingSeparator(path).c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved || stat(resolved.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return std::string(resolved.get());
+}
+
 bool LinuxFileSystem::Flush(const std::string& path) {
-    const Fd fd = OpenForQuery(path);
-    return fd && syncfs(fd.Get()) == 0;
+    m_lastFailure.reset();
+    const bool ours = m_flushFd && m_target.Holds(paths::WithoutTrailingSeparator(path));
+    const Fd own = ours ? Fd() : OpenForQuery(path);
+    const int fd = ours ? m_flushFd.Get() : own.Get();
+    if (fd >= 0 && syncfs(fd) == 0) return true;
+    m_lastFailure = CopyFailure{path, std::strerror(errno)};
+    return false;
 }
 
 std::optional<uint64_t> LinuxFileSystem::FreeSpace(const std::string& path) {
     const Fd fd = OpenForQuery(path);
-    struct statvfs fs {};
-    if (!fd || fstatvfs(fd.Get(), &fs) != 0) return std::nullopt;
-    // What an ordinary user may still write; the blocks kept for root are
-    // not the backup's.
-    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    return fd ? copy::RoomOn(fd.Get()) : std::nullopt;
 }
 
 bool LinuxFileSystem::SetLastWriteTime(const std::string& path, FileTime mtime) {
+    // Both times: exfat-fuse and fusefat take a time whose access time is
+    // left out (UTIME_OMIT) for "now".
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(mtime.seconds);
     times[1].tv_nsec = mtime.nanoseconds;
+    times[0] = times[1];
     return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+DiskTraits LinuxFileSystem::ProbeDisk(const std::string& folder) {
+    Place place;
+    struct stat st;
+    if (!OpenFolder(folder, place) || fstat(place.dir, &st) != 0) return {};
+    Own(place.owned, place.dir);
+    m_probed = ProbedDisk{st.st_dev, ProbeDiskIn(place.dir)};
+    return m_probed->traits;
+}
+
+const DiskTraits& LinuxFileSystem::TargetTraits() const {
+    static const DiskTraits kUnknown;
+    return m_target && m_probed && m_probed->device == m_target.RootStat().st_dev ? m_probed->traits
+                                                                                  : kUnknown;
 }
 
 std::unique_ptr<IFileSystem> CreateLinuxFileSystem() { return std::make_unique<LinuxFileSystem>(); }

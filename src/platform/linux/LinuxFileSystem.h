@@ -46,9 +46,12 @@ class LinuxFileSystem final : public IFileSystem {
     void CloseFolders() override;
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
+    std::optional<std::string> FolderBehindLink(const std::string& path) override;
     bool Flush(const std::string& path) override;
     std::optional<uint64_t> FreeSpace(const std::string& path) override;
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
+    DiskTraits ProbeDisk(const std::string& folder) override;
+    void KeepTimesWithin(const TimeRange& range) override { m_targetTimes = range; }
 
   private:
     // Where a path is: the open folder that holds it and its name there.
@@ -70,6 +73,8 @@ class LinuxFileSystem final : public IFileSystem {
     bool InTarget(const Place& place) const {
         return place.anchor == &m_target || place.anchor == &m_listedTarget;
     }
+    // The traits probed on the destination's disk; the defaults when none were.
+    const DiskTraits& TargetTraits() const;
     // A descriptor of the folder at path, through the opened destination
     // folder when path is that folder or lies in it.
     copy::Fd OpenForQuery(const std::string& path);
@@ -80,6 +85,10 @@ class LinuxFileSystem final : public IFileSystem {
 
     bool m_forceNamed;
     FolderAnchor m_target;
+    // The destination opened for reading when the run opened it: syncfs
+    // through it reports every write-back error since then, also one that
+    // another program's flush has already been told of.
+    copy::Fd m_flushFd;
     FolderAnchor m_source;
     // The same folders for the listings, used under m_listingLock.
     FolderAnchor m_listedTarget;
@@ -88,6 +97,16 @@ class LinuxFileSystem final : public IFileSystem {
     // The room each disk had when its folder was opened (see CopyOptions).
     std::optional<uint64_t> m_targetRoom;
     std::optional<uint64_t> m_sourceRoom;
+    // What the run learnt of a disk (the probe folder may be made before
+    // the destination is opened, on a key drive), and the times the
+    // destination's disk holds.
+    struct ProbedDisk {
+        dev_t device;
+        DiskTraits traits;
+    };
+    std::optional<ProbedDisk> m_probed;
+    TimeRange m_targetTimes;
+    std::optional<uint64_t> m_largestInTarget;
     std::vector<std::pair<dev_t, ino_t>> m_swept;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;  // listings run on several threads at once

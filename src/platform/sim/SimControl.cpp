@@ -164,6 +164,21 @@ bool SimControl::AddDrive(char letter, const DriveOptions& options) {
     });
 }
 
+bool SimControl::SetDriveRoot(char letter, const std::string& root) {
+    auto index = DriveIndexOf(std::string(1, letter));
+    if (!index) return Fail("a drive letter is A to Z");
+    return Change([&](MachineState& state, const MachineFolder&, std::string& why) {
+        SimDrive* d = state.FindDrive(*index);
+        if (!d) {
+            why = std::string("there is no drive ") + DriveLetter(*index);
+            return false;
+        }
+        d->root = fs::absolute(root).lexically_normal().string();
+        if (d->root.back() != '/') d->root += '/';
+        return MakeFolder(d->root, why);
+    });
+}
+
 bool SimControl::AddEnclosure(const EnclosureOptions& o) {
     if (o.family < 1 || o.family > 10) return Fail("the family is 1 to 10");
     if (o.letters.empty()) return Fail("an enclosure needs at least one letter");

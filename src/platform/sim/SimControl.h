@@ -44,6 +44,8 @@ class SimControl {
     // the simulated vendor libraries in DIR/lib.
     bool Init(const InitOptions& options);
     bool AddDrive(char letter, const DriveOptions& options);
+    // Moves an existing drive's root to another folder (made when missing).
+    bool SetDriveRoot(char letter, const std::string& root);
     // One disk in one enclosure, one drive per letter.
     bool AddEnclosure(const EnclosureOptions& options);
 

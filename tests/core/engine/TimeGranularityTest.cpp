@@ -4,6 +4,7 @@
 
 #include "core/engine/TimeGranularity.h"
 #include "core/engine/TimeGranularityProbe.h"
+#include "support/CarriedDisk.h"
 #include "support/CoarseTimesFileSystem.h"
 #include "support/LoopVolume.h"
 #include "support/TempFolder.h"
@@ -141,6 +142,86 @@ TEST(ProbeOnADisk, FindsWholeSecondsOnExt4WithSmallInodes) {
     const auto granularity = ProbeTimeGranularity(machine.realFiles, temp / "mnt/probe");
     ASSERT_TRUE(granularity.has_value());
     EXPECT_EQ(granularity->StepNs(), kSecond);
+}
+
+// A disk that holds only the dates of FAT stores a time outside them as
+// their nearest end: the two are one time, and nothing is copied for it.
+struct RangeCase {
+    const char* name;
+    FileTime source;
+    FileTime backup;
+    int order;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class CompareWithinTheRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CompareWithinTheRange, ClampsBothTimesFirst) {
+    TimeGranularity granularity(2 * kSecond);
+    granularity.SetRange(kDosDateRange);
+    EXPECT_EQ(granularity.Compare(GetParam().source, GetParam().backup), GetParam().order);
+}
+
+constexpr FileTime kDosEarliest = *kDosDateRange.earliest;
+constexpr FileTime kDosLatest = *kDosDateRange.latest;
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, CompareWithinTheRange,
+    ::testing::Values(RangeCase{"Of1970StoredAsTheFirstDay", {864'000, 0}, kDosEarliest, 0},
+                      RangeCase{"Of1960StoredAsTheFirstDay", {k1960, 0}, kDosEarliest, 0},
+                      RangeCase{"Of2150StoredAsTheLastDay", {5'680'281'600, 0}, kDosLatest, 0},
+                      RangeCase{"Of2300StoredAsTheLastDay", {k2300, 0}, kDosLatest, 0},
+                      RangeCase{"InsideTheRangeAsBefore", {k2025, 0}, {k2025 + 2, 0}, -1},
+                      RangeCase{"ABackupChangedLaterIsLater", {864'000, 0}, {k2025, 0}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the disks people carry keep, as their FUSE drivers serve them: the
+// step and the range each run learns on the probe folder.
+struct CarriedTimesCase {
+    CarriedDiskKind kind;
+    int64_t step;
+    TimeRange range;
+};
+
+void PrintTo(const CarriedTimesCase& c, std::ostream* os) { *os << c.kind.name; }
+
+class ProbeOnACarriedDisk : public ::testing::TestWithParam<CarriedTimesCase> {};
+
+TEST_P(ProbeOnACarriedDisk, FindsItsStepAndRange) {
+    TempFolder temp;
+    CarriedDisk disk(temp, GetParam().kind);
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    MakeFolder(disk / "probe");
+    TestMachine machine;
+    const BackupDisk found = ProbeBackupDisk(machine.realFiles, disk / "probe");
+    EXPECT_EQ(found.times.StepNs(), GetParam().step);
+    EXPECT_EQ(found.times.Range().earliest, GetParam().range.earliest);
+    EXPECT_EQ(found.times.Range().latest, GetParam().range.latest);
+}
+
+// exfat-fuse shows whole seconds at once, and wraps a date past 2107 only
+// when it writes it to the disk; fusefat shows 2 s and its wrapped years at
+// once. Both took "now" for a time set without its access time, so the step
+// was not found before both times were set.
+INSTANTIATE_TEST_SUITE_P(Times, ProbeOnACarriedDisk,
+                         ::testing::Values(CarriedTimesCase{kExfat, kSecond, kDosDateRange},
+                                           CarriedTimesCase{kNtfs, 100, {}},
+                                           CarriedTimesCase{kFat32, 2 * kSecond, kDosDateRange}),
+                         [](const auto& info) { return std::string(info.param.kind.name); });
+
+// ext4 with 128-byte inodes keeps 32-bit seconds: it clamps past 2038.
+TEST(ProbeOnADisk, FindsTheEndOfTimeOnExt4WithSmallInodes) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
+    TempFolder temp;
+    MakeFolder(temp / "mnt");
+    LoopVolume volume(temp / "image", temp / "mnt", "mkfs.ext4 -q -F -I 128");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a loop volume here";
+    TestMachine machine;
+    MakeFolder(temp / "mnt/probe");
+    const BackupDisk found = ProbeBackupDisk(machine.realFiles, temp / "mnt/probe");
+    EXPECT_EQ(found.times.Range().earliest, std::nullopt);
+    EXPECT_EQ(found.times.Range().latest, (FileTime{2'147'483'647, 0}));
 }
 
 }  // namespace

@@ -373,5 +373,23 @@ TEST(JobFile, TruncatedAndDamagedFilesFailCleanly) {
     }
 }
 
+// The whole job for showing it: missing, unreadable (no job, or cut short)
+// or read.
+TEST(JobFile, ASavedJobIsReadWholeOrNotAtAll) {
+    TempFolder folder;
+    const std::string path = folder / "path.txt";
+    EXPECT_EQ(ReadSavedJob(path).status, SavedJobStatus::Missing);
+    ASSERT_EQ(WriteJobFile(path, "/media/e/FB", {"/home/u/Docs", "/srv/Photos"}),
+              WriteJobResult::Written);
+    const SavedJobRead read = ReadSavedJob(path);
+    EXPECT_EQ(read.status, SavedJobStatus::Read);
+    EXPECT_EQ(read.job, (SavedJob{"/media/e/FB", {"/home/u/Docs", "/srv/Photos"}}));
+    const std::vector<uint8_t> whole = ReadBytes(path);
+    WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.end() - 20));
+    EXPECT_EQ(ReadSavedJob(path).status, SavedJobStatus::Unreadable);
+    WriteBytes(path, Latin1AsUtf16("no job"));
+    EXPECT_EQ(ReadSavedJob(path).status, SavedJobStatus::Unreadable);
+}
+
 }  // namespace
 }  // namespace pv

@@ -84,6 +84,17 @@ TEST(LastRecords, NoneWithoutRuns) {
     EXPECT_EQ(LastCompleteRecord({Numbered(1), Numbered(2, RunOutcome::Refused)})->files, 1u);
 }
 
+TEST(RecordsOfTarget, KeepsTheRunsIntoTheJobsTarget) {
+    RunRecord other = Numbered(2);
+    other.target = "/elsewhere";
+    RunRecord below = Numbered(3);
+    below.target = "/t/sub";
+    const auto ours = RecordsOfTarget({Numbered(1), other, below, Numbered(4)}, "/t");
+    ASSERT_EQ(ours.size(), 2u);
+    EXPECT_EQ(ours[0].files, 1u);
+    EXPECT_EQ(ours[1].files, 4u);
+}
+
 TEST_F(RunHistoryTest, AFailedAppendIsReported) {
     file.refuseAppends = true;
     const auto failed = history.Append(Numbered(1));

@@ -84,3 +84,103 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace pv::test
+
+namespace pv::test {
+namespace {
+
+struct TraitsCase {
+    CarriedDiskKind kind;
+    DiskTraits traits;
+};
+
+void PrintTo(const TraitsCase& c, std::ostream* os) { *os << c.kind.name; }
+
+class CarriedDiskProbe : public ::testing::TestWithParam<TraitsCase> {};
+
+// What each disk can hold, learnt from what it does in a folder made for it.
+TEST_P(CarriedDiskProbe, FindsWhatTheDiskHolds) {
+    TempFolder temp;
+    CarriedDisk disk(temp, GetParam().kind);
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    MakeFolder(disk / "probe");
+    linux_platform::LinuxFileSystem files;
+    const DiskTraits found = files.ProbeDisk(disk / "probe");
+    const DiskTraits& expected = GetParam().traits;
+    EXPECT_EQ(found.typeName, expected.typeName);
+    EXPECT_EQ(found.foldsCase, expected.foldsCase);
+    EXPECT_EQ(found.holdsLinks, expected.holdsLinks);
+    EXPECT_EQ(found.keepsModes, expected.keepsModes);
+    EXPECT_EQ(found.unnamedFiles, expected.unnamedFiles);
+    EXPECT_EQ(found.timesSurviveRename, expected.timesSurviveRename);
+    EXPECT_TRUE(TreeOf(disk / "probe").empty());
+}
+
+DiskTraits Traits(const char* type, bool folds, bool links, bool modes, bool unnamed,
+                  bool timesSurviveRename) {
+    DiskTraits t;
+    t.typeName = type;
+    t.foldsCase = folds;
+    t.holdsLinks = links;
+    t.keepsModes = modes;
+    t.unnamedFiles = unnamed;
+    t.timesSurviveRename = timesSurviveRename;
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, CarriedDiskProbe,
+    ::testing::Values(TraitsCase{kExfat, Traits("exFAT", true, false, false, false, true)},
+                      TraitsCase{kNtfs, Traits("NTFS", false, true, false, false, true)},
+                      // fusefat names no device in the mount table, only itself.
+                      TraitsCase{kFat32, Traits("FAT", true, false, false, false, false)}),
+    [](const auto& info) { return std::string(info.param.kind.name); });
+
+}  // namespace
+}  // namespace pv::test
+
+namespace pv::test {
+namespace {
+
+struct TimesCase {
+    CarriedDiskKind kind;
+    int64_t stepNs;
+};
+
+void PrintTo(const TimesCase& c, std::ostream* os) { *os << c.kind.name; }
+
+class CarriedDiskTimes : public ::testing::TestWithParam<TimesCase> {};
+
+// A copy keeps its original's time to the disk's step, read back from the
+// disk after it was mounted again. fusefat sets the time of a rename on the
+// renamed file, so the time is set again once the copy has its name.
+TEST_P(CarriedDiskTimes, CopiesKeepTheirTimesOnTheDisk) {
+    TempFolder temp;
+    CarriedDisk disk(temp, GetParam().kind);
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    constexpr FileTime kTime{1'600'000'001, 987'654'321};
+    WriteFile(temp / "src/a.txt", std::string(5000, 'a'));
+    SetMtime(temp / "src/a.txt", kTime);
+
+    {
+        linux_platform::LinuxFileSystem files;
+        ASSERT_EQ(files.OpenTarget(disk / "FB", disk.Root() + "/"), TargetStatus::Ready);
+        MakeFolder(disk / "FB/probe");
+        (void)files.ProbeDisk(disk / "FB/probe");
+        rmdir((disk / "FB/probe").c_str());
+        CopyStats stats;
+        ASSERT_TRUE(files.CopyInto(temp / "src/a.txt", disk / "FB", {}, stats));
+        files.CloseFolders();
+    }
+    ASSERT_TRUE(disk.Remount());
+    EXPECT_LT(NanosecondsApart(MtimeOf(disk / "FB/a.txt"), kTime),
+              static_cast<uint64_t>(GetParam().stepNs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CarriedDiskTimes,
+                         ::testing::Values(TimesCase{kExfat, 1'000'000'000},
+                                           TimesCase{kNtfs, 100},
+                                           TimesCase{kFat32, 2'000'000'000}),
+                         [](const auto& info) { return std::string(info.param.kind.name); });
+
+}  // namespace
+}  // namespace pv::test
