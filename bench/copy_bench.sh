@@ -200,7 +200,7 @@ time_rounds() {
 # taskset prefix for the commands timed, or nothing.
 PIN=""
 pv_job() {
-    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${DEST}FilesBackup" "$C/$1" >/dev/null
+    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${DEST}FilesBackup" "${C}$1" >/dev/null
 }
 pv_run() {
     $PIN "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style "$1" 2>/dev/null ||

@@ -193,10 +193,21 @@ class IFileSystem {
     // OpenTarget opened, on the same filesystem.
     [[nodiscard]] virtual bool TargetStillThere() { return true; }
 
-    // Why the last failed copy failed.
+    // Why the last failed copy failed; after OpenTarget said NotAFolder, the
+    // folder on the way that could not be made and why.
     [[nodiscard]] virtual std::optional<CopyFailure> LastFailure() const { return std::nullopt; }
 
-    // Flushes the filesystem that holds path to its disk.
+    // Where the link at path leads when it leads to a folder: that folder's
+    // full path, links on the way resolved. Nothing for a path that is no
+    // link or whose link leads elsewhere.
+    [[nodiscard]] virtual std::optional<std::string> FolderBehindLink(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
+    // Flushes the filesystem that holds path to its disk; false when a write
+    // to it failed since the run opened its destination there (LastFailure
+    // says why).
     virtual bool Flush(const std::string& path) = 0;
 
     // The bytes that files written now may still take on the filesystem that

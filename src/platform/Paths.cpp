@@ -16,6 +16,16 @@ std::string_view LastName(std::string_view path) {
 
 bool IsFullPath(std::string_view path) { return path.starts_with(kSeparator); }
 
+std::optional<std::string> UncleanName(std::string_view path) {
+    if (path.starts_with(kSeparator)) path.remove_prefix(1);
+    if (path.empty()) return std::nullopt;  // "/"
+    if (path.ends_with(kSeparator)) path.remove_suffix(1);
+    if (path.empty() || path.ends_with(kSeparator)) return std::string();
+    for (const std::string_view name : SplitNames(path))
+        if (name.empty() || name == "." || name == "..") return std::string(name);
+    return std::nullopt;
+}
+
 std::string WithoutTrailingSeparator(std::string_view path) {
     while (path.size() > 1 && path.back() == kSeparator) path.remove_suffix(1);
     return std::string(path);

@@ -24,6 +24,11 @@ std::string_view LastName(std::string_view path);
 // from whatever folder the program happens to run in.
 bool IsFullPath(std::string_view path);
 
+// The first name of a full path that a clean path never has: "." or "..",
+// or "" for an empty name between two separators ("//"). One trailing
+// separator (a drive root) is clean. Nothing when the path is clean.
+std::optional<std::string> UncleanName(std::string_view path);
+
 // A folder path without its trailing separator; "/" stays "/".
 std::string WithoutTrailingSeparator(std::string_view path);
 

@@ -73,6 +73,17 @@ refused "job not saved: The source \"$s/home/u/Photos\" does not exist." \
   --target /t "$s/home/u/Docs" "$s/home/u/Photos"
 refused "job not saved: The target \"$s/home/u/Docs/Backup\" lies inside the source \"$s/home/u/Docs\"." \
   --target "$s/home/u/Docs/Backup" "$s/srv/Ph otos" "$s/home/u/Docs"
+# Paths that lead elsewhere than they name: "Docs/." is the target itself,
+# "Docs/.." the folder above; a link to a folder would back up as the link.
+refused "job not saved: The source \"$s/home/u/Docs/.\" is not a clean full path: it has a \".\" name." \
+  --target /t "$s/home/u/Docs/."
+refused "job not saved: The target \"/media/e/../t\" is not a clean full path: it has a \"..\" name." \
+  --target /media/e/../t "$s/home/u/Docs"
+refused "job not saved: The source \"$s//home/u/Docs\" is not a clean full path: it has an empty name (\"//\")." \
+  --target /t "$s//home/u/Docs"
+ln -s "$s/home/u/Docs" "$s/home/u/DocsLink"
+refused "job not saved: The source \"$s/home/u/DocsLink\" is a link to the folder \"$(realpath "$s/home/u/Docs")\". Links are not followed; give that folder instead." \
+  --allow-system-disk --target /t "$s/home/u/DocsLink"
 
 # An unreadable item is named.
 printf '[\0T\0A\0R\0G\0E\0T\0_\0P\0A\0T\0H\0]\0\n\0[\0 \0000\0]\0 \0#\0/\0t\0\n\0\n\0[\0S\0O\0U\0R\0C\0E\0_\0P\0A\0T\0H\0_\0 \0002\0]\0\n\0[\0 \0001\0]\0 \0#\0/\0a\0#\0 \0[\0 \0001\0]\0\n\0' >"$work/path.txt"

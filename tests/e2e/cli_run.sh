@@ -48,7 +48,7 @@ mkdir -p "$C/Docs/sub" "$C/Docs/empty"
 printf 'alpha' >"$C/Docs/a.txt"
 printf 'beta!' >"$C/Docs/sub/b.txt"
 touch -d '2020-02-02 12:00:00.123456789' "$C/Docs/a.txt"
-"$CLI" --simulate "$M" --install-folder "$INST" job write --target "${E}FilesBackup" "$C/Docs" ||
+"$CLI" --simulate "$M" --install-folder "$INST" job write --target "${E}FilesBackup" "${C}Docs" ||
     fail "job write"
 run --new-job
 [ "$RC" = 0 ] || fail "exit $RC: $ERR"
@@ -106,7 +106,7 @@ printf 'a file where the folder goes' >"${E}FilesBackup/Docs/sub"
 run --new-job --style copy
 [ "$RC" = 1 ] || fail "exit $RC, want 1"
 [ "$(wc -l <"$LOG")" = 1 ] || fail "want one message: $(cat "$LOG")"
-grep -q $'^Copy Fail\tCould not copy '"$C/Docs/sub" "$LOG" || fail "log: $(cat "$LOG")"
+grep -q $'^Copy Fail\tCould not copy '"${C}Docs/sub" "$LOG" || fail "log: $(cat "$LOG")"
 [ "$(cat "${E}FilesBackup/Docs/sub")" = 'a file where the folder goes' ] || fail "file replaced"
 
 [ "$failures" = 0 ]

@@ -2,7 +2,10 @@
 // Save and Clear, and new folders.
 #include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
+#include <sys/stat.h>
+
 #include <climits>
 
 #include "core/job/JobFile.h"
@@ -34,6 +37,9 @@ WrittenJob ReadJob(const QString& file) {
 
 // A simulated machine whose file system records the folders made through it.
 using RecordingMachine = test::MachineWithFiles<test::FailingFileSystem>;
+
+// What a row of Save's refusals prepares besides its checked folders.
+enum class Setup { None, LongDestination, LinkInPlace, NotUtf8Source, NotUtf8Destination };
 
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
@@ -133,6 +139,25 @@ class AppSelectionTest : public QObject {
         QCOMPARE(inner->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     }
 
+    // Timer 4 rebuilds the store only after the tree changed: a tick over a
+    // tree as the last rebuild left it touches no item.
+    void tickWithoutChangeTouchesNothing() {
+        Check("alpha");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), QStringList{Source("alpha")});
+        QSignalSpy touched(m_dlg->SourceTree()->model(), &QAbstractItemModel::dataChanged);
+        m_dlg->OnTimer(TimerId::Selection);
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        // Collapsing changes nothing either; a check does, at the next tick.
+        m_dlg->SourceTree()->collapseItem(m_dlg->SourceTree()->PathToItem(Source("alpha")));
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        Check("Beta");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), (QStringList{Source("alpha"), Source("Beta")}));
+    }
+
     void topLevelNeverShowsBoxes() {
         SourceItem("Docs");
         QTest::qWait(0);  // the queued removal of the top-level boxes
@@ -218,26 +243,46 @@ class AppSelectionTest : public QObject {
         QCOMPARE(ReadJob(m_sim->JobFile()).target, fallback);
     }
 
-    // Refused with a warning under "Save Fail": the job file and the volume
-    // check stay as they were.
+    // Refused with a warning under "Save Fail" that says why, before any
+    // notice: the job file and the volume check stay as they were.
     void saveRefusesAJobARunCouldNotBackUpRight_data() {
         QTest::addColumn<bool>("enclosure");
+        QTest::addColumn<int>("setup");
         QTest::addColumn<QStringList>("checked");
         QTest::addColumn<QStringList>("messages");
-        // "@" stands for the source drive's root.
+        // "@" stands for the source drive's root, "%" for drive E's.
         QTest::newRow("two items of one name")
-            << true << QStringList{"Docs", "work/docs"}
+            << true << int(Setup::None) << QStringList{"Docs", "work/docs"}
             << QStringList{
                    "Save Fail\t\"@Docs\" and \"@work/docs\" would be backed up into one "
                    "folder of the target, \"Docs\". Keep only one of them in the job."};
+        // No notice about the default destination for a Save that fails.
         QTest::newRow("no destination and no enclosure")
-            << false << QStringList{"Docs"}
-            << QStringList{"No choice destined folder\tAll the files will copy to \"\"",
-                           "Save Fail\tThe target is empty. A job needs the full path of the "
+            << false << int(Setup::None) << QStringList{"Docs"}
+            << QStringList{"Save Fail\tThe target is empty. A job needs the full path of the "
                            "folder to back up into."};
+        QTest::newRow("destination too long for the job file")
+            << true << int(Setup::LongDestination) << QStringList{"Docs"}
+            << QStringList{"Save Fail\tThe path can't be saved! The target is 218 UTF-16 units "
+                           "long, more than 213."};
+        QTest::newRow("a source replaced by a link to a folder")
+            << true << int(Setup::LinkInPlace) << QStringList{"work/docs"}
+            << QStringList{"Save Fail\tThe source \"@work/docs\" is a link to the folder "
+                           "\"@Docs\". Links are not followed; give that folder instead."};
+        QTest::newRow("a source whose name is not UTF-8")
+            << true << int(Setup::NotUtf8Source) << QStringList{"Caf\uFFFD"}
+            << QStringList{"Save Fail\tThe folder \"@Caf\uFFFD\" has a name that is not valid "
+                           "UTF-8 (shown with replacement characters), which a job cannot hold. "
+                           "Rename it to back it up."};
+        QTest::newRow("a destination whose name is not UTF-8")
+            << true << int(Setup::NotUtf8Destination) << QStringList{"Docs"}
+            << QStringList{"Save Fail\tThe folder \"%Caf\uFFFD\" has a name that is not valid "
+                           "UTF-8 (shown with replacement characters), which a job cannot hold. "
+                           "Rename it to back it up."};
     }
     void saveRefusesAJobARunCouldNotBackUpRight() {
         QFETCH(bool, enclosure);
+        QFETCH(int, setup);
         QFETCH(QStringList, checked);
         QFETCH(QStringList, messages);
         if (!enclosure) {
@@ -248,18 +293,36 @@ class AppSelectionTest : public QObject {
             m_dlg->OnInitDialog();
         }
         m_sim->MakeFolders({"work/docs"});
+        const QString e = m_sim->DriveRoot('E');
+        const std::string notUtf8 = "Caf\xE9";
+        if (setup == int(Setup::NotUtf8Source))
+            QCOMPARE(mkdir((Source(QString()).toStdString() + notUtf8).c_str(), 0755), 0);
+        if (setup == int(Setup::NotUtf8Destination))
+            QCOMPARE(mkdir((e.toStdString() + notUtf8).c_str(), 0755), 0);
+        QString dest = e + "Existing";
+        if (setup == int(Setup::LongDestination)) {
+            dest = e + QString(218 - e.size(), QChar('x'));
+            QVERIFY(QDir().mkpath(dest));
+        }
+        if (setup == int(Setup::NotUtf8Destination)) dest = e + "Caf\uFFFD";
         QDir().mkpath(m_sim->InstallFolder());
         QFile job(m_sim->JobFile());
         QVERIFY(job.open(QIODevice::WriteOnly));
         job.write("previous job");
         job.close();
         for (const QString& relative : checked) Check(relative);
-        if (enclosure) SelectDest(m_sim->DriveRoot('E') + "Existing");
+        if (enclosure) SelectDest(dest);
+        if (setup == int(Setup::LinkInPlace)) {
+            // Checked as a folder, then a link to another folder in its place.
+            QVERIFY(QDir().rename(Source("work/docs"), Source("work/was-docs")));
+            QVERIFY(QFile::link(Source("Docs"), Source("work/docs")));
+        }
         m_sim->ClearMessages();
 
         m_dlg->OnSaveJob();
 
         messages.replaceInStrings("@", Source(QString()));
+        messages.replaceInStrings("%", e);
         QCOMPARE(m_sim->Messages(), messages);
         QCOMPARE(FileBytes(m_sim->JobFile()), QByteArray("previous job"));
         QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 1);

@@ -23,6 +23,26 @@ INSTANTIATE_TEST_SUITE_P(Paths, SplitNamesTest,
                                            NamesCase{"Docs//2024", {"Docs", "", "2024"}},
                                            NamesCase{"/Docs", {"", "Docs"}}));
 
+struct CleanCase {
+    const char* path;
+    std::optional<std::string> unclean;
+};
+
+class UncleanNameTest : public ::testing::TestWithParam<CleanCase> {};
+
+TEST_P(UncleanNameTest, FindsTheFirstNameACleanPathHasNot) {
+    EXPECT_EQ(paths::UncleanName(GetParam().path), GetParam().unclean);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UncleanNameTest,
+    ::testing::Values(CleanCase{"/", std::nullopt}, CleanCase{"/media/e/", std::nullopt},
+                      CleanCase{"/home/u/Docs", std::nullopt},
+                      CleanCase{"/a/.hidden/..b/c.", std::nullopt}, CleanCase{"/a/.", "."},
+                      CleanCase{"/a/./b", "."}, CleanCase{"/a/b/..", ".."},
+                      CleanCase{"/../a", ".."}, CleanCase{"//a", ""}, CleanCase{"/a//b", ""},
+                      CleanCase{"/a//", ""}, CleanCase{"//", ""}));
+
 TEST(Paths, RootFormAndTrailingSeparator) {
     EXPECT_TRUE(paths::HasRootForm("/"));
     EXPECT_TRUE(paths::HasRootForm("/media/e/"));

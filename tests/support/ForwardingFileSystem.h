@@ -51,6 +51,9 @@ class ForwardingFileSystem : public IFileSystem {
     void CloseFolders() override { m_inner.CloseFolders(); }
     bool TargetStillThere() override { return m_inner.TargetStillThere(); }
     std::optional<CopyFailure> LastFailure() const override { return m_inner.LastFailure(); }
+    std::optional<std::string> FolderBehindLink(const std::string& path) override {
+        return m_inner.FolderBehindLink(path);
+    }
     bool Flush(const std::string& path) override { return m_inner.Flush(path); }
     std::optional<uint64_t> FreeSpace(const std::string& path) override {
         return m_inner.FreeSpace(path);

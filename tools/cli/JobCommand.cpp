@@ -82,6 +82,8 @@ int WriteJob(CliContext& context, const std::vector<std::string>& args) {
     if (!machine) return 2;
     if (auto reason = CheckTypedJob(machine->Files(), *target, sources))
         return Fail("job not saved: " + *reason);
+    if (auto reason = CheckLinkedItems(machine->Files(), sources))
+        return Fail("job not saved: " + *reason);
     const SystemDisk systemDisk = allowSystemDisk ? SystemDisk::Allowed : SystemDisk::Refused;
     if (auto problem = TargetDiskProblem(*target, machine->Drives(), systemDisk))
         return Fail("job not saved: the target " + *target + " " + *problem +

@@ -27,6 +27,22 @@ bool CopyEngine::DevicePresent() const {
     return m_run.devicePresent.load(std::memory_order_acquire) != 0;
 }
 
+std::optional<PassedOverItem> CopyEngine::PassOverOf(const std::string& item,
+                                                     const std::optional<FileEntry>& found) {
+    if (!found) return MissingItem(m_session.machine.Drives(), item);
+    if (found->kind != EntryKind::Symlink) return std::nullopt;
+    const auto folder = m_files.FolderBehindLink(item);
+    if (!folder) return std::nullopt;
+    return PassedOverItem{item, PassOverReason::LinkToFolder, *folder};
+}
+
+bool CopyEngine::PassOver(const std::string& item, const std::optional<FileEntry>& found) {
+    auto passed = PassOverOf(item, found);
+    if (!passed) return false;
+    m_passedOver.push_back(std::move(*passed));
+    return true;
+}
+
 bool CopyEngine::FolderOrMissing(const std::string& path) {
     const auto entry = m_files.Lookup(path);
     return !entry || entry->kind == EntryKind::Folder;
@@ -59,8 +75,11 @@ TargetStatus CopyEngine::OpenTarget(const std::string& target) {
     m_openedTarget = target;
     const TargetStatus status = m_files.OpenTarget(target, paths::DriveRoot(target, m_drives));
     m_targetEntry = status == TargetStatus::Ready ? m_files.Lookup(target) : std::nullopt;
-    if (status == TargetStatus::NotAFolder)
-        m_failure = "Could not create the backup folder " + target;
+    if (status == TargetStatus::NotAFolder) {
+        const auto why = m_files.LastFailure();
+        m_failure =
+            "Could not create the backup folder " + target + (why ? ": " + why->reason : "");
+    }
     return status;
 }
 
@@ -69,6 +88,18 @@ bool CopyEngine::TargetStillThere() {
     m_failure = "The backup folder " +
                 paths::WithoutTrailingSeparator(m_openedTarget.value_or("")) +
                 " is no longer on its disk";
+    return false;
+}
+
+bool CopyEngine::Flush(const std::string& target) {
+    if (m_files.Flush(target)) return true;
+    const auto drive = paths::DriveOf(target, m_drives);
+    std::string disk = drive ? drive->root : target;
+    if (drive && !drive->label.empty()) disk += " (\"" + drive->label + "\")";
+    const auto why = m_files.LastFailure();
+    m_failure = "Could not write the backup onto the disk at " + disk + ": " +
+                (why ? why->reason : std::string("the flush failed")) + ". The backup in " +
+                target + " may be incomplete; run it again.";
     return false;
 }
 
@@ -150,7 +181,7 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
     if (paths::IsDriveRoot(item, m_drives)) return 1;  // a drive root is no item
     if (!PrepareItem(item, target)) return 0;
     const auto found = m_files.Lookup(item);
-    if (!found) return 1;  // an item that no longer exists is passed over
+    if (PassOver(item, found)) return 1;  // named at the end of the run
     switch (found->kind) {
         case EntryKind::Folder: {
             const std::string dest = paths::Join(target, found->name);
@@ -282,7 +313,8 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target,
     const std::string dst = paths::Join(target, name);
     const auto source = m_files.Lookup(item);
     const auto backup = m_files.Lookup(dst);
-    if (!source && !backup) return 1;
+    // A missing item with a backup is restored from it.
+    if ((source || !backup) && PassOver(item, source)) return 1;
     // An item whose drive is not there is passed over, never restored onto
     // the disk below its mount point.
     if (auto refused = m_restoreGuard.Check(item, parent, source.has_value())) {

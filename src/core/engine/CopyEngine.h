@@ -49,9 +49,15 @@ class CopyEngine {
     // it refused, and whether it folds case.
     void SetBackupDisk(const DiskTraits& traits);
 
-    // The job items Synchronize passed over because their drive is not
-    // there, in the order met; the run reports them once at its end.
+    // The job items passed over, in the order met: missing ones, links to
+    // folders, and those Synchronize could not restore because their drive
+    // is not there. The run reports them once at its end.
     const std::vector<PassedOverItem>& PassedOver() const { return m_passedOver; }
+
+    // Why a job item, looked up as found, is passed over whole: it is
+    // missing, or a link to a folder. Nothing for an item to work on.
+    [[nodiscard]] std::optional<PassedOverItem> PassOverOf(const std::string& item,
+                                                           const std::optional<FileEntry>& found);
 
     // The entries passed over because of themselves (a name the disk cannot
     // hold, an unreadable file, ...), in the order met.
@@ -71,6 +77,10 @@ class CopyEngine {
     // Whether the destination folder is still the one opened, on its disk;
     // when not, the run's failure says so.
     [[nodiscard]] bool TargetStillThere();
+
+    // Writes everything of the run out to the backup disk; when that fails
+    // the run's failure names the disk and the reason.
+    [[nodiscard]] bool Flush(const std::string& target);
 
     // The message of the copy that ended the run ("Could not copy …: …");
     // nothing when no copy failed or the enclosure went away.
@@ -103,6 +113,8 @@ class CopyEngine {
 
   private:
     bool DevicePresent() const;
+    // Records the item as passed over when PassOverOf says so.
+    bool PassOver(const std::string& item, const std::optional<FileEntry>& found);
     // Opens the target (once per run) and the item's folder before an item.
     bool PrepareItem(const std::string& item, const std::string& target);
     int CopyOver(const std::string& source, const std::string& destFolder,

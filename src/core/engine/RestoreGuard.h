@@ -10,17 +10,19 @@
 
 namespace pv {
 
-// Why Synchronize passed over a job item instead of restoring it.
+// Why a run passed over a whole job item.
 enum class PassOverReason {
-    ParentMissing,    // the folder it would be restored into is not there
-    OffTheDrives,     // that folder is on none of the mounted drives
+    ParentMissing,    // Synchronize: the folder it would be restored into is not there
+    OffTheDrives,     // Synchronize: that folder is on none of the mounted drives
     DriveNotMounted,  // a mount point at or above it has nothing mounted now
+    Missing,          // it does not exist (in Synchronize, nor does its backup)
+    LinkToFolder,     // it is a link to a folder, and links are never followed
 };
 
 struct PassedOverItem {
     std::string item;
     PassOverReason reason;
-    std::string folder;  // the missing parent, or the empty mount point
+    std::string folder;  // the missing parent, the empty mount point, the link's folder
 };
 
 // Keeps Synchronize from filling the system disk with a backup when a source
@@ -44,6 +46,10 @@ class RestoreGuard {
     IDriveSource& m_driveSource;
     const DriveList& m_drives;
 };
+
+// The reason for an item that is not there: its drive is not mounted, or it
+// does not exist.
+[[nodiscard]] PassedOverItem MissingItem(IDriveSource& driveSource, const std::string& item);
 
 // The run's one message about the items it passed over.
 inline constexpr const char* kPassedOverCaption = "Items Passed Over";

@@ -6,6 +6,7 @@
 #include "core/engine/CopyEngine.h"
 #include "core/engine/TimeGranularityProbe.h"
 #include "core/engine/WorkerThreads.h"
+#include "core/job/JobChoice.h"
 #include "core/job/JobFile.h"
 #include "core/job/LastBackupText.h"
 #include "core/job/MarkerFile.h"
@@ -24,7 +25,15 @@ constexpr auto kRelease = std::memory_order_release;
 
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
+constexpr const char* kJobRefusedCaption = "Job Refused";
 constexpr const char* kNoRoomCaption = "Not Enough Room";
+
+// A message's text with the run's own detail on a line of its own; the detail
+// alone when the language file gives the message no text.
+std::string WithDetail(const std::string& text, const std::string& detail) {
+    if (detail.empty()) return text;
+    return text.empty() ? detail : text + "\n" + detail;
+}
 
 // Two sizes that read alike in three figures are told apart by their bytes.
 std::string Sizes(uint64_t shown, uint64_t other) {
@@ -56,11 +65,11 @@ class BackupRun {
 
   private:
     // A check's warning, shown with the controls locked.
-    void ShowWarning(MessageKey key);
     void ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon);
     // A check that stops the run before anything is copied.
     int Refuse(MessageKey key);
-    int Refuse(const std::string& caption, const std::string& text);
+    int Refuse(const std::string& caption, const std::string& text,
+               MessageIcon icon = MessageIcon::Exclamation);
     // Why the backup cannot fit on its disk; nothing when it can.
     std::optional<std::string> RoomLacking(const std::string& target);
     int KeyDriveOfTarget(const std::string& target) const;
@@ -96,11 +105,6 @@ class BackupRun {
     std::optional<DiskTraits> m_backupDiskTraits;
 };
 
-void BackupRun::ShowWarning(MessageKey key) {
-    const MessageSpec& info = MessageInfo(key);
-    ShowWarning(info.caption, m_session.texts.Message(key), info.icon);
-}
-
 void BackupRun::ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_host.EnableControls(false);
     m_host.ShowMessage(caption, text, icon);
@@ -108,14 +112,14 @@ void BackupRun::ShowWarning(const std::string& caption, const std::string& text,
 }
 
 int BackupRun::Refuse(MessageKey key) {
-    ShowWarning(key);
-    m_run.outcome = RunOutcome::Refused;
-    return 0;
+    const MessageSpec& info = MessageInfo(key);
+    return Refuse(info.caption, m_session.texts.Message(key), info.icon);
 }
 
-int BackupRun::Refuse(const std::string& caption, const std::string& text) {
-    ShowWarning(caption, text, MessageIcon::Exclamation);
+int BackupRun::Refuse(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_run.outcome = RunOutcome::Refused;
+    m_run.runEnding.store(1, kRelease);
+    ShowWarning(caption, text, icon);
     return 0;
 }
 
@@ -196,6 +200,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    if (header.status == JobHeaderStatus::Ok) m_itemPaths = ReadItemPaths(*job, header);
+    // A job file written by hand or by an older version may hold a path that
+    // leads somewhere else than it names ("Docs/." is the target itself).
+    if (const auto problem = CheckJobPaths(target, m_itemPaths))
+        return Refuse(kJobRefusedCaption, "The job in " + JobFilePath(installFolder) +
+                                              " cannot be run. " + *problem +
+                                              " Nothing was copied; save the job again.");
     // Before anything is made on the way: a target whose disk is not there
     // would be written onto the disk beneath its mount point.
     if (const auto problem = TargetDiskProblem(target, m_session.machine.Drives(),
@@ -218,12 +229,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
             return Refuse(MessageKey::DiffVol);
         case TargetStatus::NotAFolder:
             // A file in the way, or a folder that cannot be made: nothing
-            // can go into it.
-            return Refuse(MessageKey::MkdirFail);
+            // can go into it. The message says which and why.
+            return Refuse(MessageInfo(MessageKey::MkdirFail).caption,
+                          WithDetail(m_session.texts.Message(MessageKey::MkdirFail),
+                                     m_engine.Failure().value_or("")));
     }
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
-    m_itemPaths = ReadItemPaths(*job, header);
     ProbeTimes(target);
     m_sharedGroups = FindSharedBackupFolders(m_itemPaths, BackupNameKey());
     m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
@@ -237,7 +249,18 @@ int BackupRun::Run(TriggerKind triggerKind) {
         return 0;
     }
     if (counts.foldersFound == 0 && m_host.CheckedStyle() == BackupStyle::Copy) {
-        ShowWarning(MessageKey::CopyFail);
+        m_run.runEnding.store(1, kRelease);
+        // The items that are not folders because they are missing or links
+        // are named under the check's own text.
+        std::vector<PassedOverItem> passed;
+        for (const std::string& item : m_itemPaths)
+            if (auto why = m_engine.PassOverOf(item, m_session.machine.Files().Lookup(item)))
+                passed.push_back(std::move(*why));
+        const MessageSpec& info = MessageInfo(MessageKey::CopyFail);
+        ShowWarning(info.caption,
+                    WithDetail(m_session.texts.Message(MessageKey::CopyFail),
+                               passed.empty() ? "" : PassedOverText(passed)),
+                    info.icon);
         return 0;
     }
     if (const auto lacking = RoomLacking(target)) return Refuse(kNoRoomCaption, *lacking);
@@ -267,8 +290,8 @@ int BackupRun::Run(TriggerKind triggerKind) {
 
     const auto copyStart = std::chrono::steady_clock::now();
     // "Copy complete!" means the backup is on the disk and it may be unplugged.
-    const bool copied = ProcessItems(*job, header) && m_engine.TargetStillThere() &&
-                        m_session.machine.Files().Flush(target);
+    const bool copied =
+        ProcessItems(*job, header) && m_engine.TargetStillThere() && m_engine.Flush(target);
     m_run.copySeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
     if (!copied) return FailItems();
@@ -285,13 +308,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     if (m_noProgressThread) ReportDoneWithoutProgressThread();
     if (paths::IsDriveRoot(target, m_engine.Drives()) ||
         paths::IsDirectlyBelowDriveRoot(target, m_engine.Drives()))
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -327,6 +350,7 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
 void BackupRun::ShowFailure() {
     const auto& failure = m_engine.Failure();
     if (!failure) return;
+    m_run.runEnding.store(1, kRelease);
     m_host.ShowMessage(MessageInfo(MessageKey::CopyFail).caption, *failure,
                        MessageInfo(MessageKey::CopyFail).icon);
 }
@@ -383,8 +407,8 @@ void BackupRun::ReportCaseTwinFolders() {
     m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
 }
 
-// One message for every item Synchronize passed over; the run has still
-// succeeded for the rest.
+// One message for every job item passed over; the run has still succeeded
+// for the rest.
 void BackupRun::ReportPassedOver() {
     const auto& passed = m_engine.PassedOver();
     if (passed.empty()) return;

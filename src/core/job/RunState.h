@@ -35,6 +35,10 @@ struct RunState {
     // "Key Lost" was shown during the current run: a key taken out while the
     // bar holds is said once, not at every step's key check.
     std::atomic<int> keyLostShown{0};
+    // The run's outcome is settled, and the message it shows now is its
+    // last: the window tells the desktop before the message box waits for
+    // an answer. Cleared when the run thread starts.
+    std::atomic<int> runEnding{0};
 
     // Written and read on the run thread only.
     int entryCount = 0;

@@ -16,6 +16,7 @@
 #include "gui/app/SimEnclosureWindow.h"
 #include "platform/machine/MachineFactory.h"
 #include "platform/machine/RunRecordFile.h"
+#include "platform/machine/UserSettingsPath.h"
 
 namespace pv::app {
 namespace {
@@ -158,6 +159,7 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     AppOptions options;
     options.installFolder.overrideFolder = installFolder;
     options.runRecordPath = RunRecordPath(machineOptions);
+    options.settingsPath = UserSettingsPath(machineOptions);
     CBackupDlg dlg(std::move(opened.machine), options);
     QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
                      &CBackupDlg::ShowFromSecondStart);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <algorithm>
 
 #include "core/engine/WorkerThreads.h"
@@ -68,13 +69,18 @@ CBackupDlg::~CBackupDlg() {
     // Workers of a run still going hold the session; let them see the device
     // gone so the copy stops at its next step, then wait for them.
     m_runHost.BeginShutdown();
+    // An eject under way finishes; the disk must not be left half unmounted.
+    if (m_ejectThread) m_ejectThread->wait();
     m_session.run.devicePresent.store(0, std::memory_order_release);
     m_session.run.NotifyChange();
     JoinWorkers(m_session);
     if (m_trayIconShown) m_tray->hide();
+    // The menu goes with this window's members, before the icon that shows it.
+    m_tray->setContextMenu(nullptr);
     // The trees go with the widget base, after this window's members; what
     // they signal while they empty themselves must not reach the handlers.
     m_sourceTree->disconnect(this);
+    m_sourceTree->model()->disconnect(this);
     m_destTree->disconnect(this);
 }
 
@@ -252,15 +258,34 @@ void CBackupDlg::ConnectHandlers() {
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::ButtonPoll); });
     connect(&m_runStatusTimer, &QTimer::timeout, this, &CBackupDlg::ShowRunStatus);
     m_runStatusTimer.setInterval(250);
+    WatchSourceTreeChanges();
     m_selectionTimer.setInterval(750);
     m_pollTimer.setInterval(500);
 
     m_windowMenu = new QMenu(this);
+    CreateAfterRunCommands();
     if (const QString text = LoadResourceString(kStringAboutMenu); !text.isEmpty()) {
         m_windowMenu->addSeparator();
         QAction* about = m_windowMenu->addAction(text);
         connect(about, &QAction::triggered, this, &CBackupDlg::ShowAbout);
     }
+}
+
+void CBackupDlg::WatchSourceTreeChanges() {
+    const auto changed = [this] {
+        if (!m_rebuildingStore) m_selectionStale = true;
+    };
+    const QAbstractItemModel* model = m_sourceTree->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    // A check box, or the flag that gives an item one; not texts or icons.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) changed();
+            });
 }
 
 bool CBackupDlg::OnInitDialog() {

@@ -13,6 +13,10 @@ struct CFileItemInfo {
     // The name the item was listed under: the root for a drive, the folder's
     // own name for a folder, "Computer" for the computer item.
     QString name;
+    // The path's bytes on the disk are UTF-8, so path holds them exactly.
+    // Otherwise path shows them with replacement characters and names no
+    // folder at all; nothing may be saved under it.
+    bool pathIsUtf8 = true;
 };
 
 }  // namespace pv

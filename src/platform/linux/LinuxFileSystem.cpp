@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -78,32 +79,49 @@ void Own(Fd& owned, int& dir) {
     dir = owned.Get();
 }
 
+// Why the folder name in dir (at path) cannot be made or opened: what is
+// there instead, or the system's reason.
+CopyFailure FolderFailure(int dir, const std::string& name, const std::string& path, int error) {
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        return CopyFailure{path, path + " is a file, not a folder"};
+    return CopyFailure{path, path + ": " + std::strerror(error)};
+}
+
 // Walks from the drive root down to target one name at a time, creating
 // missing folders. A link on the way is followed only as far as it stays on
 // the drive's own filesystem: nothing is created, and nothing written, on
-// another one.
-TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoot, Fd& out) {
+// another one. failure says why a folder on the way could not be made.
+TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoot, Fd& out,
+                          std::optional<CopyFailure>& failure) {
     Fd at(open(driveRoot.c_str(), kWalkFlags));
     struct stat root;
     if (!at || fstat(at.Get(), &root) != 0) return TargetStatus::OffTheDrive;
     const std::string rootClean = paths::WithoutTrailingSeparator(driveRoot);
     const std::string_view rest =
         std::string_view(target).substr(std::min(rootClean.size(), target.size()));
+    std::string walked = rootClean;
     for (std::string_view part : paths::SplitNames(rest)) {
         if (part.empty()) continue;
         const std::string name(part);
+        walked = paths::Join(walked, name);
         Fd next(openat(at.Get(), name.c_str(), kWalkFlags));
         if (!next && errno == ENOENT) {
-            if (mkdirat(at.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+            if (mkdirat(at.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                failure = FolderFailure(at.Get(), name, walked, errno);
                 return TargetStatus::NotAFolder;
+            }
             next = Fd(openat(at.Get(), name.c_str(), kWalkFlags));
         }
         struct stat st;
         if (!next) {
+            const int error = errno;
             // A link whose far end is missing may lead anywhere.
             const bool link = fstatat(at.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                               S_ISLNK(st.st_mode);
-            return link ? TargetStatus::OffTheDrive : TargetStatus::NotAFolder;
+            if (link) return TargetStatus::OffTheDrive;
+            failure = FolderFailure(at.Get(), name, walked, error);
+            return TargetStatus::NotAFolder;
         }
         if (fstat(next.Get(), &st) != 0 || st.st_dev != root.st_dev)
             return TargetStatus::OffTheDrive;
@@ -376,6 +394,7 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
 }
 
 void LinuxFileSystem::CloseFolders() {
+    m_flushFd = Fd();
     m_target = FolderAnchor();
     m_source = FolderAnchor();
     m_swept.clear();
@@ -386,17 +405,22 @@ void LinuxFileSystem::CloseFolders() {
 
 TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
     CloseFolders();
+    m_lastFailure.reset();
     const std::string clean = paths::WithoutTrailingSeparator(target);
     Fd folder;
     if (driveRoot.empty()) {
         MakeFolders(clean);
         folder = Fd(open(clean.c_str(), kWalkFlags));
-        if (!folder) return TargetStatus::NotAFolder;
+        if (!folder) {
+            m_lastFailure = FolderFailure(AT_FDCWD, clean, clean, errno);
+            return TargetStatus::NotAFolder;
+        }
     } else {
-        const TargetStatus status = WalkToTarget(clean, driveRoot, folder);
+        const TargetStatus status = WalkToTarget(clean, driveRoot, folder, m_lastFailure);
         if (status != TargetStatus::Ready) return status;
     }
     m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
@@ -419,9 +443,24 @@ Fd LinuxFileSystem::OpenForQuery(const std::string& path) {
                   : open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
+std::optional<std::string> LinuxFileSystem::FolderBehindLink(const std::string& path) {
+    struct stat st;
+    if (lstat(paths::WithoutTrailingSeparator(path).c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved || stat(resolved.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return std::string(resolved.get());
+}
+
 bool LinuxFileSystem::Flush(const std::string& path) {
-    const Fd fd = OpenForQuery(path);
-    return fd && syncfs(fd.Get()) == 0;
+    m_lastFailure.reset();
+    const bool ours = m_flushFd && m_target.Holds(paths::WithoutTrailingSeparator(path));
+    const Fd own = ours ? Fd() : OpenForQuery(path);
+    const int fd = ours ? m_flushFd.Get() : own.Get();
+    if (fd >= 0 && syncfs(fd) == 0) return true;
+    m_lastFailure = CopyFailure{path, std::strerror(errno)};
+    return false;
 }
 
 std::optional<uint64_t> LinuxFileSystem::FreeSpace(const std::string& path) {

@@ -45,6 +45,7 @@ class LinuxFileSystem final : public IFileSystem {
     void CloseFolders() override;
     bool TargetStillThere() override;
     std::optional<CopyFailure> LastFailure() const override { return m_lastFailure; }
+    std::optional<std::string> FolderBehindLink(const std::string& path) override;
     bool Flush(const std::string& path) override;
     std::optional<uint64_t> FreeSpace(const std::string& path) override;
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
@@ -78,6 +79,10 @@ class LinuxFileSystem final : public IFileSystem {
 
     bool m_forceNamed;
     FolderAnchor m_target;
+    // The destination opened for reading when the run opened it: syncfs
+    // through it reports every write-back error since then, also one that
+    // another program's flush has already been told of.
+    copy::Fd m_flushFd;
     FolderAnchor m_source;
     bool m_namedInTarget = false;
     // The room each disk had when its folder was opened (see CopyOptions).

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +21,7 @@
 #include "support/DosDatesFileSystem.h"
 #include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
 #include "support/LoopVolume.h"
 #include "support/ScopedUnprivileged.h"
@@ -110,20 +111,8 @@ class BackupRunTest : public EngineFixture {
     std::vector<int> m_pauses;
 };
 
-class RunChecks;
-
-struct CheckCase {
-    const char* name;
-    std::function<void(RunChecks&)> prepare;
-    TriggerKind triggerKind;
-    const char* caption;  // nullptr: no message
-    const char* text;
-    bool targetCreated;
-};
-
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-
-class RunChecks : public BackupRunTest, public ::testing::WithParamInterface<CheckCase> {
+// A run's checks as the cases of a table see it.
+class RunCheck : public BackupRunTest {
   public:
     using BackupRunTest::SaveJob;
     using BackupRunTest::WriteMarkerFor;
@@ -133,6 +122,19 @@ class RunChecks : public BackupRunTest, public ::testing::WithParamInterface<Che
     TestMachine& Machine() { return machine; }
     std::string Install() const { return Inst(); }
 };
+
+struct CheckCase {
+    const char* name;
+    std::function<void(RunCheck&)> prepare;
+    TriggerKind triggerKind;
+    const char* caption;  // nullptr: no message
+    const char* text;
+    bool targetCreated;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class RunChecks : public RunCheck, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(RunChecks, RefuseWithTheirMessageAndChangeNothing) {
     Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/notes.txt", "n"}});
@@ -165,14 +167,14 @@ TEST_P(RunChecks, RefuseWithTheirMessageAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Run, RunChecks,
     ::testing::Values(
-        CheckCase{"NoJobFile", [](RunChecks&) {}, TriggerKind::Press, "No Path File",
+        CheckCase{"NoJobFile", [](RunCheck&) {}, TriggerKind::Press, "No Path File",
                   "The source file of path isn't exist, please reset!", false},
         CheckCase{"NotAJob",
-                  [](RunChecks& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); },
+                  [](RunCheck& t) { WriteFile(JobFilePath(t.Install()), "not a job at all"); },
                   TriggerKind::Press, "No Path File",
                   "The source file of path isn't exist, please reset!", false},
         CheckCase{"CountUnreadable",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       // "[SOURCE_PATH_ 1]" becomes "[SOURCE_PATH_ x]".
                       std::string bytes = ReadFile(JobFilePath(t.Install()));
@@ -184,14 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   TriggerKind::Press, nullptr, nullptr, true},
         CheckCase{"KeyLost",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.Session().drives.keyDriveCount = 1;
                       t.Session().drives.keyDrives[0] = 4;
                   },
                   TriggerKind::KeyPress, "Key Lost", "Please check your Key!", false},
         CheckCase{"DifferentVolume",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.WriteMarkerFor("e/FB");
                       t.Machine().drives.SetSerial(4, 0x99998888);
@@ -200,26 +202,148 @@ INSTANTIATE_TEST_SUITE_P(
                   TriggerKind::Press, "Different Volume",
                   "The volume with last setting is different!", false},
         CheckCase{"NoMarkerAfterARestart",
-                  [](RunChecks& t) {
+                  [](RunCheck& t) {
                       t.SaveJob("e/FB", {"c/Docs"});
                       t.Session().run.verifyVolume.store(1);
                   },
                   TriggerKind::Press, "Different Volume",
                   "The volume with last setting is different!", false},
-        // A file where the backup folder should be: nothing can go into it.
-        CheckCase{"TargetCannotBeMade",
-                  [](RunChecks& t) {
-                      t.SaveJob("e/FB", {"c/Docs"});
-                      WriteFile(t.At("e/FB"), "in the way");
-                  },
-                  TriggerKind::Press, "Bulid Folder Fail", "", true},
-        CheckCase{"NoFolderInCopyStyle",
-                  [](RunChecks& t) {
-                      t.SaveJob("e/FB", {"c/notes.txt", "c/Gone"});
-                  },
+        CheckCase{"NoFolderInCopyStyle", [](RunCheck& t) { t.SaveJob("e/FB", {"c/notes.txt"}); },
                   TriggerKind::Press, "Copy Fail",
                   "The copy cannot complete! Please check your source folder!", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Refusals whose text names a path of the test's own folder.
+struct NamedCheckCase {
+    const char* name;
+    std::function<void(RunCheck&)> prepare;
+    const char* caption;
+    std::function<std::string(RunCheck&)> text;
+};
+
+void PrintTo(const NamedCheckCase& c, std::ostream* os) { *os << c.name; }
+
+class NamedChecks : public RunCheck, public ::testing::WithParamInterface<NamedCheckCase> {};
+
+TEST_P(NamedChecks, SayWhatIsWrong) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/notes.txt", "n"}, {"c/Parent/Docs/", ""}});
+    GetParam().prepare(*this);
+    const auto before = TreeOf(At("e"));
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, GetParam().caption);
+    EXPECT_EQ(messages[0].text, GetParam().text(*this));
+    EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_FALSE(Exists(At("e/FB/Docs")));
+    EXPECT_FALSE(Exists(MarkerPath()));
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    ExpectEndedUnlocked();
+}
+
+std::string UncleanJob(RunCheck& t, const std::string& what) {
+    return "The job in " + t.Install() + "/path.txt cannot be run. " + what +
+           " Give the folder's own path, without \".\", \"..\" or \"//\". Nothing was copied; save "
+           "the job again.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, NamedChecks,
+    ::testing::Values(
+        // "Docs/." would synchronize straight into the target folder.
+        NamedCheckCase{"SourceWithADot", [](RunCheck& t) { t.SaveJob("e/FB", {"c/Docs/."}); },
+                       "Job Refused",
+                       [](RunCheck& t) {
+                           return UncleanJob(t, "The source \"" + t.At("c/Docs/.") +
+                                                    "\" is not a clean full path: it has a "
+                                                    "\".\" name.");
+                       }},
+        // "Parent/Docs/.." is Parent itself, below the disk's root.
+        NamedCheckCase{"SourceWithTwoDots",
+                       [](RunCheck& t) { t.SaveJob("e/", {"c/Parent/Docs/.."}); }, "Job Refused",
+                       [](RunCheck& t) {
+                           return UncleanJob(t, "The source \"" + t.At("c/Parent/Docs/..") +
+                                                    "\" is not a clean full path: it has a "
+                                                    "\"..\" name.");
+                       }},
+        NamedCheckCase{"TargetWithAnEmptyName", [](RunCheck& t) { t.SaveJob("e//FB", {"c/Docs"}); },
+                       "Job Refused",
+                       [](RunCheck& t) {
+                           return UncleanJob(t, "The target \"" + t.At("e//FB") +
+                                                    "\" is not a clean full path: it has an "
+                                                    "empty name (\"//\").");
+                       }},
+        // A file where the backup folder should be: nothing can go into it.
+        NamedCheckCase{"TargetCannotBeMade",
+                       [](RunCheck& t) {
+                           t.SaveJob("e/FB", {"c/Docs"});
+                           WriteFile(t.At("e/FB"), "in the way");
+                       },
+                       "Bulid Folder Fail",
+                       [](RunCheck& t) {
+                           return "Could not create the backup folder " + t.At("e/FB") + ": " +
+                                  t.At("e/FB") + " is a file, not a folder";
+                       }},
+        NamedCheckCase{"TargetBelowAFile",
+                       [](RunCheck& t) {
+                           t.SaveJob("e/FB/Deep", {"c/Docs"});
+                           WriteFile(t.At("e/FB"), "in the way");
+                       },
+                       "Bulid Folder Fail",
+                       [](RunCheck& t) {
+                           return "Could not create the backup folder " + t.At("e/FB/Deep") + ": " +
+                                  t.At("e/FB") + " is a file, not a folder";
+                       }},
+        // Copy style with no folder among the items names those that are
+        // missing or links.
+        NamedCheckCase{"NoFolderInCopyStyleNamesTheMissingItem",
+                       [](RunCheck& t) {
+                           t.SaveJob("e/FB", {"c/notes.txt", "c/Gone"});
+                       },
+                       "Copy Fail",
+                       [](RunCheck& t) {
+                           return "The copy cannot complete! Please check your source "
+                                  "folder!\nThese items were passed over:\n" +
+                                  t.At("c/Gone") +
+                                  ": it does not exist, so nothing of it was backed up";
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Job items that are missing or links to folders are passed over, named in
+// one message at the end, and the run completes for the rest.
+class PassedOverItems : public BackupRunTest, public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(PassedOverItems, AreNamedAtTheEndOfACompleteRun) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/Real/r.txt", "r"}});
+    ASSERT_EQ(symlink(At("c/Real").c_str(), At("c/Link").c_str()), 0);
+    SaveJob("e/FB", {"c/Docs", "c/Gone", "c/Link"});
+    host.SelectStyle(GetParam());
+
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/a.txt")), "a");
+    EXPECT_FALSE(Exists(At("e/FB/Link")));
+    EXPECT_FALSE(Exists(At("e/FB/Gone")));
+    EXPECT_FALSE(Exists(At("c/Gone")));
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].caption, "Items Passed Over");
+    EXPECT_EQ(messages[0].text, "These items were passed over:\n" + At("c/Gone") +
+                                    ": it does not exist, so nothing of it was backed up\n" +
+                                    At("c/Link") + ": it is a link to the folder " + At("c/Real") +
+                                    "; links are not followed, so nothing was copied. Put that "
+                                    "folder in the job instead");
+    EXPECT_EQ(messages[1].text, "Copy complete!");
+    EXPECT_EQ(session.run.outcome, RunOutcome::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, PassedOverItems,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Sync ? "Sync" : "Copy");
+                         });
 
 TEST_F(BackupRunTest, CopiesEveryItemWritesTheMarkerAndEndsAt100WithTheMessage) {
     Plant(temp.Path(),
@@ -668,6 +792,49 @@ INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
                              return "";
                          });
 
+// The real copy layer, except that another program flushes the backup disk
+// first and is told of its write-back error before the run flushes.
+class FlushedFirstElsewhere : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool Flush(const std::string& path) override {
+        const std::string command = "sync -f '" + path + "' 2>/dev/null";
+        (void)std::system(command.c_str());
+        return Inner().Flush(path);
+    }
+};
+
+// A disk whose data cannot be written back: a loop volume whose image lies on
+// a tmpfs with no room left. The write-back error is the run's even when
+// another program's flush saw it first.
+TEST_F(BackupRunTest, WriteBackErrorSeenFirstByAnotherProgramFailsTheRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";
+    MakeFolder(At("t"));
+    if (mount("tmpfs", At("t").c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    {
+        LoopVolume volume(At("t/image"), At("e"), "mkfs.ext2 -q -N 128", 64);
+        if (!volume.Mounted()) {
+            umount2(At("t").c_str(), MNT_DETACH);
+            GTEST_SKIP() << "cannot mount a loop volume here";
+        }
+        FillDisk(At("t/filler"));
+        Plant(temp.Path(), {{"c/Docs/big.bin", std::string(8 << 20, 'b')}});
+        SaveJob("e/FB", {"c/Docs"});
+        FlushedFirstElsewhere files(machine.realFiles);
+        machine.files = &files;
+
+        EXPECT_FALSE(Run());
+
+        // The loop device passes on "Input/output error" or "No space left on
+        // device", depending on when its writes failed.
+        ExpectFailedSaying("Could not write the backup onto the disk at " + At("e/") + ": ",
+                           " may be incomplete; run it again.");
+        EXPECT_EQ(session.run.outcome, RunOutcome::Failed);
+    }
+    umount2(At("t").c_str(), MNT_DETACH);
+}
+
 // A file and a folder that the user who runs the backup cannot read: the run
 // copies everything else, names the two in its last message in place of
 // "Copy complete!" and ends incomplete. The folder gets no empty backup
@@ -745,12 +912,38 @@ TEST_F(BackupRunTest, SyncPassesOverItemsWhoseDriveIsNotMountedAndSaysSoOnce) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].caption, "Items Passed Over");
     EXPECT_EQ(messages[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(messages[0].text, "These items were passed over; nothing was restored into them:\n" +
-                                    At("c/mnt/data/Work") + ": its drive is not mounted at " +
-                                    At("c/mnt/data") + "\n" + At("c/media/STICK/Pics") +
-                                    ": the folder " + At("c/media/STICK") + " does not exist");
+    EXPECT_EQ(messages[0].text, "These items were passed over:\n" + At("c/mnt/data/Work") +
+                                    ": its drive is not mounted at " + At("c/mnt/data") +
+                                    ", so nothing was copied to or from it\n" +
+                                    At("c/media/STICK/Pics") + ": the folder " +
+                                    At("c/media/STICK") +
+                                    " does not exist, so nothing was restored into it");
     EXPECT_EQ(messages[1].text, "Copy complete!");
     EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
+}
+
+// The last message of a run is marked as its end while it shows (so that the
+// window can tell the desktop before the box waits for an answer); the
+// notices before it are not.
+TEST_F(BackupRunTest, OnlyTheLastMessageOfARunIsMarkedAsItsEnd) {
+    std::vector<std::string> seen;  // the caption and runEnding at each message
+    host.onMessage = [&](const std::string& caption) {
+        seen.push_back(caption + " " + std::to_string(session.run.runEnding.load()));
+    };
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/data/", ""}, {"e/FB/Work/w.txt", "w"}});
+    machine.drives.unmountedMountPoints.push_back(At("c/mnt/data"));
+
+    EXPECT_FALSE(Run());  // no job file yet
+    SaveJob("e/FB", {"c/Docs", "c/mnt/data/Work"});
+    host.SelectStyle(BackupStyle::Sync);
+    EXPECT_TRUE(Run());
+    FailingFileSystem files(machine.realFiles, 0);
+    machine.files = &files;
+    Plant(temp.Path(), {{"c/Docs/b.txt", "b"}});
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"No Path File 1", "Items Passed Over 0",
+                                              "Information 1", "Copy Fail 1"}));
 }
 
 // The evening press on a disk that keeps coarser times than the source: the
@@ -1045,8 +1238,8 @@ class RoomOnTheDisk : public BackupRunTest, public ::testing::WithParamInterface
 // The sources' total from the counting pass against the disk's free space and
 // what the backup folder holds, which the copies replace.
 TEST_P(RoomOnTheDisk, IsCheckedBeforeAnythingIsWritten) {
-    Plant(temp.Path(), {{"c/Docs/a.txt", std::string(3000, 'a')},
-                        {"c/Docs/sub/b.txt", std::string(2000, 'b')}});
+    Plant(temp.Path(),
+          {{"c/Docs/a.txt", std::string(3000, 'a')}, {"c/Docs/sub/b.txt", std::string(2000, 'b')}});
     Plant(temp.Path(), GetParam().backup);
     SaveJob("e/FB", {"c/Docs"});
     TightDiskFileSystem disk(machine.realFiles, GetParam().freeBytes);
@@ -1085,16 +1278,24 @@ INSTANTIATE_TEST_SUITE_P(
     Run, RoomOnTheDisk,
     ::testing::Values(
         RoomCase{"FreeSpaceEnough", 5000, {}, nullptr},
-        RoomCase{"BackupFolderMakesUpTheRest", 1000, {{"e/FB/Docs/a.txt", std::string(3000, 'a')},
-                                                      {"e/FB/Old/o.txt", std::string(1000, 'o')}},
+        RoomCase{"BackupFolderMakesUpTheRest",
+                 1000,
+                 {{"e/FB/Docs/a.txt", std::string(3000, 'a')},
+                  {"e/FB/Old/o.txt", std::string(1000, 'o')}},
                  nullptr},
-        RoomCase{"Short", 2000, {},
+        RoomCase{"Short",
+                 2000,
+                 {},
                  "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free"},
-        RoomCase{"ShortWithAnEarlierBackup", 2000, {{"e/FB/Old/o.txt", std::string(1000, 'o')}},
+        RoomCase{"ShortWithAnEarlierBackup",
+                 2000,
+                 {{"e/FB/Old/o.txt", std::string(1000, 'o')}},
                  "The folders to back up hold 5.0 kB, but the disk of @ has only 2.0 kB free, "
                  "and the backup folder holds 1.0 kB that the copies may replace"},
         // Figures that read alike are given in bytes as well.
-        RoomCase{"ShortByLittle", 4990, {},
+        RoomCase{"ShortByLittle",
+                 4990,
+                 {},
                  "The folders to back up hold 5.0 kB (5 000 bytes), but the disk of @ has only "
                  "5.0 kB (4 990 bytes) free"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1111,8 +1312,9 @@ TEST_F(MountedBackupDisk, TooSmallForTheSourcesRefusesBeforeWriting) {
     const auto messages = host.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Not Enough Room");
-    EXPECT_TRUE(messages[0].text.starts_with("The folders to back up hold 8.4 MB, but the disk of " +
-                                             At("e/FB") + " has only 4.")) << messages[0].text;
+    EXPECT_TRUE(messages[0].text.starts_with(
+        "The folders to back up hold 8.4 MB, but the disk of " + At("e/FB") + " has only 4."))
+        << messages[0].text;
     EXPECT_TRUE(TreeOf(At("e/FB")).empty());
 }
 

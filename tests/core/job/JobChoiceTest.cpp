@@ -37,6 +37,11 @@ std::string RelativeSource(const std::string& source) {
            "\" is not a full path. Sources are given by their full paths, beginning with \"/\".";
 }
 
+std::string Unclean(const std::string& what, const std::string& path, const std::string& name) {
+    return "The " + what + " \"" + path + "\" is not a clean full path: it has " + name +
+           ". Give the folder's own path, without \".\", \"..\" or \"//\".";
+}
+
 std::string Shared(const std::string& items, const std::string& folder) {
     return items + " would be backed up into one folder of the target, \"" + folder +
            "\". Keep only one of them in the job.";
@@ -77,7 +82,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "/media/e/FB",
                    {"/c/Docs", "/c/Docs"},
                    Shared("\"/c/Docs\" and \"/c/Docs\"", "Docs")},
-        ChoiceCase{"targetBeforeSources", "", {"Docs", "/c/Docs", "/d/Docs"}, kEmptyTarget}),
+        ChoiceCase{"targetBeforeSources", "", {"Docs", "/c/Docs", "/d/Docs"}, kEmptyTarget},
+        // "Docs/." is backed up as the target itself; "Docs/.." is its parent.
+        ChoiceCase{"dotSource",
+                   "/media/e/FB",
+                   {"/home/u/Docs/."},
+                   Unclean("source", "/home/u/Docs/.", "a \".\" name")},
+        ChoiceCase{"dotDotSource",
+                   "/media/e/",
+                   {"/home/u/Parent/Docs/.."},
+                   Unclean("source", "/home/u/Parent/Docs/..", "a \"..\" name")},
+        ChoiceCase{"dotInTheMiddle",
+                   "/media/e/FB",
+                   {"/a", "/home/./u/Docs"},
+                   Unclean("source", "/home/./u/Docs", "a \".\" name")},
+        ChoiceCase{"emptyNameInASource",
+                   "/media/e/FB",
+                   {"/home//u/Docs"},
+                   Unclean("source", "/home//u/Docs", "an empty name (\"//\")")},
+        ChoiceCase{"twoTrailingSeparators",
+                   "/media/e/FB",
+                   {"/home/u/Docs//"},
+                   Unclean("source", "/home/u/Docs//", "an empty name (\"//\")")},
+        ChoiceCase{"dotDotTarget",
+                   "/media/e/../FB",
+                   {"/home/u/Docs"},
+                   Unclean("target", "/media/e/../FB", "a \"..\" name")},
+        ChoiceCase{"emptyNameInTheTarget",
+                   "/media//e/FB",
+                   {"/home/u/Docs"},
+                   Unclean("target", "/media//e/FB", "an empty name (\"//\")")},
+        ChoiceCase{"namesWithDotsAndDriveRoots",
+                   "/media/e/",
+                   {"/a/.hidden", "/a/..b", "/a/b.", "/"},
+                   std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A job typed on a command line: "@" stands for a temporary folder holding
@@ -133,6 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "The target \"@/Docs\" lies inside the source \"@/Docs\". Back up into a "
                   "folder outside the folders to back up."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The run never follows a link, so a link given as an item would back up as
+// the link alone; the refusal names the folder it leads to.
+TEST(LinkedItems, AreRefusedWithTheFolderTheyLeadTo) {
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder / "Docs");
+    test::WriteFile(folder / "notes.txt", "n");
+    std::filesystem::create_directory_symlink(folder / "Docs", folder / "Link");
+    std::filesystem::create_symlink(folder / "notes.txt", folder / "NoteLink");
+    linux_platform::LinuxFileSystem files;
+
+    EXPECT_EQ(CheckLinkedItems(files, {folder / "Docs", folder / "Link"}),
+              "The source \"" + folder / "Link" + "\" is a link to the folder \"" +
+                  folder / "Docs" + "\". Links are not followed; give that folder instead.");
+    EXPECT_EQ(CheckLinkedItems(files, {folder / "Docs", folder / "NoteLink", folder / "Gone"}),
+              std::nullopt);
+}
 
 TEST(SharedBackupFolders, GroupsEveryItemOfOneNameInJobOrder) {
     const std::vector<std::string> sources = {"/a/X", "/b/Y", "/c/x", "/d/y/", "/e/Z", "/f/X"};

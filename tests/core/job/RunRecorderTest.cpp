@@ -10,6 +10,7 @@
 #include "platform/linux/RegularFileReader.h"
 #include "support/FailingFileSystem.h"
 #include "support/FakeDevices.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/MemoryRunRecordFile.h"
 
 namespace pv::test {
@@ -28,7 +29,7 @@ class RunRecorderTest : public EngineFixture {
         session.pause = [](int) {};
         session.run.verifyVolume.store(0);
         session.recorder = &recorder;
-        recorder.onRecorded = [this] { ++recorded; };
+        recorder.onRecorded = [this](const RunRecord&) { ++recorded; };
     }
     ~RunRecorderTest() override { JoinWorkers(session); }
 
@@ -57,6 +58,47 @@ class RunRecorderTest : public EngineFixture {
     RunRecorder recorder;
     int recorded = 0;
 };
+
+// The real copy layer, except that flushing the disk fails as a disk that
+// could not write its data back says.
+class FlushFailingFileSystem : public ForwardingFileSystem {
+  public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool Flush(const std::string& path) override {
+        m_failure = CopyFailure{path, "Input/output error"};
+        return false;
+    }
+    std::optional<CopyFailure> LastFailure() const override {
+        return m_failure ? m_failure : Inner().LastFailure();
+    }
+
+  private:
+    std::optional<CopyFailure> m_failure;
+};
+
+// "Copy complete!" promises the backup is on the disk: a flush that fails
+// is a failed run, and its message and record say which disk and why.
+TEST_F(RunRecorderTest, FailedFlushIsAFailedRunThatSaysWhy) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    FlushFailingFileSystem files(machine.realFiles);
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+
+    const std::string text = "Could not write the backup onto the disk at " + At("e/") +
+                             ": Input/output error. The backup in " + At("e/FB") +
+                             " may be incomplete; run it again.";
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Copy Fail");
+    EXPECT_EQ(messages[0].text, text);
+    const RunRecord r = OnlyRecord();
+    EXPECT_EQ(r.outcome, RunOutcome::Failed);
+    EXPECT_EQ(r.caption, "Copy Fail");
+    EXPECT_EQ(r.text, text);
+    EXPECT_FALSE(Exists(Inst() + "/SerailNo.txt"));
+}
 
 TEST_F(RunRecorderTest, CompleteRunRecordsWhatItCopiedAndItsLastMessage) {
     Plant(temp.Path(),
