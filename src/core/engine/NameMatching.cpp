@@ -36,7 +36,7 @@ const NameMatching::Group* NameMatching::GroupOf(const std::string& name) const 
     if (!m_keyOf) return nullptr;
     const auto found = m_sourceByKey.find(KeyOfName(name));
     return found == m_sourceByKey.end() || found->second.members.size() < 2 ? nullptr
-                                                                             : &found->second;
+                                                                            : &found->second;
 }
 
 const FileEntry* NameMatching::BackupOf(const std::string& name) const {

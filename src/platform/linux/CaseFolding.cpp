@@ -15,8 +15,8 @@ std::string CaseKeyOf(std::string_view name) {
         UChar32 c = 0;
         U8_NEXT(bytes, at, length, c);
         if (c < 0) {
-            key.append(name.substr(static_cast<std::size_t>(start),
-                                   static_cast<std::size_t>(at - start)));
+            key.append(
+                name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
             continue;
         }
         const UChar32 folded = u_foldCase(u_toupper(c), U_FOLD_CASE_DEFAULT);
