@@ -84,6 +84,16 @@ QString CBackupApp::StartupNotice(bool devicePresent, bool notificationArea) {
                : QStringLiteral("no backup enclosure attached; waiting on the task bar");
 }
 
+void CBackupApp::ConnectSecondStart(InstanceChannel& channel, CBackupDlg& dlg,
+                                    DemoEnclosure* demo) {
+    QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
+                     &CBackupDlg::ShowFromSecondStart);
+    // A second start, with --demo or without, brings the demo's window back too.
+    if (demo)
+        QObject::connect(&channel, &InstanceChannel::ShowRequested, demo,
+                         &DemoEnclosure::BringBack);
+}
+
 int CBackupApp::InitInstance(int argc, char** argv) {
     // Read before the desktop is reached, so that --help works without one.
     QStringList args;
@@ -161,9 +171,14 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     options.runRecordPath = RunRecordPath(machineOptions);
     options.settingsPath = UserSettingsPath(machineOptions);
     CBackupDlg dlg(std::move(opened.machine), options);
-    QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
-                     &CBackupDlg::ShowFromSecondStart);
+    DemoEnclosure* demo =
+        cl.demo ? new DemoEnclosure(dlg, DemoMachine::Folder(), DemoMachine::kEnclosureLetter)
+                : nullptr;
+    ConnectSecondStart(channel, dlg, demo);
     QObject::connect(&dlg, &QDialog::finished, &app, &QCoreApplication::quit);
+    // The demo's two windows are placed before the main one shows, so that
+    // the window manager puts it there.
+    if (demo) demo->Place();
     dlg.OnInitDialog();
     // Started by hand with nothing attached, the program would otherwise show
     // nothing and say nothing.
@@ -173,14 +188,7 @@ int CBackupApp::InitInstance(int argc, char** argv) {
                           dlg.HasNotificationArea());
         if (!notice.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(notice));
     }
-    if (cl.demo) {
-        // A second start, with --demo or without, brings the window back too.
-        auto* enclosure =
-            new DemoEnclosure(dlg, DemoMachine::Folder(), DemoMachine::kEnclosureLetter);
-        QObject::connect(&channel, &InstanceChannel::ShowRequested, enclosure,
-                         &DemoEnclosure::BringBack);
-        enclosure->BringBack();
-    }
+    if (demo) demo->BringBack();
     if (!dlg.Ended()) app.exec();
     channel.Close();
     lock.Release();

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
+#include <QMargins>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -89,11 +91,12 @@ struct AppOptions {
 };
 
 // The program's main window and the owner of all its state. Its handlers are
-// split by group: start-up and shutdown (CBackupDlgStartup.cpp), timers and
-// trigger (CBackupDlgTimers.cpp), commands and selection
-// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp), device changes
-// (CBackupDlgDevices.cpp), the last backup (CBackupDlgHistory.cpp) and what
-// follows a run (CBackupDlgAfterRun.cpp).
+// split by group: start-up and shutdown (CBackupDlgStartup.cpp), its layout
+// and fit to the screen (CBackupDlgLayout.cpp), timers and trigger
+// (CBackupDlgTimers.cpp), commands and selection (CBackupDlgCommands.cpp),
+// tray (CBackupDlgTray.cpp), device changes (CBackupDlgDevices.cpp), the
+// status lines (CBackupDlgHistory.cpp) and what follows a run
+// (CBackupDlgAfterRun.cpp).
 class CBackupDlg : public QDialog, public IStyleSelector {
     Q_OBJECT
   public:
@@ -151,6 +154,24 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void SetDeviceState(bool present);
     void StartPollTimer();
     void StopPollTimer();
+
+    // --- the window's fit to its screen
+    // Where the window's size at the current scale does not fit the screen's
+    // available area (or the area given below), the window is made smaller
+    // to fit, all of it, and kept inside; never larger than its template.
+    void FitToScreen();
+    // The part of the screen the window must keep to, besides the screen's
+    // available area; nothing for the whole screen (the demo keeps room for
+    // its enclosure window).
+    void SetFitArea(std::optional<QRect> area);
+    // 1 at the template's size, less when made smaller to fit.
+    double Scale() const { return m_scale; }
+    // The window at the template's size, without its frame.
+    QSize NaturalSize() const;
+    // The frame the window manager puts around the window: as it is once the
+    // window is up, a guess before.
+    QMargins FrameMargins() const;
+    bool FrameKnown() const;
 
     // --- what the run host and tests read
     BackupSession& Session() { return m_session; }
@@ -210,6 +231,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -221,8 +244,18 @@ class CBackupDlg : public QDialog, public IStyleSelector {
   private:
     // start-up
     void CreateControls();
-    void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h);
+    // How a control's width follows its text: fixed, or grown to it.
+    enum class TextFit { Fixed, Grow };
+    void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h,
+                      TextFit fit = TextFit::Fixed);
+    void Place(QWidget* widget, const QRect& units, TextFit fit);
+    // Every control at its place in the current dialog units, and the window's
+    // size from them.
+    void LayOutControls();
     void FitText(QWidget* widget);
+    void ApplyScale(double scale);
+    double BackgroundScaleX() const;
+    double BackgroundScaleY() const;
     ElidedLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x,
                            int y, int w, int h);
     void PlaceSavedJobLine();
@@ -355,6 +388,19 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QImage m_backgroundImage;
     bool m_ended = false;
     DialogUnits m_units;
+    // The template's units in the dialog font, and the scale of m_units to them.
+    DialogUnits m_naturalUnits;
+    double m_scale = 1.0;
+    std::optional<QRect> m_fitArea;
+    bool m_fitting = false;
+    int m_frameChecks = 0;
+    // Each control with its rectangle in dialog units.
+    struct PlacedControl {
+        QWidget* widget;
+        QRect units;
+        TextFit fit;
+    };
+    std::vector<PlacedControl> m_placed;
 };
 
 }  // namespace pv::app

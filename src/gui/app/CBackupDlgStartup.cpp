@@ -25,13 +25,7 @@
 #include "platform/machine/MachineFactory.h"
 
 namespace pv::app {
-namespace {
-
-// The window at 321 x 254 dialog units in Tahoma 9 point.
-constexpr int kWindowWidthDu = 321;
-constexpr int kWindowHeightDu = 254;
-
-}  // namespace
+namespace {}  // namespace
 
 CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QWidget* parent)
     : QDialog(parent),
@@ -52,6 +46,7 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
                    Qt::CustomizeWindowHint);
     setFont(DialogUnits::DialogFont());
     m_units = DialogUnits(font());
+    m_naturalUnits = m_units;
     // Drive C of the other desktop is the system drive here.
     for (const DriveInfo& d : m_machine->Drives().Drives())
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
@@ -84,11 +79,6 @@ CBackupDlg::~CBackupDlg() {
     m_destTree->disconnect(this);
 }
 
-void CBackupDlg::PlaceControl(QWidget* widget, int id, int x, int y, int w, int h) {
-    m_units.Place(*widget, x, y, w, h);
-    m_controls[id] = widget;
-}
-
 QWidget* CBackupDlg::Control(int id) const {
     auto it = m_controls.find(id);
     return it == m_controls.end() ? nullptr : it->second;
@@ -98,20 +88,6 @@ CTreeFileCtrl* CBackupDlg::Tree(int id) const {
     return id == IDC_SOURCE_TREE ? m_sourceTree : id == IDC_DEST_TREE ? m_destTree : nullptr;
 }
 
-void CBackupDlg::FitText(QWidget* widget) {
-    // The rectangles were made for Tahoma; with a wider desktop font a text
-    // grows to the right (or both ways when centred) rather than being cut,
-    // as far as the window's edges; a label cuts what still does not fit.
-    const int need = widget->sizeHint().width();
-    QRect r = widget->geometry();
-    if (need <= r.width()) return;
-    const auto* label = qobject_cast<QLabel*>(widget);
-    if (label && label->alignment() & Qt::AlignHCenter)
-        r.moveLeft(std::max(0, r.left() - (need - r.width()) / 2));
-    r.setWidth(std::min(need, m_units.X(kWindowWidthDu) - r.left()));
-    widget->setGeometry(r);
-}
-
 ElidedLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
                                    int x, int y, int w, int h) {
     // Static texts are transparent: the background picture shows through.
@@ -119,8 +95,7 @@ ElidedLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Q
     label->setText(QString::fromUtf8(text));
     label->setObjectName(QString::fromUtf8(name));
     label->setAlignment(align | Qt::AlignVCenter);
-    PlaceControl(label, id, x, y, w, h);
-    FitText(label);
+    PlaceControl(label, id, x, y, w, h, TextFit::Grow);
     return label;
 }
 
@@ -155,12 +130,10 @@ void CBackupDlg::CreateControls() {
     AddStatic(IDC_BACKUP_STYLE, "Backup Style", "backupStyleLabel", Qt::AlignLeft, 190, 6, 42, 9);
     m_copyRadio = new QRadioButton(QStringLiteral("Copy"), this);
     m_copyRadio->setObjectName(QStringLiteral("copyRadio"));
-    PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10);
+    PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10, TextFit::Grow);
     m_syncRadio = new QRadioButton(QStringLiteral("Synchronize"), this);
     m_syncRadio->setObjectName(QStringLiteral("syncRadio"));
-    PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10);
-    FitText(m_copyRadio);
-    FitText(m_syncRadio);
+    PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10, TextFit::Grow);
     AddStatic(IDC_SOURCE_HEADING, "Source", "sourceHeading", Qt::AlignHCenter, 61, 30, 44, 8);
     AddStatic(IDC_DEST_HEADING, "Destination", "destHeading", Qt::AlignHCenter, 206, 30, 61, 8);
 
@@ -207,29 +180,19 @@ void CBackupDlg::CreateControls() {
     m_savedJobLabel = new ElidedLabel(this, Qt::ElideMiddle);
     m_savedJobLabel->setObjectName(QStringLiteral("savedJobLabel"));
     m_savedJobLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    PlaceSavedJobLine();
     m_lastBackupLabel = new ElidedLabel(this);
     m_lastBackupLabel->setObjectName(QStringLiteral("lastBackupLabel"));
-    m_units.Place(*m_lastBackupLabel, 21, 238, 278, 9);
+    Place(m_lastBackupLabel, QRect(21, 238, 278, 9), TextFit::Fixed);
 
     // The background picture's holder: hidden, it only lends its size.
     m_backgroundLabel = new CColorLabel(this);
     m_backgroundLabel->setObjectName(QStringLiteral("backgroundPicture"));
     m_backgroundImage = Pictures::Background();
     if (!m_backgroundImage.isNull()) m_backgroundLabel->resize(m_backgroundImage.size());
-    m_backgroundLabel->move(m_units.X(0), m_units.Y(1));
     m_backgroundLabel->hide();
     m_backgroundLabel->setEnabled(false);
 
-    setFixedSize(m_units.Size(kWindowWidthDu, kWindowHeightDu));
-}
-
-void CBackupDlg::PlaceSavedJobLine() {
-    // From the bar's label (which a language file may have made longer) to
-    // the bar's right end.
-    const QRect row = m_units.Rect(100, 214, 199, 12);
-    const int left = std::max(row.left(), m_progressLabel->geometry().right() + m_units.X(4));
-    m_savedJobLabel->setGeometry(QRect(QPoint(left, row.top()), row.bottomRight()));
+    LayOutControls();
 }
 
 void CBackupDlg::ConnectHandlers() {
@@ -347,6 +310,7 @@ bool CBackupDlg::OnInitDialog() {
     m_newFolderDest->setIcon(newFolder);
     m_newFolderSource->setIcon(newFolder);
 
+    FitToScreen();
     if (run.devicePresent.load(std::memory_order_acquire))
         show();
     else
@@ -361,7 +325,6 @@ void CBackupDlg::ApplyControlTexts() {
         const QString text = QString::fromStdString(texts.WindowText(key));
         if (auto* l = qobject_cast<QLabel*>(Control(id))) l->setText(text);
         if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(text);
-        if (!qobject_cast<CCButton*>(Control(id))) FitText(Control(id));
     };
     set(IDC_PATH_SETTING, UiKey::PathSetting);
     set(IDC_BACKUP_STYLE, UiKey::BackupStyle);
@@ -372,7 +335,8 @@ void CBackupDlg::ApplyControlTexts() {
     set(IDC_COPY, UiKey::RdCopy);
     set(IDC_SYNC, UiKey::RdSync);
     set(IDC_PROGRESS_LABEL, UiKey::CopyPrgs);
-    PlaceSavedJobLine();
+    // The texts may need more room than the ones they replace.
+    LayOutControls();
 }
 
 void CBackupDlg::HandTextsToDialogs() {
@@ -393,6 +357,8 @@ void CBackupDlg::DetectOsVersion() {
 void CBackupDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
+    // Scaled with the window when it was made smaller to fit its screen.
+    painter.scale(BackgroundScaleX(), BackgroundScaleY());
     m_backgroundLabel->DrawTransparent(m_backgroundImage.isNull() ? nullptr : &m_backgroundImage,
                                        painter);
 }

@@ -139,6 +139,10 @@ void CBackupDlg::GoDownToTaskBar() {
 }
 
 bool CBackupDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The window manager has put its frame around the window by the time it
+    // shows it: now the fit can use the real frame.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        QMetaObject::invokeMethod(this, &CBackupDlg::FitToScreen, Qt::QueuedConnection);
     if (m_minimiseWhenExposed && watched == windowHandle() && event->type() == QEvent::Expose) {
         m_minimiseWhenExposed = false;
         QMetaObject::invokeMethod(
