@@ -7,11 +7,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/linux/CaseFolding.h"
 #include "platform/linux/TemporaryFile.h"
 #include "platform/linux/TemporaryName.h"
 
@@ -427,7 +430,7 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
     // would go: writing through a link would put files outside the backup.
     Fd dst(openat(dstDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst) return Fail();
-    if (!CopyContents(src.Get(), dst.Get())) return false;
+    if (!CopyContents(src.Get(), dst.Get(), created)) return false;
     if (created) {
         (void)fchmod(dst.Get(), st.st_mode & kKeptModeBits);
         // After the contents: writing them changed the folder's times.
@@ -438,7 +441,7 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
     return true;
 }
 
-bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
+bool FileCopier::CopyContents(int srcFolder, int dstFolder, bool madeHere) {
     const int listing = dup(srcFolder);
     if (listing < 0) return Fail();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), &closedir);
@@ -457,10 +460,33 @@ bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
         errno = 0;
     }
     if (errno != 0) return PassOverOrFail(CopyStep::ReadSource);
+    const bool twinsPossible = madeHere && m_options.foldsCase;
+    // Twins are met in byte order, so that the one held is the one the
+    // engine holds.
+    if (twinsPossible) std::sort(names.begin(), names.end());
+    std::unordered_map<std::string, std::string> copiedByKey;
     for (const std::string& name : names) {
         if (!Continue()) return false;
+        if (twinsPossible && IsTwinOfCopied(dirfd(dir.get()), name, dstFolder, copiedByKey))
+            continue;
         if (!CopyEntry(dirfd(dir.get()), name, dstFolder)) return false;
+        if (twinsPossible) copiedByKey.emplace(CaseKeyOf(name), name);
     }
+    return true;
+}
+
+bool FileCopier::IsTwinOfCopied(int srcFolder, const std::string& name, int dstFolder,
+                                const std::unordered_map<std::string, std::string>& copiedByKey) {
+    struct stat there;
+    if (fstatat(dstFolder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    struct stat st;
+    if (S_ISDIR(there.st_mode) && fstatat(srcFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        return false;  // folders of twin names merge
+    const auto held = copiedByKey.find(CaseKeyOf(name));
+    NameScope scope(m_names, name);
+    m_stats.refused.push_back(RefusedEntry{NamesSoFar(), Refusal::CaseTwin,
+                                           held == copiedByKey.end() ? "" : held->second});
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/DiskTraits.h"
@@ -87,6 +88,10 @@ struct CopyOptions {
     // The largest file the destination's disk took, once one larger was
     // refused: larger files are passed over without writing them first.
     std::optional<uint64_t> largestFile;
+    // The destination's disk takes names that differ only in case for one:
+    // in a folder this copy makes, a file whose name the disk finds there
+    // already is another's twin and is passed over (folders merge).
+    bool foldsCase = false;
 };
 
 // Copies entries between two open folders, never following a link on either
@@ -115,7 +120,11 @@ class FileCopier {
     bool CopyRegular(int srcDir, const std::string& name, int dstDir);
     bool CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir);
     bool CopyFolder(int srcDir, const std::string& name, const struct stat& st, int dstDir);
-    bool CopyContents(int srcFolder, int dstFolder);
+    bool CopyContents(int srcFolder, int dstFolder, bool madeHere);
+    // In a folder this copy made, an entry whose name is there already:
+    // another's twin on a disk that folds case.
+    bool IsTwinOfCopied(int srcFolder, const std::string& name, int dstFolder,
+                        const std::unordered_map<std::string, std::string>& copiedByKey);
     // How copying a file's data ended.
     enum class Data { Done, PassedOver, Failed };
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/Paths.h"
+#include "platform/linux/CaseFolding.h"
 #include "platform/linux/DiskProbe.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/TemporaryFile.h"
@@ -310,6 +311,7 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
         options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
         options.roomAtStart = m_targetRoom;
         options.largestFile = m_largestInTarget;
+        options.foldsCase = TargetTraits().foldsCase;
     } else if (dst.anchor == &m_source)
         options.roomAtStart = m_sourceRoom;
     else
@@ -496,6 +498,17 @@ DiskTraits LinuxFileSystem::ProbeDisk(const std::string& folder) {
     Own(place.owned, place.dir);
     m_probed = ProbedDisk{st.st_dev, ProbeDiskIn(place.dir)};
     return m_probed->traits;
+}
+
+std::string LinuxFileSystem::CaseKey(std::string_view name) const { return CaseKeyOf(name); }
+
+bool LinuxFileSystem::Rename(const std::string& from, const std::string& to) {
+    Place source;
+    if (!Locate(from, source)) return false;
+    Own(source.owned, source.dir);
+    Place dest;
+    return Locate(to, dest) &&
+           renameat(source.dir, source.name.c_str(), dest.dir, dest.name.c_str()) == 0;
 }
 
 const DiskTraits& LinuxFileSystem::TargetTraits() const {

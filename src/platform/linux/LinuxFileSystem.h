@@ -52,6 +52,8 @@ class LinuxFileSystem final : public IFileSystem {
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
     DiskTraits ProbeDisk(const std::string& folder) override;
     void KeepTimesWithin(const TimeRange& range) override { m_targetTimes = range; }
+    std::string CaseKey(std::string_view name) const override;
+    bool Rename(const std::string& from, const std::string& to) override;
 
   private:
     // Where a path is: the open folder that holds it and its name there.
