@@ -219,7 +219,7 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
         std::string name = entry->d_name;
         struct stat st;
         if (name == "." || name == "..") {
-        } else if (sweep && copy::RemoveIfAbandoned(fd, name, m_namedInTarget)) {
+        } else if (sweep && copy::RemoveIfAbandoned(fd, name)) {
         } else if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                    KindOf(st.st_mode) != EntryKind::Other) {
             out.push_back(EntryOf(std::move(name), st));
@@ -293,10 +293,23 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
         Own(src.owned, src.dir);
     Place dst;
     if (!OpenFolder(destFolder, dst, true)) return fail(source);
-    if (InTarget(dst) && m_namedInTarget) SweepOnce(dst.dir);
 
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
+    // Made once per run at the root of the folder written into; a copy
+    // outside the run's folders has one of its own.
+    WorkFolder ownWork;
+    const int dstDir = dst.dir;
+    options.workFolder = [this, &dst, &ownWork, dstDir]() {
+        WorkFolder& work = InTarget(dst)             ? m_targetWork
+                           : dst.anchor == &m_source ? m_sourceWork
+                                                     : ownWork;
+        const int root = InTarget(dst)             ? m_target.Root()
+                         : dst.anchor == &m_source ? m_source.Root()
+                                                   : dstDir;
+        if (!work) work = WorkFolder::MakeIn(root);
+        return work ? work.Folder() : -1;
+    };
     options.replaced = replaced;
     if (InTarget(dst)) {
         options.timeRange = m_targetTimes;
@@ -338,26 +351,6 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     return false;
 }
 
-// Leftovers of killed runs are removed from a backup folder the first time
-// this run writes into it, so they never pile up.
-void LinuxFileSystem::SweepOnce(int folder) {
-    struct stat st;
-    if (fstat(folder, &st) != 0) return;
-    const std::pair id(st.st_dev, st.st_ino);
-    if (std::find(m_swept.begin(), m_swept.end(), id) != m_swept.end()) return;
-    m_swept.push_back(id);
-    const int fd = openat(folder, ".", kFolderFlags);
-    if (fd < 0) return;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
-    if (!dir) {
-        close(fd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir.get())) names.emplace_back(entry->d_name);
-    for (const std::string& name : names) copy::RemoveIfAbandoned(fd, name, true);
-}
-
 std::optional<std::string> LinuxFileSystem::LinkTarget(const std::string& path) {
     Place place;
     std::string target;
@@ -395,9 +388,10 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
 
 void LinuxFileSystem::CloseFolders() {
     m_flushFd = Fd();
+    m_targetWork.Remove();
+    m_sourceWork.Remove();
     m_target = FolderAnchor();
     m_source = FolderAnchor();
-    m_swept.clear();
     m_probed.reset();
     m_targetTimes = {};
     m_largestInTarget.reset();
@@ -419,7 +413,9 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
         const TargetStatus status = WalkToTarget(clean, driveRoot, folder, m_lastFailure);
         if (status != TargetStatus::Ready) return status;
     }
-    m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    // Work folders that killed runs left are removed before this run's own.
+    if (m_forceNamed || !copy::HasUnnamedFiles(folder.Get()))
+        WorkFolder::RemoveLeftoversIn(folder.Get());
     m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
@@ -427,7 +423,12 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
+    m_sourceWork.Remove();
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+    // Restores on a disk without unnamed files write in a work folder at
+    // the root of the item's folder; one a killed run left goes first.
+    if (m_source && (m_forceNamed || !copy::HasUnnamedFiles(m_source.Root())))
+        WorkFolder::RemoveLeftoversIn(m_source.Root());
     m_sourceRoom = m_source ? copy::RoomOn(m_source.Root()) : std::nullopt;
 }
 

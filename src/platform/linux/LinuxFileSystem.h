@@ -7,6 +7,7 @@
 #include "platform/IFileSystem.h"
 #include "platform/linux/FileCopier.h"
 #include "platform/linux/FolderAnchor.h"
+#include "platform/linux/WorkFolder.h"
 
 namespace pv::linux_platform {
 
@@ -75,7 +76,6 @@ class LinuxFileSystem final : public IFileSystem {
     bool Copy(const std::string& source, const std::string& destFolder,
               const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
               CopyStats& stats);
-    void SweepOnce(int folder);
 
     bool m_forceNamed;
     FolderAnchor m_target;
@@ -84,7 +84,6 @@ class LinuxFileSystem final : public IFileSystem {
     // another program's flush has already been told of.
     copy::Fd m_flushFd;
     FolderAnchor m_source;
-    bool m_namedInTarget = false;
     // The room each disk had when its folder was opened (see CopyOptions).
     std::optional<uint64_t> m_targetRoom;
     std::optional<uint64_t> m_sourceRoom;
@@ -98,7 +97,10 @@ class LinuxFileSystem final : public IFileSystem {
     std::optional<ProbedDisk> m_probed;
     TimeRange m_targetTimes;
     std::optional<uint64_t> m_largestInTarget;
-    std::vector<std::pair<dev_t, ino_t>> m_swept;
+    // Where files are written before they get their names on a disk
+    // without unnamed files, at the root of each of the run's folders.
+    WorkFolder m_targetWork;
+    WorkFolder m_sourceWork;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;
 };
