@@ -52,8 +52,10 @@ QT_QPA_PLATFORM=xcb PRESSVAULT_MESSAGE_LOG="$LOG" "$BIN/pressvault" --demo 2>"$T
 PV=$!
 PIDS+=($PV)
 DEMO=$XDG_DATA_HOME/pressvault/demo
-wait_for 20 test -s "$DEMO/machine.txt" || fail_now "the demo machine was not made: $(cat "$T/stderr")"
-root_of() { awk -v s="[drive $1]" '$0 == s { d = 1 } d && /^root = / { print $3; exit }' "$DEMO/machine.txt"; }
+root_of() { awk -v s="[drive $1]" '$0 == s { d = 1 } d && /^root = / { print $3; exit }' "$DEMO/machine.txt" 2>/dev/null; }
+# The machine is made step by step; it is whole once its enclosure's drive is in.
+has_drive_e() { [ -n "$(root_of E)" ]; }
+wait_for 20 has_drive_e || fail_now "the demo machine was not made: $(cat "$T/stderr")"
 C=$(root_of C)
 E=$(root_of E)
 TARGET=${E}FilesBackup

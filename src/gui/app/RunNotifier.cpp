@@ -20,8 +20,13 @@ constexpr int kNotifyTimeoutMs = 5000;
 
 }  // namespace
 
-RunNotifier::RunNotifier(QObject* parent) : QObject(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+RunNotifier::RunNotifier(QObject* parent) : QObject(parent) {}
+
+// Listens from the first notice on: the bus is not reached before there is
+// something to say.
+void RunNotifier::Listen(QDBusConnection& bus) {
+    if (m_listening) return;
+    m_listening = true;
     // From whoever serves the notifications now; the ids say whether a signal
     // is about a notice of ours. QtDBus names the slots by their signatures.
     bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
@@ -33,6 +38,7 @@ RunNotifier::RunNotifier(QObject* parent) : QObject(parent) {
 void RunNotifier::Notify(const RunNotice& notice, const QString& target) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    Listen(bus);
     QStringList actions;
     for (const auto& [key, label] : notice.actions)
         actions << QString::fromStdString(key) << QString::fromStdString(label);
