@@ -133,9 +133,11 @@ TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoo
 
 }  // namespace
 
-FolderAnchor* LinuxFileSystem::AnchorOf(const std::string& path) {
+FolderAnchor* LinuxFileSystem::AnchorOf(const std::string& path, Walker walker) {
     FolderAnchor* best = nullptr;
-    for (FolderAnchor* anchor : {&m_target, &m_source})
+    const bool listing = walker == Walker::Listing;
+    for (FolderAnchor* anchor :
+         {listing ? &m_listedTarget : &m_target, listing ? &m_listedSource : &m_source})
         if (anchor->Holds(path) && (!best || anchor->Path().size() > best->Path().size()))
             best = anchor;
     return best;
@@ -160,9 +162,10 @@ bool LinuxFileSystem::Locate(const std::string& path, Place& place, bool createP
     return place.dir >= 0;
 }
 
-bool LinuxFileSystem::OpenFolder(const std::string& path, Place& place, bool create) {
+bool LinuxFileSystem::OpenFolder(const std::string& path, Place& place, bool create,
+                                 Walker walker) {
     const std::string clean = paths::WithoutTrailingSeparator(path);
-    place.anchor = AnchorOf(clean);
+    place.anchor = AnchorOf(clean, walker);
     if (place.anchor) {
         place.dir = place.anchor->Folder(clean, create);
         return place.dir >= 0;
@@ -196,17 +199,22 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
     int fd = -1;
     bool sweep = false;
     {
-        // The engine lists a folder and its backup at once; the walk to the
-        // folder shares the anchors' open folders, the listing has its own.
+        // The engine lists folders ahead of its walk on helper threads: the
+        // listings walk open folders of their own, one listing at a time,
+        // and each reads its folder through a descriptor of its own.
         const std::lock_guard<std::mutex> lock(m_listingLock);
         Place place;
-        if (!OpenFolder(folder, place)) return false;
+        if (!OpenFolder(folder, place, false, Walker::Listing)) return false;
         fd = openat(place.dir, ".", kFolderFlags);
         // Temporaries are only ever written into the backup's folders; in a
         // source folder every name is the user's.
         sweep = InTarget(place);
     }
     if (fd < 0) return false;
+    if (!sweep && m_listings.Take(fd, out)) {
+        close(fd);
+        return true;
+    }
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
     if (!dir) {
         const int error = errno;
@@ -236,7 +244,7 @@ bool LinuxFileSystem::MeasureTree(const std::string& folder, const std::optional
     {
         const std::lock_guard<std::mutex> lock(m_listingLock);
         Place place;
-        if (!OpenFolder(folder, place)) return false;
+        if (!OpenFolder(folder, place, false, Walker::Listing)) return false;
         inTarget = InTarget(place);
         if (!inTarget) fd = openat(place.dir, ".", kFolderFlags);
     }
@@ -244,7 +252,7 @@ bool LinuxFileSystem::MeasureTree(const std::string& folder, const std::optional
     // the copy layer's temporaries.
     if (inTarget) return IFileSystem::MeasureTree(folder, skip, size);
     if (fd < 0) return false;
-    return TreeMeasurer(skip).Measure(fd, size);
+    return TreeMeasurer(skip, &m_listings).Measure(fd, size);
 }
 
 bool LinuxFileSystem::CreateDirectory(const std::string& path) {
@@ -392,6 +400,9 @@ void LinuxFileSystem::CloseFolders() {
     m_sourceWork.Remove();
     m_target = FolderAnchor();
     m_source = FolderAnchor();
+    m_listedTarget = FolderAnchor();
+    m_listedSource = FolderAnchor();
+    m_listings.Clear();
     m_probed.reset();
     m_targetTimes = {};
     m_largestInTarget.reset();
@@ -419,12 +430,14 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
     m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
+    m_listedTarget = m_target.Twin();
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_sourceWork.Remove();
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+    m_listedSource = m_source.Twin();
     // Restores on a disk without unnamed files write in a work folder at
     // the root of the item's folder; one a killed run left goes first.
     if (m_source && (m_forceNamed || !copy::HasUnnamedFiles(m_source.Root())))
