@@ -16,6 +16,7 @@
 #include "support/AppSimMachine.h"
 #include "support/OpenFileHolder.h"
 #include "support/PrivateBus.h"
+#include "support/Screenshot.h"
 
 using namespace pv;
 using namespace pv::app;
@@ -288,6 +289,13 @@ class AppAfterRunTest : public QObject {
         // The same run a press starts, marker and all.
         QVERIFY(QFile::exists(m_sim->InstallFolder() + "/SerailNo.txt"));
         QVERIFY(QFile::exists(Target() + "/Docs/letter.txt"));
+
+        // The window's menu as a person sees it, for the artefacts.
+        m_dlg->OnTrayOpen();
+        m_dlg->WindowMenu()->popup(m_dlg->mapToGlobal(QPoint(40, 40)));
+        QTRY_VERIFY(m_dlg->WindowMenu()->isVisible());
+        SaveScreenshot(*m_dlg->WindowMenu(), "gui_window_menu");
+        m_dlg->WindowMenu()->hide();
     }
 
     void backUpNowWithoutAnEnclosureSaysSo() {

@@ -76,6 +76,11 @@ class BackupRun {
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
     void ProbeTimes(const std::string& target);
+    // Which item names the backup disk takes for one: the disk's own case
+    // folding, or none where it keeps case apart; names that differ in ASCII
+    // case where the disk could not be asked.
+    NameKey BackupNameKey() const;
+    void ReportCaseTwinFolders();
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
     void ReportHeldBackRestores();
@@ -97,6 +102,7 @@ class BackupRun {
     std::vector<bool> m_inSharedFolder;
     bool m_restoresHeldBack = false;
     bool m_timesProbed = false;
+    std::optional<DiskTraits> m_backupDiskTraits;
 };
 
 void BackupRun::ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon) {
@@ -173,6 +179,7 @@ void BackupRun::ProbeTimes(const std::string& target) {
     files.KeepTimesWithin(disk.times.Range());
     m_engine.SetTimeGranularity(disk.times);
     m_engine.SetBackupDisk(disk.traits);
+    m_backupDiskTraits = disk.traits;
     files.RemoveDirectory(probe);
 }
 
@@ -229,9 +236,9 @@ int BackupRun::Run(TriggerKind triggerKind) {
     }
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
-    m_sharedGroups = FindSharedBackupFolders(m_itemPaths);
-    m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
     ProbeTimes(target);
+    m_sharedGroups = FindSharedBackupFolders(m_itemPaths, BackupNameKey());
+    m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
 
     m_host.EnableControls(false);
     JobItemCounts counts;
@@ -289,6 +296,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
     if (!copied) return FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
+    ReportCaseTwinFolders();
     ReportPassedOver();
     // Everything else is on the disk; the entries passed over are named in
     // the run's last message, which takes the place of "Copy complete!".
@@ -369,6 +377,33 @@ void BackupRun::ReportHeldBackRestores() {
     text +=
         " Nothing was copied from the backup back into them. Keep only one of each in the "
         "job and save it again.";
+    m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
+}
+
+NameKey BackupRun::BackupNameKey() const {
+    if (!m_backupDiskTraits) return {};
+    if (!m_backupDiskTraits->foldsCase)
+        return [](std::string_view name) { return std::string(name); };
+    IFileSystem& files = m_session.machine.Files();
+    return [&files](std::string_view name) { return files.CaseKey(name); };
+}
+
+// Folders of one source folder whose names the backup disk takes for one,
+// in one notice as items sharing a backup folder are.
+void BackupRun::ReportCaseTwinFolders() {
+    std::string text;
+    for (const auto& group : m_engine.CaseTwinFolders()) {
+        if (!text.empty()) text += " ";
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            if (k > 0) text += k + 1 == group.size() ? " and " : ", ";
+            text += "\"" + group[k] + "\"";
+        }
+        text += " share one backup folder, as the backup disk takes their names for one.";
+    }
+    if (text.empty()) return;
+    text +=
+        " Nothing was copied from the backup back into them. Rename one of each so that "
+        "their names differ in more than case.";
     m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
 }
 

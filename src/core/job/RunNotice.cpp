@@ -31,7 +31,26 @@ RunNotice MakeRunNotice(const RunRecord& record) {
                        " in " + DurationText(record.seconds);
     if (record.outcome != RunOutcome::Complete && !record.caption.empty())
         notice.body += "\n" + record.caption + ": " + record.text;
+    if (!record.target.empty()) {
+        notice.actions.emplace_back(kOpenFolderAction, "Open backup folder");
+        if (notice.offerEject) notice.actions.emplace_back(kEjectDiskAction, "Eject disk");
+    }
     return notice;
+}
+
+std::string NoticeMarkup(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
 }
 
 }  // namespace pv

@@ -13,26 +13,20 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kOpenAction = QStringLiteral("open");
-const QString kEjectAction = QStringLiteral("eject");
 // A click on the notice itself, where the service offers that.
 const QString kDefaultAction = QStringLiteral("default");
 constexpr int kServerDefaultTimeout = -1;
 constexpr int kNotifyTimeoutMs = 5000;
 
-// Services may read the body as markup.
-QString Markup(const std::string& text) {
-    QString escaped = QString::fromStdString(text);
-    escaped.replace('&', QStringLiteral("&amp;"));
-    escaped.replace('<', QStringLiteral("&lt;"));
-    escaped.replace('>', QStringLiteral("&gt;"));
-    return escaped;
-}
-
 }  // namespace
 
-RunNotifier::RunNotifier(QObject* parent) : QObject(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+RunNotifier::RunNotifier(QObject* parent) : QObject(parent) {}
+
+// Listens from the first notice on: the bus is not reached before there is
+// something to say.
+void RunNotifier::Listen(QDBusConnection& bus) {
+    if (m_listening) return;
+    m_listening = true;
     // From whoever serves the notifications now; the ids say whether a signal
     // is about a notice of ours. QtDBus names the slots by their signatures.
     bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
@@ -44,10 +38,10 @@ RunNotifier::RunNotifier(QObject* parent) : QObject(parent) {
 void RunNotifier::Notify(const RunNotice& notice, const QString& target) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    Listen(bus);
     QStringList actions;
-    if (!target.isEmpty()) actions << kOpenAction << QStringLiteral("Open backup folder");
-    if (!target.isEmpty() && notice.offerEject)
-        actions << kEjectAction << QStringLiteral("Eject disk");
+    for (const auto& [key, label] : notice.actions)
+        actions << QString::fromStdString(key) << QString::fromStdString(label);
     QVariantMap hints;
     hints[QStringLiteral("desktop-entry")] = QStringLiteral("pressvault");
     hints[QStringLiteral("category")] =
@@ -55,7 +49,8 @@ void RunNotifier::Notify(const RunNotice& notice, const QString& target) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Pressvault") << m_lastId << QStringLiteral("pressvault")
-         << QString::fromStdString(notice.summary) << Markup(notice.body) << actions << hints
+         << QString::fromStdString(notice.summary)
+         << QString::fromStdString(NoticeMarkup(notice.body)) << actions << hints
          << kServerDefaultTimeout;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kNotifyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -73,8 +68,9 @@ void RunNotifier::Notify(const RunNotice& notice, const QString& target) {
 void RunNotifier::OnActionInvoked(uint id, const QString& action) {
     const auto found = m_targets.find(id);
     if (found == m_targets.end()) return;
-    if (action == kOpenAction || action == kDefaultAction) emit OpenFolderAsked(found->second);
-    if (action == kEjectAction) emit EjectAsked(found->second);
+    if (action == QLatin1String(kOpenFolderAction) || action == kDefaultAction)
+        emit OpenFolderAsked(found->second);
+    if (action == QLatin1String(kEjectDiskAction)) emit EjectAsked(found->second);
 }
 
 void RunNotifier::OnClosed(uint id, uint) {

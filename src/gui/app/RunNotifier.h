@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <map>
@@ -30,6 +31,9 @@ class RunNotifier : public QObject {
     void OnClosed(uint id, uint reason);
 
   private:
+    void Listen(QDBusConnection& bus);
+
+    bool m_listening = false;
     std::map<uint, QString> m_targets;  // of the notices shown, by their id
     uint m_lastId = 0;
 };

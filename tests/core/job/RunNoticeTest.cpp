@@ -34,6 +34,17 @@ TEST_P(RunNoticeTest, SaysHowTheRunEndedWhereAndWhatItDid) {
     EXPECT_EQ(notice.summary, GetParam().summary);
     EXPECT_EQ(notice.body, GetParam().body);
     EXPECT_EQ(notice.offerEject, GetParam().offerEject);
+    std::vector<std::string> keys;
+    for (const auto& [key, label] : notice.actions) keys.push_back(key);
+    std::vector<std::string> expected;
+    if (!GetParam().record.target.empty()) expected.push_back("open");
+    if (GetParam().offerEject) expected.push_back("eject");
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(NoticeMarkupTest, EscapesWhatMarkupWouldRead) {
+    EXPECT_EQ(NoticeMarkup("/media/u/<E> & more"), "/media/u/&lt;E&gt; &amp; more");
+    EXPECT_EQ(NoticeMarkup("plain \"text\""), "plain \"text\"");
 }
 
 INSTANTIATE_TEST_SUITE_P(
