@@ -64,11 +64,24 @@ bool CopyEngine::BackupUpToDate(const std::string& src, const FileEntry& source,
 
 // A repeat run writes nothing to a backup folder that is as it should be: a
 // folder's attributes set again would write its inode on every run.
-void CopyEngine::KeepFolderAttributes(const std::string& src, const std::string& dst) {
-    const auto source = m_files.Lookup(src);
-    const auto backup = m_files.Lookup(dst);
-    if (source && backup && FolderAttributesKept(*source, *backup, m_granularity)) return;
+void CopyEngine::KeepFolderAttributes(const std::string& src, const std::string& dst,
+                                      const FileEntry* source, const FileEntry* backup) {
+    if (source && backup) {
+        if (FolderAttributesKept(*source, *backup, m_granularity)) return;
+    } else {
+        const auto lookedAtSource = m_files.Lookup(src);
+        const auto lookedAtBackup = m_files.Lookup(dst);
+        if (lookedAtSource && lookedAtBackup &&
+            FolderAttributesKept(*lookedAtSource, *lookedAtBackup, m_granularity))
+            return;
+    }
+    ++m_writes;
     m_files.KeepFolderAttributes(src, dst);
+}
+
+void CopyEngine::MakeFolder(const std::string& path) {
+    ++m_writes;
+    m_files.CreateDirectory(path);
 }
 
 TargetStatus CopyEngine::OpenTarget(const std::string& target) {
@@ -144,6 +157,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
 
 int CopyEngine::ShellCopy(const std::string& source, const std::string& destFolder) {
     if (!DevicePresent()) return 0;
+    ++m_writes;
     CopyStats stats;
     return Copied(m_files.CopyInto(source, destFolder, m_keepGoing, stats), source, stats);
 }
@@ -152,6 +166,7 @@ int CopyEngine::ShellCopy(const std::string& source, const std::string& destFold
 int CopyEngine::CopyOver(const std::string& source, const std::string& destFolder,
                          const std::optional<FileEntry>& replaced) {
     if (!DevicePresent()) return 0;
+    ++m_writes;
     CopyStats stats;
     return Copied(m_files.CopyOver(source, destFolder, replaced, m_keepGoing, stats), source,
                   stats);
@@ -204,6 +219,7 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(dst)) return Refuse(src, dst);
+    const FolderPairLister::Walk walk(m_lister, m_targetEntry);
     return CopyFolderContents(src, dst);
 }
 
@@ -214,7 +230,7 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     // Made only once the source can be read: an empty backup folder would
     // pass for the backup of a folder that could not be.
-    if (!listing.backupListed) m_files.CreateDirectory(dst);
+    if (!listing.backupListed) MakeFolder(dst);
     const NameMatching names(listing.source, listing.backup, CaseKeyOf());
     std::vector<const FileEntry*> twins;  // decided once the held twins are in
     for (const FileEntry& entry : listing.source) {
@@ -231,9 +247,10 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
             // Folders whose names the disk takes for one merge into one.
             const std::string sub = paths::Join(dst, entry.name);
             if (!FolderOrMissing(sub, listing, backup)) return Refuse(path, sub);
+            const uint64_t writes = m_writes;
             if (!CopyFolderContents(path, sub)) return 0;
             // After its contents, whose writing changed its times.
-            KeepFolderAttributes(path, sub);
+            KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
         } else {
             if (!DevicePresent()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
@@ -254,6 +271,7 @@ NameMatching::KeyOf CopyEngine::CaseKeyOf() const {
 bool CopyEngine::CarryCaseRename(const std::string& dst, const FileEntry& source,
                                  const FileEntry* backup) {
     if (!backup || backup->name == source.name) return true;
+    ++m_writes;
     return m_files.Rename(paths::Join(dst, backup->name), paths::Join(dst, source.name));
 }
 
@@ -357,7 +375,7 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
     // while the run works is kept, and the next run decides again.
     if (order > 0) {
         const std::string folder = paths::ParentFolder(dst, m_drives);
-        if (!backup) m_files.CreateDirectory(folder);
+        if (!backup) MakeFolder(folder);
         return CopyOver(src, folder, backup);
     }
     if (order < 0 && mayRestore && m_mayRestore)
@@ -367,7 +385,10 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
 
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
-    return SyncFolderContents(src, dst);
+    const FolderPairLister::Walk walk(m_lister, m_targetEntry);
+    if (!SyncFolderContents(src, dst)) return 0;
+    KeepFolderAttributes(src, dst);
+    return 1;
 }
 
 int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst) {
@@ -385,7 +406,7 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     std::vector<const FileEntry*> twins;  // decided once the held twins are in
 
     // Source to destination.
-    if (!sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
+    if (!sourceEntries.empty() && !backupListed) MakeFolder(dst);
     for (const FileEntry& entry : sourceEntries) {
         if (!DevicePresent()) return 0;
         if (IsTarget(entry)) continue;
@@ -408,8 +429,11 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
             const bool restoring = m_mayRestore;
             m_mayRestore = m_mayRestore && mayRestore;
             // The listings tell what both sides hold of it.
+            const uint64_t writes = m_writes;
             result = FolderOrMissing(sub, listing, backup) ? SyncFolderContents(path, sub)
                                                            : Refuse(path, sub);
+            if (result)
+                KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
             m_mayRestore = restoring;
         } else if (!mayRestore) {
             result = SyncFileEntries(path, m_files.Lookup(path), sub, m_files.Lookup(sub), false);
@@ -430,7 +454,7 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     if (!DevicePresent()) return 0;
 
     // An empty source folder gets an empty backup folder.
-    if (sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
+    if (sourceEntries.empty() && !backupListed) MakeFolder(dst);
 
     // Destination to source: what only the backup has is restored, never
     // into a source name that only folds to it.
@@ -441,7 +465,6 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
             if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
         }
     }
-    KeepFolderAttributes(src, dst);
     return 1;
 }
 

@@ -140,8 +140,14 @@ class CopyEngine {
     // A repeat Copy's decision for one file or link.
     bool BackupUpToDate(const std::string& src, const FileEntry& source,
                         const std::string& dstFolder, const FileEntry* backup);
-    // Gives dst src's mode and times unless it has them already.
-    void KeepFolderAttributes(const std::string& src, const std::string& dst);
+    // Gives dst src's mode and times unless it has them already. source and
+    // backup are what the listings of their parents showed of the two, which
+    // tell as much as a look at each while this run has written nothing since
+    // (nullptr: they are looked at).
+    void KeepFolderAttributes(const std::string& src, const std::string& dst,
+                              const FileEntry* source = nullptr, const FileEntry* backup = nullptr);
+    // Creates one folder for the run.
+    void MakeFolder(const std::string& path);
     void SlowDownIfAhead(uint64_t fileSize);
     // The backup folder met inside a source folder is passed over, however
     // its path is spelt (a link to a parent folder), so that a backup is
@@ -173,6 +179,7 @@ class CopyEngine {
     KeepGoing m_keepGoing;
     FolderPairLister m_lister;
     int m_measuredEntries = 0;
+    uint64_t m_writes = 0;     // the calls that may have written, on either side
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;
     DiskTraits m_backupDisk;
