@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,8 +61,10 @@ class Fd {
 // How one copy goes about its work.
 struct CopyOptions {
     // The disk has no unnamed temporaries (FAT): files are written under a
-    // locked temporary name instead.
+    // locked temporary name instead, in the work folder workFolder gives
+    // (made the first time it is asked for; -1 when none can be had).
     bool namedTemporaries = false;
+    std::function<int()> workFolder;
     // The run's destination folder, passed over wherever it turns up inside
     // a source, however it is spelt.
     dev_t passOverDev = 0;
@@ -133,7 +136,10 @@ class FileCopier {
     Data CopyDataByReading(int in, int out, uint64_t size, uint64_t& copied);
     Data WriteFailed(uint64_t size, uint64_t written);
     Placed PutInPlace(int dstDir, const std::string& name, int file, const std::string& named);
-    Placed SwapIn(int dstDir, const std::string& temporary, const std::string& name);
+    // Renames the complete temporary (in tempDir) to name in dstDir.
+    Placed SwapIn(int tempDir, const std::string& temporary, int dstDir, const std::string& name);
+    // Where named temporaries are written; -1 when nowhere.
+    int TemporariesFolder();
     bool StillAsDecided(int dstDir, const std::string& name) const;
     bool Continue();
     bool Fail();
@@ -154,6 +160,7 @@ class FileCopier {
     const CopyOptions& m_options;
     std::vector<std::string> m_names;
     std::optional<int> m_failedError;
+    int m_temporariesFolder = -2;  // -2: not asked for yet
     std::string m_failedPath;
     bool m_stopped = false;
 };

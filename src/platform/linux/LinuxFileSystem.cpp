@@ -227,7 +227,7 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
         std::string name = entry->d_name;
         struct stat st;
         if (name == "." || name == "..") {
-        } else if (sweep && copy::RemoveIfAbandoned(fd, name, m_namedInTarget)) {
+        } else if (sweep && copy::RemoveIfAbandoned(fd, name)) {
         } else if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                    KindOf(st.st_mode) != EntryKind::Other) {
             out.push_back(EntryOf(std::move(name), st));
@@ -298,10 +298,18 @@ bool LinuxFileSystem::Prepare(const std::string& source, const std::string& dest
         Own(src.owned, src.dir);
     Place& dst = copy.dst;
     if (!OpenFolder(destFolder, dst, true)) return fail(source);
-    if (InTarget(dst) && m_namedInTarget) SweepOnce(dst.dir);
 
     copy::CopyOptions& options = copy.options;
     options.namedTemporaries = m_forceNamed;
+    // Made once per run at the root of the folder written into; a copy
+    // outside the run's folders has one of its own.
+    options.workFolder = [this, &copy]() {
+        if (InTarget(copy.dst)) return TargetWorkFolder();
+        const bool source = copy.dst.anchor == &m_source;
+        WorkFolder& work = source ? m_sourceWork : copy.ownWork;
+        if (!work) work = WorkFolder::MakeIn(source ? m_source.Root() : copy.dst.dir);
+        return work ? work.Folder() : -1;
+    };
     if (InTarget(dst)) {
         options.timeRange = m_targetTimes;
         options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
@@ -358,6 +366,12 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
     return false;
 }
 
+int LinuxFileSystem::TargetWorkFolder() {
+    const std::lock_guard<std::mutex> lock(m_targetWorkLock);
+    if (!m_targetWork) m_targetWork = WorkFolder::MakeIn(m_target.Root());
+    return m_targetWork ? m_targetWork.Folder() : -1;
+}
+
 std::shared_ptr<copy::Fd> LinuxFileSystem::Shared(SharedFolder& folder, const std::string& path,
                                                   Place& place) {
     if (folder.fd && folder.path == path) return folder.fd;
@@ -387,6 +401,7 @@ bool LinuxFileSystem::StartCopy(const std::string& source, const std::string& de
     }
     job.name = copy.src.name;
     job.options = copy.options;
+    job.options.workFolder = [this] { return TargetWorkFolder(); };
     job.keepGoing = keepGoing;
     // Only a failure before it began stops it here; it is told of then.
     if (m_writers.Start(std::move(job))) return true;
@@ -407,26 +422,6 @@ bool LinuxFileSystem::FinishCopies(CopyStats& stats) {
     else
         m_lastFailure = std::move(outcome.failure);
     return false;
-}
-
-// Leftovers of killed runs are removed from a backup folder the first time
-// this run writes into it, so they never pile up.
-void LinuxFileSystem::SweepOnce(int folder) {
-    struct stat st;
-    if (fstat(folder, &st) != 0) return;
-    const std::pair id(st.st_dev, st.st_ino);
-    if (std::find(m_swept.begin(), m_swept.end(), id) != m_swept.end()) return;
-    m_swept.push_back(id);
-    const int fd = openat(folder, ".", kFolderFlags);
-    if (fd < 0) return;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
-    if (!dir) {
-        close(fd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir.get())) names.emplace_back(entry->d_name);
-    for (const std::string& name : names) copy::RemoveIfAbandoned(fd, name, true);
 }
 
 std::optional<std::string> LinuxFileSystem::LinkTarget(const std::string& path) {
@@ -469,12 +464,13 @@ void LinuxFileSystem::CloseFolders() {
     m_startedFrom = {};
     m_startedInto = {};
     m_flushFd = Fd();
+    m_targetWork.Remove();
+    m_sourceWork.Remove();
     m_target = FolderAnchor();
     m_source = FolderAnchor();
     m_listedTarget = FolderAnchor();
     m_listedSource = FolderAnchor();
     m_listings.Clear();
-    m_swept.clear();
     m_probed.reset();
     m_targetTimes = {};
     m_largestInTarget.reset();
@@ -496,7 +492,9 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
         const TargetStatus status = WalkToTarget(clean, driveRoot, folder, m_lastFailure);
         if (status != TargetStatus::Ready) return status;
     }
-    m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    // Work folders that killed runs left are removed before this run's own.
+    if (m_forceNamed || !copy::HasUnnamedFiles(folder.Get()))
+        WorkFolder::RemoveLeftoversIn(folder.Get());
     m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
@@ -506,8 +504,13 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_startedFrom = {};
+    m_sourceWork.Remove();
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
     m_listedSource = m_source.Twin();
+    // Restores on a disk without unnamed files write in a work folder at
+    // the root of the item's folder; one a killed run left goes first.
+    if (m_source && (m_forceNamed || !copy::HasUnnamedFiles(m_source.Root())))
+        WorkFolder::RemoveLeftoversIn(m_source.Root());
     m_sourceRoom = m_source ? copy::RoomOn(m_source.Root()) : std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/linux/FileCopier.h"
 #include "platform/linux/FolderAnchor.h"
 #include "platform/linux/ListingCache.h"
+#include "platform/linux/WorkFolder.h"
 
 namespace pv::linux_platform {
 
@@ -89,6 +90,7 @@ class LinuxFileSystem final : public IFileSystem {
     struct Prepared {
         Place src;
         Place dst;
+        WorkFolder ownWork;  // for a copy outside the run's folders
         copy::CopyOptions options;
     };
     // A folder's descriptor of its own, shared by the files copied from or
@@ -99,6 +101,9 @@ class LinuxFileSystem final : public IFileSystem {
     };
 
     bool Prepare(const std::string& source, const std::string& destFolder, Prepared& copy);
+    // The destination's work folder, made the first time a copy asks for it
+    // (the writers ask at once); -1 when it cannot be made.
+    int TargetWorkFolder();
     std::shared_ptr<copy::Fd> Shared(SharedFolder& folder, const std::string& path, Place& place);
     // Completes the entries a copy passed over (passedFrom on) to full paths.
     void NameRefused(CopyStats& stats, std::size_t passedFrom, const std::string& folder,
@@ -106,7 +111,6 @@ class LinuxFileSystem final : public IFileSystem {
     bool Copy(const std::string& source, const std::string& destFolder,
               const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
               CopyStats& stats);
-    void SweepOnce(int folder);
 
     bool m_forceNamed;
     FolderAnchor m_target;
@@ -118,7 +122,6 @@ class LinuxFileSystem final : public IFileSystem {
     // The same folders for the listings, used under m_listingLock.
     FolderAnchor m_listedTarget;
     FolderAnchor m_listedSource;
-    bool m_namedInTarget = false;
     // The room each disk had when its folder was opened (see CopyOptions).
     std::optional<uint64_t> m_targetRoom;
     std::optional<uint64_t> m_sourceRoom;
@@ -132,7 +135,11 @@ class LinuxFileSystem final : public IFileSystem {
     std::optional<ProbedDisk> m_probed;
     TimeRange m_targetTimes;
     std::optional<uint64_t> m_largestInTarget;
-    std::vector<std::pair<dev_t, ino_t>> m_swept;
+    // Where files are written before they get their names on a disk
+    // without unnamed files, at the root of each of the run's folders.
+    std::mutex m_targetWorkLock;
+    WorkFolder m_targetWork;
+    WorkFolder m_sourceWork;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;  // listings run on several threads at once
     ListingCache m_listings;   // of the counting pass, for the walk after it
