@@ -311,6 +311,7 @@ bool LinuxFileSystem::Prepare(const std::string& source, const std::string& dest
         return work ? work.Folder() : -1;
     };
     if (InTarget(dst)) {
+        options.hardLinks = &m_hardLinks;
         options.timeRange = m_targetTimes;
         options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
         options.roomAtStart = m_targetRoom;
@@ -461,6 +462,7 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
 
 void LinuxFileSystem::CloseFolders() {
     m_writers.Stop();
+    m_hardLinks.Clear();
     m_startedFrom = {};
     m_startedInto = {};
     m_flushFd = Fd();
@@ -504,6 +506,7 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_startedFrom = {};
+    m_hardLinks.Clear();
     m_sourceWork.Remove();
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
     m_listedSource = m_source.Twin();
