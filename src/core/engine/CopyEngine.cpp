@@ -152,6 +152,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
     if (!m_files.MeasureTree(path, m_targetEntry, size)) return 0;
     m_measuredEntries += static_cast<int>(size.entries);
     m_run.totalBytes += size.bytes;
+    m_run.dataBytes += size.dataBytes;
     return 1;
 }
 
@@ -223,10 +224,18 @@ int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     return CopyFolderContents(src, dst);
 }
 
-int CopyEngine::CopyFolderContents(const std::string& src, const std::string& dst) {
+FolderPairListing CopyEngine::ListPair(const std::string& src, const std::string& dst,
+                                       BackupListing when) {
+    FolderPairListing listing = m_lister.Of(src, dst);
+    if (when == BackupListing::Now) listing.backupListed = m_files.List(dst, listing.backup);
+    return listing;
+}
+
+int CopyEngine::CopyFolderContents(const std::string& src, const std::string& dst,
+                                   BackupListing when) {
     // The backup folder is listed once, beside the source, for the quick
     // check of its files and what it holds of the subfolders.
-    const FolderPairListing listing = m_lister.Of(src, dst);
+    const FolderPairListing listing = ListPair(src, dst, when);
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     // Made only once the source can be read: an empty backup folder would
     // pass for the backup of a folder that could not be.
@@ -248,7 +257,9 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
             const std::string sub = paths::Join(dst, entry.name);
             if (!FolderOrMissing(sub, listing, backup)) return Refuse(path, sub);
             const uint64_t writes = m_writes;
-            if (!CopyFolderContents(path, sub)) return 0;
+            const auto when =
+                twin == NameMatching::Twin::None ? BackupListing::Ahead : BackupListing::Now;
+            if (!CopyFolderContents(path, sub, when)) return 0;
             // After its contents, whose writing changed its times.
             KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
         } else {
@@ -391,11 +402,12 @@ int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     return 1;
 }
 
-int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst) {
+int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst,
+                                   BackupListing when) {
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
-    const FolderPairListing listing = m_lister.Of(src, dst);
+    const FolderPairListing listing = ListPair(src, dst, when);
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     const std::vector<FileEntry>& sourceEntries = listing.source;
     const std::vector<FileEntry>& backupEntries = listing.backup;
@@ -430,7 +442,9 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
             m_mayRestore = m_mayRestore && mayRestore;
             // The listings tell what both sides hold of it.
             const uint64_t writes = m_writes;
-            result = FolderOrMissing(sub, listing, backup) ? SyncFolderContents(path, sub)
+            const auto when =
+                twin == NameMatching::Twin::None ? BackupListing::Ahead : BackupListing::Now;
+            result = FolderOrMissing(sub, listing, backup) ? SyncFolderContents(path, sub, when)
                                                            : Refuse(path, sub);
             if (result)
                 KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);

@@ -135,8 +135,14 @@ class CopyEngine {
     bool FolderOrMissing(const std::string& sub, const FolderPairListing& listing,
                          const FileEntry* backup);
     // The folders' contents, once both are known to be folders or missing.
-    int CopyFolderContents(const std::string& src, const std::string& dst);
-    int SyncFolderContents(const std::string& src, const std::string& dst);
+    // A backup folder that twin folders share is listed when its turn comes,
+    // not ahead: the twin before may have written to it since.
+    enum class BackupListing { Ahead, Now };
+    int CopyFolderContents(const std::string& src, const std::string& dst,
+                           BackupListing when = BackupListing::Ahead);
+    int SyncFolderContents(const std::string& src, const std::string& dst,
+                           BackupListing when = BackupListing::Ahead);
+    FolderPairListing ListPair(const std::string& src, const std::string& dst, BackupListing when);
     // A repeat Copy's decision for one file or link.
     bool BackupUpToDate(const std::string& src, const FileEntry& source,
                         const std::string& dstFolder, const FileEntry* backup);
