@@ -154,6 +154,26 @@ class IFileSystem {
         return CopyInto(source, destFolder, keepGoing);
     }
 
+    // CopyInto of a single file or link that may return before the file is
+    // in place: the copy layer writes several files at once. What it wrote,
+    // and whether it failed, comes with FinishCopies, which must be called
+    // before anything that relies on the file being in place (its folder's
+    // times) and before keepGoing goes away. False when it failed at once or
+    // an earlier one failed (LastFailure says which; nothing more begins
+    // then). Copy layers that write one file at a time copy it here.
+    virtual bool StartCopy(const std::string& source, const std::string& destFolder,
+                           const KeepGoing& keepGoing, CopyStats& stats) {
+        return CopyInto(source, destFolder, keepGoing, stats);
+    }
+
+    // Waits for the copies StartCopy began and adds what they wrote and
+    // passed over to stats; false when one of them failed (LastFailure says
+    // which, nothing when they were stopped).
+    virtual bool FinishCopies(CopyStats& stats) {
+        (void)stats;
+        return true;
+    }
+
     // As CopyInto for a single file or link, but the file of its name in
     // destFolder is replaced only while it is still the one the caller
     // looked at (same size, time and file; missing when replaced is empty).

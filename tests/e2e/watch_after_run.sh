@@ -1,9 +1,10 @@
 #!/bin/bash
 # What follows a run of pressvault-cli watch, on a session bus of its own where
-# python-dbusmock plays the desktop's notification service: a notice at the
-# end of the run with its actions, "Eject disk" chosen on it detaching the
-# simulated enclosure, the settings that switch the notice off and eject
-# after each complete backup, and nothing said without a notification service.
+# python-dbusmock plays the desktop's notification service and file manager: a
+# notice at the end of the run with its actions, "Open backup folder" chosen on
+# it asking the file manager, "Eject disk" detaching the simulated enclosure,
+# the settings that switch the notice off and eject after each complete
+# backup, and nothing said without a notification service.
 set -u
 . "$(dirname "$0")/watch_lib.bash"
 for tool in dbus-daemon gdbus; do command -v "$tool" >/dev/null || exit 77; done
@@ -11,7 +12,13 @@ for tool in dbus-daemon gdbus; do command -v "$tool" >/dev/null || exit 77; done
 
 BUS_PID=
 MOCK_PID=
-trap 'cleanup; [ -n "$MOCK_PID" ] && kill "$MOCK_PID" 2>/dev/null; [ -n "$BUS_PID" ] && kill "$BUS_PID" 2>/dev/null' EXIT
+FILES_PID=
+stop_all() {
+    cleanup
+    local pid
+    for pid in "$FILES_PID" "$MOCK_PID" "$BUS_PID"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
+}
+trap stop_all EXIT
 { read -r DBUS_SESSION_BUS_ADDRESS; read -r BUS_PID; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || exit 77
 export DBUS_SESSION_BUS_ADDRESS
@@ -67,6 +74,23 @@ notice=$(tr '\n' ' ' <"$NOTICES")
 [[ $notice == *'Notify "Pressvault" 0 "pressvault" "Backup complete" "'"$TARGET"* ]] || fail "notice: $notice"
 [[ $notice == *'1 file, 11 bytes in '* ]] || fail "figures: $notice"
 [[ $notice == *'["open", "Open backup folder", "eject", "Eject disk"]'* ]] || fail "actions: $notice"
+
+case_name=open_folder_from_the_notice
+FOLDERS=$WORK/files.log
+/usr/bin/python3 -m dbusmock --session -l "$FOLDERS" org.freedesktop.FileManager1 \
+    /org/freedesktop/FileManager1 org.freedesktop.FileManager1 &
+FILES_PID=$!
+gdbus wait --session --timeout 15 org.freedesktop.FileManager1 || fail "no file manager"
+gdbus call --session -d org.freedesktop.FileManager1 -o /org/freedesktop/FileManager1 \
+    -m org.freedesktop.DBus.Mock.AddMethod '' ShowFolders ass '' '' >/dev/null ||
+    fail "the file manager has no ShowFolders"
+gdbus call --session -d org.freedesktop.Notifications -o /org/freedesktop/Notifications \
+    -m org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.Notifications ActionInvoked us \
+    "[<uint32 1>, <'open'>]" >/dev/null || fail "the action was not sent"
+shown() { grep -q -F "ShowFolders [\"file://$TARGET\"]" "$FOLDERS" 2>/dev/null; }
+wait_for 10 shown || fail "file manager asked: $(cat "$FOLDERS" 2>/dev/null)"
+kill "$FILES_PID"
+FILES_PID=
 
 case_name=switched_off
 settings notifications=false

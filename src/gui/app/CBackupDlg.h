@@ -217,8 +217,6 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QAction* EjectDiskAction() const { return m_ejectAction; }
     QAction* NotificationsAction() const { return m_notificationsAction; }
     QAction* EjectAfterBackupAction() const { return m_ejectAfterAction; }
-    bool Ejecting() const { return m_ejectThread != nullptr; }
-    RunNotifier& Notifier() { return *m_notifier; }
 
     // --- the status lines on the progress card: the saved job beside the
     // bar's label; under the bar the last backup (also in the tray's tip),
