@@ -152,6 +152,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
     if (!m_files.MeasureTree(path, m_targetEntry, size)) return 0;
     m_measuredEntries += static_cast<int>(size.entries);
     m_run.totalBytes += size.bytes;
+    m_run.dataBytes += size.dataBytes;
     return 1;
 }
 

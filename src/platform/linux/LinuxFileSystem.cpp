@@ -260,7 +260,12 @@ bool LinuxFileSystem::CreateDirectory(const std::string& path) {
     if (!Locate(path, place)) return place.anchor ? false : mkdir(path.c_str(), 0777) == 0;
     // Folders made inside the backup stay private until the engine gives
     // them their source folder's mode after their contents.
-    return mkdirat(place.dir, place.name.c_str(), InTarget(place) ? 0700 : 0777) == 0;
+    const mode_t mode = InTarget(place) ? 0700 : 0777;
+    if (mkdirat(place.dir, place.name.c_str(), mode) == 0) return true;
+    // A backup folder of a read-only source folder, for a moment.
+    copy::WritableFolders writable;
+    return errno == EACCES && InTarget(place) && writable.Grant(place.dir) &&
+           mkdirat(place.dir, place.name.c_str(), mode) == 0;
 }
 
 bool LinuxFileSystem::RemoveDirectory(const std::string& path) {
@@ -310,8 +315,12 @@ bool LinuxFileSystem::Prepare(const std::string& source, const std::string& dest
         if (!work) work = WorkFolder::MakeIn(source ? m_source.Root() : copy.dst.dir);
         return work ? work.Folder() : -1;
     };
+    // From the backup to elsewhere: the modes of the source side.
+    options.defaultModes = src.anchor == &m_target && !InTarget(dst) &&
+                           m_restoredModes == RestoredModes::SourceDefaults;
     if (InTarget(dst)) {
         options.hardLinks = &m_hardLinks;
+        options.mayMakeWritable = true;
         options.timeRange = m_targetTimes;
         options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
         options.roomAtStart = m_targetRoom;
@@ -461,6 +470,15 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
 }
 
 void LinuxFileSystem::CloseFolders() {
+    CloseAnchors();
+    // What the run learnt of its disks is the run's.
+    m_probed.reset();
+    m_targetTimes = {};
+    m_restoredModes = RestoredModes::AsOnTheBackup;
+    m_largestInTarget.reset();
+}
+
+void LinuxFileSystem::CloseAnchors() {
     m_writers.Stop();
     m_hardLinks.Clear();
     m_startedFrom = {};
@@ -473,13 +491,12 @@ void LinuxFileSystem::CloseFolders() {
     m_listedTarget = FolderAnchor();
     m_listedSource = FolderAnchor();
     m_listings.Clear();
-    m_probed.reset();
-    m_targetTimes = {};
-    m_largestInTarget.reset();
 }
 
 TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
-    CloseFolders();
+    // A key drive's probe comes before the destination is opened; what it
+    // found stays.
+    CloseAnchors();
     m_lastFailure.reset();
     const std::string clean = paths::WithoutTrailingSeparator(target);
     Fd folder;

@@ -59,6 +59,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
     DiskTraits ProbeDisk(const std::string& folder) override;
     void KeepTimesWithin(const TimeRange& range) override { m_targetTimes = range; }
+    void SetRestoredModes(RestoredModes modes) override { m_restoredModes = modes; }
     std::string CaseKey(std::string_view name) const override;
     bool Rename(const std::string& from, const std::string& to) override;
 
@@ -84,6 +85,8 @@ class LinuxFileSystem final : public IFileSystem {
     }
     // The traits probed on the destination's disk; the defaults when none were.
     const DiskTraits& TargetTraits() const;
+    // Closes the run's folders and its work folders.
+    void CloseAnchors();
     // A descriptor of the folder at path, through the opened destination
     // folder when path is that folder or lies in it.
     copy::Fd OpenForQuery(const std::string& path);
@@ -135,6 +138,7 @@ class LinuxFileSystem final : public IFileSystem {
     };
     std::optional<ProbedDisk> m_probed;
     TimeRange m_targetTimes;
+    RestoredModes m_restoredModes = RestoredModes::AsOnTheBackup;
     std::optional<uint64_t> m_largestInTarget;
     // Where files are written before they get their names on a disk
     // without unnamed files, at the root of each of the run's folders.
