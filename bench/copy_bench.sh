@@ -286,11 +286,18 @@ bytes_written() {
     after=$(sectors_written)
     echo $(((after - before) * 512))
 }
+# The first no-change runs after a copy, and the ones after those: reading
+# a folder whose access time is older than its last change writes the
+# access time once (relatime).
 written_rows() {
-    local set=$1
-    printf '%-46s %10s   %10s   (Copy, Sync / rsync -a)\n' "$set: no-change, bytes written to the backup" \
-        "$(bytes_written "pv_run copy"), $(bytes_written "pv_run sync")" \
-        "$(bytes_written "rsync_run $set")"
+    local set=$1 round
+    equal "$set"
+    for round in first later; do
+        printf '%-46s %10s   %10s   (Copy, Sync / rsync -a)\n' \
+            "$set: $round no-change runs, bytes written" \
+            "$(bytes_written "pv_run copy"), $(bytes_written "pv_run sync")" \
+            "$(bytes_written "rsync_run $set")"
+    done
 }
 
 peak_kib() {

@@ -178,6 +178,11 @@ CopyDirection CopyEngine::DirectionOf(const std::string& source) const {
     return fromBackup ? CopyDirection::ToSource : CopyDirection::ToBackup;
 }
 
+bool CopyEngine::UnchangedPair(const FileEntry& source, const FileEntry* backup) const {
+    return backup && source.kind != EntryKind::Folder && backup->kind != EntryKind::Folder &&
+           m_granularity.SameTime(source.mtime, backup->mtime);
+}
+
 // Twin folders share their backup folder, which the walk writes into before
 // it reaches the second: nothing in them is listed ahead.
 ListAhead CopyEngine::AheadFor(NameMatching::Twin twin, ListAhead ahead) {
@@ -259,7 +264,6 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
     const NameMatching names(listing.source, listing.backup, CaseKeyOf());
     std::vector<const FileEntry*> twins;  // decided once the held twins are in
     for (const FileEntry& entry : listing.source) {
-        const std::string path = paths::Join(src, entry.name);
         if (IsTarget(entry)) continue;
         const NameMatching::Twin twin = names.TwinOf(entry.name);
         if (twin == NameMatching::Twin::Other && !names.FolderTwins(entry.name)) {
@@ -268,6 +272,13 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
         }
         const FileEntry* backup = names.BackupOf(entry.name);
         if (twin == NameMatching::Twin::None) CarryCaseRename(dst, entry, backup);
+        // Most files of a repeat run pass the quick check; they count as done.
+        if (BackupIsCurrent(entry, backup, m_granularity)) {
+            if (!DevicePresent()) return 0;
+            SlowDownIfAhead(entry.size);
+            continue;
+        }
+        const std::string path = paths::Join(src, entry.name);
         if (entry.kind == EntryKind::Folder) {
             // Folders whose names the disk takes for one merge into one.
             const std::string sub = paths::Join(dst, entry.name);
@@ -444,14 +455,16 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
             twins.push_back(&entry);
             continue;
         }
-        const std::string path = paths::Join(src, entry.name);
-        const std::string sub = paths::Join(dst, entry.name);
         const FileEntry* backup = names.BackupOf(entry.name);
         // A twin's backup may be another twin's, and a backup of another
         // spelling is not copied back under this one: nothing of either is
         // copied back.
         const bool mayRestore =
             twin == NameMatching::Twin::None && CarryCaseRename(dst, entry, backup);
+        // Most files of a repeat run: a backup of the same time, nothing to do.
+        if (mayRestore && !backupUnlisted && UnchangedPair(entry, backup)) continue;
+        const std::string path = paths::Join(src, entry.name);
+        const std::string sub = paths::Join(dst, entry.name);
         int result;
         if (entry.kind == EntryKind::Folder) {
             if (twin == NameMatching::Twin::Held) NoteFolderTwins(src, names, entry.name);

@@ -124,6 +124,8 @@ class CopyEngine {
     // the walk ends.
     int StartCopy(const std::string& source, const std::string& destFolder);
     static ListAhead AheadFor(NameMatching::Twin twin, ListAhead ahead);
+    // Neither is a folder, and the two have one time: Synchronize leaves them.
+    [[nodiscard]] bool UnchangedPair(const FileEntry& source, const FileEntry* backup) const;
     int FinishCopies(const std::string& folder);
     int Copied(bool copied, const std::string& source, CopyStats& stats);
     CopyDirection DirectionOf(const std::string& source) const;

@@ -82,7 +82,7 @@ bool TreeMeasurer::Walk(int folder, TreeSize& size, bool spread) const {
         if (keep) listing.emplace_back(before.st_dev);
         Look(fd, names, 0, names.size(), size, subfolders, keep ? &listing[0] : nullptr);
     }
-    if (keep) m_cache->Keep(before, std::move(listing));
+    if (keep) m_cache->Keep(before, listing);
     // Only the subfolders' names are held while the walk goes deeper.
     std::vector<std::string>().swap(names);
     if (spread && subfolders.size() > 1) {
@@ -153,11 +153,14 @@ void TreeMeasurer::WalkAtOnce(int parent, const std::vector<std::string>& names,
     const size_t walkers = std::min(kWalkers, names.size());
     std::vector<TreeSize> sizes(walkers);
     std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
     RunAtOnce(walkers, [&](size_t w) {
         for (size_t i = next.fetch_add(1, std::memory_order_acq_rel); i < names.size();
              i = next.fetch_add(1, std::memory_order_acq_rel)) {
             const int sub = openat(parent, names[i].c_str(), kSubfolderFlags);
             if (sub >= 0) (void)Walk(sub, sizes[w], false);
+            if (m_cache)
+                m_cache->Foresee(done.fetch_add(1, std::memory_order_acq_rel) + 1, names.size());
         }
     });
     for (const TreeSize& part : sizes) Add(size, part);

@@ -95,30 +95,54 @@ TEST_F(CountedListings, AreNotUsedForAFolderChangedSince) {
     ExpectSame(List(temp / "src/Docs/sub"), ListNow(temp / "src/Docs/sub"));
 }
 
-TEST(ListingCache, KeepsNoMoreThanItsBudget) {
+// Two folders of one entry each, kept in a cache of budget bytes: whether
+// the first is handed out.
+bool FirstKept(size_t budget) {
     TempFolder temp;
-    for (const char* name : {"one", "two"}) WriteFile(temp / (std::string(name) + "/file"), "f");
-    linux_platform::ListingCache cache(50);  // room for one entry of a short name
+    linux_platform::ListingCache cache(budget);
     for (const char* name : {"one", "two"}) {
         const std::string folder = temp / name;
+        WriteFile(folder + "/file", "f");
         struct stat st, file;
-        ASSERT_EQ(stat(folder.c_str(), &st), 0);
-        ASSERT_EQ(stat((folder + "/file").c_str(), &file), 0);
+        EXPECT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(stat((folder + "/file").c_str(), &file), 0);
         std::vector<linux_platform::ListingCache::Part> parts;
         parts.emplace_back(st.st_dev);
         parts[0].Add("file", file);
-        EXPECT_TRUE(cache.Open());
         cache.Keep(st, std::move(parts));
     }
-    EXPECT_FALSE(cache.Open());
     std::vector<FileEntry> entries;
     const int one = open((temp / "one").c_str(), O_RDONLY | O_DIRECTORY);
-    const int two = open((temp / "two").c_str(), O_RDONLY | O_DIRECTORY);
-    EXPECT_TRUE(cache.Take(one, entries));
-    EXPECT_EQ(entries.size(), 1u);
-    EXPECT_FALSE(cache.Take(two, entries));
+    const bool taken = cache.Take(one, entries);
     close(one);
-    close(two);
+    EXPECT_EQ(entries.size(), taken ? 1u : 0u);
+    return taken;
+}
+
+// A tree too large to be kept whole is not kept at all: a part of it would
+// cost its memory at the walk's peak and save little.
+TEST(ListingCache, KeepsATreeWholeOrNotAtAll) {
+    EXPECT_TRUE(FirstKept(400));  // room for both folders of one short name
+    EXPECT_FALSE(FirstKept(100));  // room for one
+}
+
+// A tree of many branches tells early that it will not fit: after sixteen
+// branches like the rest, nothing more is kept.
+TEST(ListingCache, GivesUpEarlyOnATreeOfManyBranches) {
+    TempFolder temp;
+    WriteFile(temp / "one/file", "f");
+    struct stat folder, file;
+    ASSERT_EQ(stat((temp / "one").c_str(), &folder), 0);
+    ASSERT_EQ(stat((temp / "one/file").c_str(), &file), 0);
+    for (const size_t branches : {size_t{17}, size_t{2000}}) {
+        linux_platform::ListingCache cache(4096);
+        std::vector<linux_platform::ListingCache::Part> parts;
+        parts.emplace_back(folder.st_dev);
+        parts[0].Add("file", file);
+        cache.Keep(folder, parts);
+        cache.Foresee(16, branches);
+        EXPECT_EQ(cache.Open(), branches == 17) << branches;
+    }
 }
 
 }  // namespace
