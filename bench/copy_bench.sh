@@ -315,6 +315,13 @@ memory_rows() {
     ref=$(peak_kib rsync -a "$C/$set" "${DEST}ref/")
     printf '%-46s %8s KiB %8s KiB %6s\n' "$set: no-change Sync, peak memory vs rsync -a" "$pv" "$ref" \
         "$(ratio "$pv" "$ref")"
+    # What any run takes, whatever its size: a job of one empty folder.
+    mkdir -p "$C/empty"
+    pv_job empty
+    pv=$(peak_kib "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style sync)
+    printf '%-46s %8s KiB %8s KiB %6s\n' "empty folder: Sync, peak memory vs rsync -a" "$pv" "$ref" \
+        "$(ratio "$pv" "$ref")"
+    rmdir "$C/empty"
     fresh
 }
 
