@@ -166,6 +166,14 @@ class IFileSystem {
         return CopyInto(source, destFolder, keepGoing, stats);
     }
 
+    // The same for CopyOver: the file of its name is replaced only while it
+    // is still the one the caller looked at, as the copy lands.
+    virtual bool StartCopyOver(const std::string& source, const std::string& destFolder,
+                               const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
+                               CopyStats& stats) {
+        return CopyOver(source, destFolder, replaced, keepGoing, stats);
+    }
+
     // Waits for the copies StartCopy began and adds what they wrote and
     // passed over to stats; false when one of them failed (LastFailure says
     // which, nothing when they were stopped).

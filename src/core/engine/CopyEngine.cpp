@@ -197,6 +197,16 @@ int CopyEngine::StartCopy(const std::string& source, const std::string& destFold
     return Copied(m_files.StartCopy(source, destFolder, m_keepGoing, stats), source, stats);
 }
 
+int CopyEngine::StartCopyOver(const std::string& source, const std::string& destFolder,
+                              const std::optional<FileEntry>& replaced) {
+    if (!DevicePresent()) return 0;
+    ++m_writes;
+    m_copiesStarted = true;
+    CopyStats stats;
+    return Copied(m_files.StartCopyOver(source, destFolder, replaced, m_keepGoing, stats), source,
+                  stats);
+}
+
 int CopyEngine::FinishCopies(const std::string& folder) {
     if (!m_copiesStarted) return 1;
     m_copiesStarted = false;
@@ -415,7 +425,7 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
     if (order > 0) {
         const std::string folder = paths::ParentFolder(dst, m_drives);
         if (!backup) MakeFolder(folder);
-        return CopyOver(src, folder, backup);
+        return m_copiesMayWait ? StartCopyOver(src, folder, backup) : CopyOver(src, folder, backup);
     }
     if (order < 0 && mayRestore && m_mayRestore)
         return CopyOver(dst, paths::ParentFolder(src, m_drives), source);
@@ -425,7 +435,11 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
     const FolderPairLister::Walk walk(m_lister, m_targetEntry);
-    if (!SyncFolderContents(src, dst, ListAhead::Yes)) return 0;
+    m_copiesMayWait = true;
+    const int synced = SyncFolderContents(src, dst, ListAhead::Yes);
+    m_copiesMayWait = false;
+    // Whatever ended the walk, the files begun are finished first.
+    if (!FinishCopies(dst) || !synced) return 0;
     KeepFolderAttributes(src, dst);
     return 1;
 }
@@ -492,6 +506,8 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
         }
         if (!result) return 0;
     }
+    // The held twins are in before the others are decided on.
+    if (!FinishCopies(dst)) return 0;
     for (const FileEntry* twin : twins)
         if (!CopyTwin(src, dst, *twin, names, BackupStyle::Sync)) return 0;
     if (!DevicePresent()) return 0;
@@ -508,7 +524,8 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
             if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
         }
     }
-    return 1;
+    // In before the folder's attributes are set.
+    return FinishCopies(dst);
 }
 
 }  // namespace pv

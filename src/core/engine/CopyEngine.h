@@ -123,6 +123,8 @@ class CopyEngine {
     // begun, and must come before the folder's attributes are set and before
     // the walk ends.
     int StartCopy(const std::string& source, const std::string& destFolder);
+    int StartCopyOver(const std::string& source, const std::string& destFolder,
+                      const std::optional<FileEntry>& replaced);
     static ListAhead AheadFor(NameMatching::Twin twin, ListAhead ahead);
     // Neither is a folder, and the two have one time: Synchronize leaves them.
     [[nodiscard]] bool UnchangedPair(const FileEntry& source, const FileEntry* backup) const;
@@ -189,6 +191,9 @@ class CopyEngine {
     int m_measuredEntries = 0;
     uint64_t m_writes = 0;  // the calls that may have written, on either side
     bool m_copiesStarted = false;
+    // A Synchronize walk is under way: copies to the backup may be started
+    // and finished at the end of their folder.
+    bool m_copiesMayWait = false;
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;
     DiskTraits m_backupDisk;

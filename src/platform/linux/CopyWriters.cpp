@@ -45,6 +45,7 @@ void CopyWriters::Write() {
         lock.unlock();
 
         CopyStats stats;
+        job.options.replaced = job.replaced ? &*job.replaced : nullptr;
         copy::FileCopier copier(job.keepGoing, stats, job.options);
         const bool copied = copier.CopyEntry(job.srcDir->Get(), job.name, job.dstDir->Get());
         std::optional<CopyFailure> failure;

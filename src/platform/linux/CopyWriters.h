@@ -34,6 +34,9 @@ class CopyWriters {
         std::string name;
         std::shared_ptr<copy::Fd> dstDir;
         copy::CopyOptions options;
+        // For a single file: the file it may replace, as the caller saw it
+        // (options.replaced points here once the job is under way).
+        std::optional<std::optional<FileEntry>> replaced;
         KeepGoing keepGoing;
         // The path of the file's folder, for the names of failures and
         // entries passed over.

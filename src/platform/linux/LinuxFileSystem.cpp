@@ -393,10 +393,22 @@ std::shared_ptr<copy::Fd> LinuxFileSystem::Shared(SharedFolder& folder, const st
 
 bool LinuxFileSystem::StartCopy(const std::string& source, const std::string& destFolder,
                                 const KeepGoing& keepGoing, CopyStats& stats) {
+    return Start(source, destFolder, nullptr, keepGoing, stats);
+}
+
+bool LinuxFileSystem::StartCopyOver(const std::string& source, const std::string& destFolder,
+                                    const std::optional<FileEntry>& replaced,
+                                    const KeepGoing& keepGoing, CopyStats& stats) {
+    return Start(source, destFolder, &replaced, keepGoing, stats);
+}
+
+bool LinuxFileSystem::Start(const std::string& source, const std::string& destFolder,
+                            const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
+                            CopyStats& stats) {
     // Into the backup only: the writers name what they pass over as the
     // backup's.
     if (AnchorOf(paths::WithoutTrailingSeparator(destFolder)) != &m_target)
-        return Copy(source, destFolder, nullptr, keepGoing, stats);
+        return Copy(source, destFolder, replaced, keepGoing, stats);
     m_lastFailure.reset();
     if (keepGoing && !keepGoing()) return false;
     Prepared copy;
@@ -412,6 +424,7 @@ bool LinuxFileSystem::StartCopy(const std::string& source, const std::string& de
     job.name = copy.src.name;
     job.options = copy.options;
     job.options.workFolder = [this] { return TargetWorkFolder(); };
+    if (replaced) job.replaced = *replaced;
     job.keepGoing = keepGoing;
     // Only a failure before it began stops it here; it is told of then.
     if (m_writers.Start(std::move(job))) return true;

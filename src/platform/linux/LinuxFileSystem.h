@@ -45,6 +45,9 @@ class LinuxFileSystem final : public IFileSystem {
                   CopyStats& stats) override;
     bool StartCopy(const std::string& source, const std::string& destFolder,
                    const KeepGoing& keepGoing, CopyStats& stats) override;
+    bool StartCopyOver(const std::string& source, const std::string& destFolder,
+                       const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
+                       CopyStats& stats) override;
     bool FinishCopies(CopyStats& stats) override;
     std::optional<std::string> LinkTarget(const std::string& path) override;
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override;
@@ -105,6 +108,10 @@ class LinuxFileSystem final : public IFileSystem {
     };
 
     bool Prepare(const std::string& source, const std::string& destFolder, Prepared& copy);
+    // StartCopy, replacing only the file replaced when it is given.
+    bool Start(const std::string& source, const std::string& destFolder,
+               const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
+               CopyStats& stats);
     // The destination's work folder, made the first time a copy asks for it
     // (the writers ask at once); -1 when it cannot be made.
     int TargetWorkFolder();

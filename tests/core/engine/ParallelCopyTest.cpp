@@ -112,5 +112,35 @@ TEST_F(ParallelCopy, FailureNamesTheFileAndLeavesNoTemporary) {
     EXPECT_TRUE(TemporariesIn(At("e")).empty());
 }
 
+// Synchronize writes its files to the backup several at once too; what
+// comes back to the source goes one at a time. Each lands whole with its
+// time, and a second Synchronize finds nothing to do.
+TEST_F(ParallelCopy, SynchronizeBothWays) {
+    PlantFolders();
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string newer = i % 3 ? "c/Docs/one/f" + n : "e/FB/Docs/one/f" + n;
+        WriteFile(At(newer), "changed " + n);
+        SetMtimeNs(At(newer), kFolderTime + 1000 + i);
+    }
+    session.run.filesCopied = 0;
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(session.run.filesCopied, static_cast<uint64_t>(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(ReadFile(At("c/Docs/one/f" + n)), "changed " + n);
+        EXPECT_EQ(ReadFile(At("e/FB/Docs/one/f" + n)), "changed " + n);
+        EXPECT_EQ(MtimeNs(At("e/FB/Docs/one/f" + n)), kFolderTime + 1000 + i);
+    }
+    EXPECT_EQ(MtimeNs(At("e/FB/Docs/one")), MtimeNs(At("c/Docs/one")));
+    EXPECT_TRUE(TemporariesIn(At("e")).empty());
+    EXPECT_TRUE(TemporariesIn(At("c")).empty());
+
+    session.run.filesCopied = 0;
+    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
+    EXPECT_EQ(session.run.filesCopied, 0u);
+}
+
 }  // namespace
 }  // namespace pv::test
