@@ -5,9 +5,9 @@
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/RunHistory.h"
+#include "core/texts/TabField.h"
 #include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
-#include "tools/cli/CliText.h"
 
 namespace pv::cli {
 namespace {
@@ -19,7 +19,7 @@ const CommandHelp kHelp{
     "Exits with 0 when the last run completed, else 1.\n"};
 
 void PrintItem(const char* key, const std::string& value) {
-    std::printf("%s\t%s\n", key, LastField(value).c_str());
+    std::printf("%s\t%s\n", key, EscapeField(value).c_str());
 }
 
 // The marker file is only read here; the buttons it would set are nobody's.
@@ -67,7 +67,7 @@ void PrintLastRun(const std::vector<RunRecord>& records) {
     PrintItem("lastOutcome", last ? std::string(OutcomeName(last->outcome)) : "none");
     std::string message;
     if (last && !last->caption.empty()) message = last->caption + ": " + last->text;
-    PrintItem("lastMessage", EscapeField(message));
+    PrintItem("lastMessage", message);
     PrintItem("lastFiles", std::to_string(last ? last->files : 0));
     PrintItem("lastBytes", std::to_string(last ? last->bytes : 0));
     PrintItem("lastSeconds", std::to_string(last ? last->seconds : 0));

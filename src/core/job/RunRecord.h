@@ -7,6 +7,7 @@
 
 #include "core/job/BackupStyle.h"
 #include "core/job/RunOutcome.h"
+#include "core/texts/TabField.h"
 #include "platform/IRunRecordFile.h"
 
 namespace pv {
@@ -34,11 +35,6 @@ struct RunRecord {
 [[nodiscard]] std::string_view HowName(RunHow how);
 [[nodiscard]] std::string_view OutcomeName(RunOutcome outcome);
 [[nodiscard]] std::string_view StyleName(std::optional<BackupStyle> style);
-
-// A tab, line feed, carriage return or backslash of a text as \t, \n, \r,
-// \\, so that a record stays one line of its fields.
-[[nodiscard]] std::string EscapeField(std::string_view text);
-[[nodiscard]] std::string UnescapeField(std::string_view field);
 
 // The record as its tab-separated line, line feed included.
 [[nodiscard]] std::string FormatRunRecord(const RunRecord& record);
