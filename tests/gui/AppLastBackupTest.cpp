@@ -2,6 +2,8 @@
 // job from start-up on, the last backup of this job as runs end and after a
 // restart, what a run is doing while it works, and every line cut to its
 // width with the whole text in its tooltip.
+#include <sys/stat.h>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -140,6 +142,14 @@ class AppLastBackupTest : public QObject {
     void cleanup() {
         m_dlg.reset();
         m_sim.reset();
+    }
+
+    // A pipe in the records' place: the window still comes up at once.
+    void aPipeInPlaceOfTheRecordsHoldsNothingUp() {
+        QDir().mkpath(QFileInfo(m_sim->RunRecordFile()).path());
+        QCOMPARE(mkfifo(m_sim->RunRecordFile().toLocal8Bit().constData(), 0600), 0);
+        Start();
+        QCOMPARE(Line(), QStringLiteral("No backup yet"));
     }
 
     void firstStartHasNoBackupYet() {
@@ -318,9 +328,11 @@ class AppLastBackupTest : public QObject {
 
         QTRY_COMPARE(Line(), line);
         QCOMPARE(TrayTip(), "File Backup\n" + line);
+        // The run's start, then its end.
         const QStringList records = FileLines(m_sim->RunRecordFile());
-        QCOMPARE(records.size(), 1);
-        const QStringList fields = records[0].split('\t');
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].split('\t').value(5), QStringLiteral("started"));
+        const QStringList fields = records[1].split('\t');
         QCOMPARE(fields.size(), 11);
         QCOMPARE(fields[0], QStringLiteral("2026-12-18T18:02:05+01:00"));
         QCOMPARE(fields[2], QStringLiteral("button"));

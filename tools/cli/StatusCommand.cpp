@@ -60,9 +60,9 @@ void PrintMarker(const std::string& installFolder, IMachine& machine) {
     PrintItem("serial", marker ? SerialText(marker->serial) : "none");
 }
 
-void PrintLastRun(const std::vector<RunRecord>& records) {
-    const auto last = LastRecord(records);
-    const auto complete = LastCompleteRecord(records);
+void PrintLastRun(const LatestRuns& runs) {
+    const auto& last = runs.last;
+    const auto& complete = runs.lastComplete;
     PrintItem("lastRun", last ? last->started : "none");
     PrintItem("lastOutcome", last ? std::string(OutcomeName(last->outcome)) : "none");
     std::string message;
@@ -95,23 +95,25 @@ int StatusCommand(CliContext& context, const std::vector<std::string>& args) {
     if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     const auto file = OpenRunRecordFile(context.RunRecordPath());
     RunHistory runs(*file);
-    const auto records = runs.Records();
-    if (!records) std::fprintf(stderr, "pressvault-cli: cannot read %s\n", runs.Path().c_str());
-    const std::vector<RunRecord> known = records.value_or(std::vector<RunRecord>{});
-
+    // Only what is shown is read, from the end of the file.
+    std::optional<LatestRuns> latest;
     if (history) {
-        for (const std::string& line :
-             runs.LastLines(*history).value_or(std::vector<std::string>{}))
+        const auto lines = runs.LastLines(*history);
+        if (!lines) std::fprintf(stderr, "pressvault-cli: cannot read %s\n", runs.Path().c_str());
+        for (const std::string& line : lines.value_or(std::vector<std::string>{}))
             std::printf("%s\n", line.c_str());
+        latest = runs.Latest();
     } else {
+        latest = runs.Latest();
+        if (!latest) std::fprintf(stderr, "pressvault-cli: cannot read %s\n", runs.Path().c_str());
         IMachine* machine = context.Machine();
         if (!machine) return 2;
         const std::string installFolder = context.Texts().InstallFolder();
         PrintJob(installFolder);
         PrintMarker(installFolder, *machine);
-        PrintLastRun(known);
+        PrintLastRun(latest.value_or(LatestRuns{}));
     }
-    const auto last = LastRecord(known);
+    const auto& last = latest ? latest->last : std::nullopt;
     return last && last->outcome == RunOutcome::Complete ? 0 : 1;
 }
 

@@ -198,6 +198,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    if (m_session.recorder) m_session.recorder->RunBegan(m_session);
     if (header.status == JobHeaderStatus::Ok) m_itemPaths = ReadItemPaths(*job, header);
     // A job file written by hand or by an older version may hold a path that
     // leads somewhere else than it names ("Docs/." is the target itself).

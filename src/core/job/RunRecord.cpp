@@ -38,7 +38,8 @@ std::optional<RunHow> ParseHow(std::string_view field) {
 
 std::optional<RunOutcome> ParseOutcome(std::string_view field) {
     for (const RunOutcome outcome :
-         {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused, RunOutcome::Incomplete})
+         {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused, RunOutcome::Incomplete,
+          RunOutcome::Interrupted, RunOutcome::Started})
         if (OutcomeName(outcome) == field) return outcome;
     return std::nullopt;
 }
@@ -92,6 +93,10 @@ std::string_view OutcomeName(RunOutcome outcome) {
             return "refused";
         case RunOutcome::Incomplete:
             return "incomplete";
+        case RunOutcome::Interrupted:
+            return "interrupted";
+        case RunOutcome::Started:
+            return "started";
     }
     return "failed";
 }

@@ -12,10 +12,13 @@
 
 namespace pv {
 
-// One line of the run records: what a run did, written when it ends.
+// One line of the run records: what a run did, written when it ends. As it
+// begins, a run writes a line of its own with the outcome "started", no end
+// time and nothing done (readers that know only ended runs pass such a line
+// over); the record of its end has the same start time and way of starting.
 struct RunRecord {
     std::string started;  // local ISO 8601 with offset, in seconds
-    std::string ended;
+    std::string ended;    // empty for a run's start
     RunHow how = RunHow::Button;
     std::optional<BackupStyle> style;
     std::string target;
