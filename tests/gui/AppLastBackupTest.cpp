@@ -4,6 +4,8 @@
 // width with the whole text in its tooltip.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -367,6 +369,46 @@ class AppLastBackupTest : public QObject {
     // While a run works the line under the bar says what it is doing, from
     // the run's own counts; a close, a minimise or Escape it refuses is said
     // there too; at the end the line names the backup again.
+    // The desktop session ends (SIGTERM) in the middle of a run: the run stops
+    // at its next file, what it copied is flushed, the record says
+    // interrupted, and then the window ends with 128 + the signal.
+    void theSessionsEndStopsARunAtItsNextFile() {
+        for (int i = 0; i < 4; ++i) {
+            QFile f(Source("Docs/file%1.txt").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1000, 'x'));
+        }
+        auto machine = std::make_unique<test::MachineWithFiles<GatedFileSystem>>(m_sim->Machine(), 2);
+        GatedFileSystem& gate = machine->files;
+        struct OpenAtTheEnd {
+            GatedFileSystem& gate;
+            ~OpenAtTheEnd() { gate.Open(); }
+        } openAtTheEnd{gate};
+        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
+        m_dlg->OnInitDialog();
+        CheckAndSave("Docs", Existing());
+        const RunState& run = m_dlg->Session().run;
+        QTRY_COMPARE(run.pollWarmupTicks.load(), 0);
+        QVERIFY(m_sim->Control().Press('E'));
+        QTRY_VERIFY_WITH_TIMEOUT(Line().startsWith("Copying "), 10000);
+        QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+
+        m_dlg->EndSession(SIGTERM);
+        gate.Open();
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished.at(0).at(0).toInt(), 128 + SIGTERM);
+        QVERIFY(m_dlg->Ended());
+        QCOMPARE(run.liveWorkers.load(), 0);
+        const QStringList records = FileLines(m_sim->RunRecordFile());
+        QCOMPARE(records.size(), 2);
+        const QStringList fields = records[1].split('\t');
+        QCOMPARE(fields.value(5), QStringLiteral("interrupted"));
+        QCOMPARE(fields.value(6), QStringLiteral("Backup Interrupted"));
+        QVERIFY2(fields.value(7).contains("stopped by SIGTERM"), qPrintable(fields.value(7)));
+        QVERIFY(fields.value(8).toInt() < 4);
+    }
+
     void duringARunTheLineSaysWhatItIsDoing() {
         for (int i = 0; i < 3; ++i) {
             QFile f(Source("Docs/file%1.txt").arg(i));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 
 #include "core/engine/CopyEngine.h"
 #include "core/engine/TimeGranularityProbe.h"
@@ -26,6 +27,28 @@ constexpr auto kRelease = std::memory_order_release;
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
 constexpr const char* kJobRefusedCaption = "Job Refused";
+constexpr const char* kInterruptedCaption = "Backup Interrupted";
+
+// "The backup into /media/e/FB was stopped by SIGTERM before it was
+// complete, after 12 files; ..."
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
+std::string InterruptedText(const std::string& target, int signal, uint64_t files) {
+    return "The backup into " + target + " was stopped by " + SignalName(signal) +
+           " before it was complete, after " + Counted(files, "file", "files") +
+           "; what was copied is on the disk. Run it again to complete it.";
+}
 constexpr const char* kNoRoomCaption = "Not Enough Room";
 
 // A message's text with the run's own detail on a line of its own; the detail
@@ -78,6 +101,12 @@ class BackupRun {
     void ProbeTimes(const std::string& target);
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
+    // A stop asked for by a signal: what was copied is flushed and the run
+    // ends interrupted, saying so.
+    int EndInterrupted(const std::string& target);
+    bool Interrupted() const;
+    // With a progress thread running, that thread unlocks the controls.
+    void UnlockAfterItems();
     void ReportHeldBackRestores();
     void ShowFailure();
     void ReportDoneWithoutProgressThread();
@@ -242,6 +271,10 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_host.EnableControls(false);
     JobItemCounts counts;
     if (!m_engine.CountJobItems(*job, header.firstItemOffset, header.count, counts)) {
+        if (Interrupted()) {
+            m_noProgressThread = true;  // none started yet
+            return EndInterrupted(target);
+        }
         // No item can be processed; unlock what the counting pass locked.
         m_run.pollWarmupTicks.store(2, kRelease);
         m_host.EnableControls(true);
@@ -292,7 +325,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         ProcessItems(*job, header) && m_engine.TargetStillThere() && m_engine.Flush(target);
     m_run.copySeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
-    if (!copied) return FailItems();
+    if (!copied) return Interrupted() ? EndInterrupted(target) : FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
     ReportPassedOver();
     // Everything else is on the disk; the entries passed over are named in
@@ -351,13 +384,28 @@ void BackupRun::ShowFailure() {
                        MessageInfo(MessageKey::CopyFail).icon);
 }
 
-// With a progress thread running, that thread unlocks the controls.
+void BackupRun::UnlockAfterItems() {
+    if (!m_noProgressThread) return;
+    m_run.pollWarmupTicks.store(2, kRelease);
+    m_host.EnableControls(true);
+}
+
 int BackupRun::FailItems() {
     ShowFailure();
-    if (m_noProgressThread) {
-        m_run.pollWarmupTicks.store(2, kRelease);
-        m_host.EnableControls(true);
-    }
+    UnlockAfterItems();
+    return 0;
+}
+
+bool BackupRun::Interrupted() const { return m_run.interruptSignal.load(kAcquire) != 0; }
+
+int BackupRun::EndInterrupted(const std::string& target) {
+    if (!m_engine.Flush(target)) return FailItems();
+    m_run.outcome = RunOutcome::Interrupted;
+    m_host.ShowMessage(
+        kInterruptedCaption,
+        InterruptedText(target, m_run.interruptSignal.load(kAcquire), m_run.filesCopied),
+        MessageIcon::Exclamation);
+    UnlockAfterItems();
     return 0;
 }
 

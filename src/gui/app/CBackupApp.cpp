@@ -13,6 +13,7 @@
 #include "gui/app/DemoMachine.h"
 #include "gui/app/InstanceChannel.h"
 #include "gui/app/InstanceLock.h"
+#include "gui/app/SessionEnd.h"
 #include "gui/app/SimEnclosureWindow.h"
 #include "platform/machine/MachineFactory.h"
 #include "platform/machine/RunRecordFile.h"
@@ -161,7 +162,11 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     CBackupDlg dlg(std::move(opened.machine), options);
     QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
                      &CBackupDlg::ShowFromSecondStart);
-    QObject::connect(&dlg, &QDialog::finished, &app, &QCoreApplication::quit);
+    QObject::connect(&dlg, &QDialog::finished, &app,
+                     [](int result) { QCoreApplication::exit(result); });
+    // The session's end, or a stop signal, ends the window after its run.
+    SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEnd::Ended, &dlg, &CBackupDlg::EndSession);
     dlg.OnInitDialog();
     // Started by hand with nothing attached, the program would otherwise show
     // nothing and say nothing.
@@ -179,10 +184,10 @@ int CBackupApp::InitInstance(int argc, char** argv) {
                          &DemoEnclosure::BringBack);
         enclosure->BringBack();
     }
-    if (!dlg.Ended()) app.exec();
+    const int result = dlg.Ended() ? 0 : app.exec();
     channel.Close();
     lock.Release();
-    return 0;
+    return result;
 }
 
 }  // namespace pv::app

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -774,6 +775,54 @@ INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
                                      return "FullDestination";
                              }
                              return "";
+                         });
+
+// A stop signal while the run copies (SIGTERM from the session's end or
+// systemd, Ctrl-C): the run stops at its next file, flushes what it copied,
+// says so and ends interrupted; nothing half-written is left and the marker
+// stays as it was.
+class StopSignalDuringTheRun : public BackupRunTest,
+                               public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(StopSignalDuringTheRun, StopsAtTheNextFileAndEndsInterrupted) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"},
+                        {"c/Docs/2.txt", "2"},
+                        {"c/Docs/3.txt", "3"},
+                        {"c/Docs/4.txt", "4"},
+                        {"c/Docs/5.txt", "5"},
+                        {"e/FB/Docs/", ""}});
+    SaveJob("e/FB", {"c/Docs"});
+    host.SelectStyle(GetParam());
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [this](const std::string&) {
+        if (session.run.filesCopied == 2) session.run.interruptSignal.store(SIGTERM);
+    };
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(session.run.outcome, RunOutcome::Interrupted);
+    EXPECT_EQ(session.run.filesCopied, 2u);
+    EXPECT_EQ(TreeOf(At("e/FB/Docs")).size(), 2u);
+    EXPECT_TRUE(TemporariesIn(At("e")).empty());
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Backup Interrupted");
+    EXPECT_EQ(messages[0].text, "The backup into " + At("e/FB") +
+                                    " was stopped by SIGTERM before it was complete, after 2 "
+                                    "files; what was copied is on the disk. Run it again to "
+                                    "complete it.");
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    EXPECT_FALSE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+    // A session asked to stop starts no new run.
+    EXPECT_FALSE(StartRunThread(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, StopSignalDuringTheRun,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Sync ? "Sync" : "Copy");
                          });
 
 // The real copy layer, except that another program flushes the backup disk
