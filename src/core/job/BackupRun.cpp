@@ -16,6 +16,7 @@
 #include "core/job/TargetDisk.h"
 #include "core/texts/HumanSize.h"
 #include "platform/ChipFamily.h"
+#include "platform/FileTrust.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -27,6 +28,7 @@ constexpr auto kRelease = std::memory_order_release;
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
 constexpr const char* kJobRefusedCaption = "Job Refused";
+constexpr const char* kNotTrustedCaption = "File Not Trusted";
 constexpr const char* kInterruptedCaption = "Backup Interrupted";
 
 // "The backup into /media/e/FB was stopped by SIGTERM before it was
@@ -220,8 +222,17 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_run.endCaption.clear();
     m_run.endText.clear();
     const std::string installFolder = m_session.texts.InstallFolder();
-    const auto job = JobFileReader::Open(JobFilePath(installFolder));
+    const std::string jobPath = JobFilePath(installFolder);
+    const TrustedJob opened = JobFileReader::OpenTrusted(jobPath);
+    // A job another user may have put there or changed would copy where
+    // that user says, with this user's rights.
+    if (opened.problem)
+        return Refuse(kNotTrustedCaption, NotTrustedText("job file", jobPath, *opened.problem));
+    const auto& job = opened.reader;
     if (!job) return Refuse(MessageKey::PathLost);
+    if (const auto problem = m_marker.TrustProblem())
+        return Refuse(kNotTrustedCaption,
+                      NotTrustedText("marker file", m_marker.FilePath(), *problem));
     const JobHeader header = ReadJobHeader(*job);
     if (header.status == JobHeaderStatus::ReadFailed) return 0;
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
@@ -232,8 +243,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
     // A job file written by hand or by an older version may hold a path that
     // leads somewhere else than it names ("Docs/." is the target itself).
     if (const auto problem = CheckJobPaths(target, m_itemPaths))
-        return Refuse(kJobRefusedCaption, "The job in " + JobFilePath(installFolder) +
-                                              " cannot be run. " + *problem +
+        return Refuse(kJobRefusedCaption, "The job in " + jobPath + " cannot be run. " + *problem +
                                               " Nothing was copied; save the job again.");
     // Before anything is made on the way: a target whose disk is not there
     // would be written onto the disk beneath its mount point.
