@@ -4,8 +4,12 @@
 //      its expand button);
 //   2. a rebuild pass over a tree of about 20 000 items: the change refill of
 //      a drive (check marks collected and restored, selection re-opened) and
-//      the full rebuild that discards every item.
-// Usage: TreeFillGuiBench [folders] (default 10000). Runs offscreen.
+//      the full rebuild that discards every item;
+//   3. the main window's selection store over a source tree with one folder
+//      of 50 000 sub-folders open: its rebuild, and a tick of its timer when
+//      nothing changed, against one walk over the tree's items.
+// Usage: TreeFillGuiBench [folders [storeFolders]] (defaults 10000, 50000).
+// Runs offscreen.
 #include <dirent.h>
 #include <stdlib.h>
 
@@ -18,13 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "gui/app/CBackupDlg.h"
 #include "gui/treectrl/TreeFileCtrl.h"
 #include "platform/IDriveSource.h"
 #include "platform/linux/LinuxFolderBrowser.h"
+#include "platform/sim/SimControl.h"
+#include "platform/sim/SimMachine.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Keeps a measured loop from being left out as without effect.
+volatile int g_sink = 0;
 
 class OneDrive : public pv::IDriveSource {
   public:
@@ -71,9 +81,10 @@ std::string MakeTempRoot() {
     return pattern + "/";
 }
 
-void Report(const char* what, double treeMs, double referenceMs) {
-    std::printf("%-58s tree %9.2f ms  listing %8.2f ms  ratio %6.1f\n", what, treeMs, referenceMs,
-                referenceMs > 0 ? treeMs / referenceMs : 0.0);
+void Report(const char* what, double treeMs, double referenceMs,
+            const char* reference = "listing") {
+    std::printf("%-58s tree %9.2f ms  %s %8.2f ms  ratio %6.2f\n", what, treeMs, reference,
+                referenceMs, referenceMs > 0 ? treeMs / referenceMs : 0.0);
 }
 
 }  // namespace
@@ -167,8 +178,70 @@ int main(int argc, char** argv) {
     Report("change refill over the 20 000-item tree vs listing its folders", refillMs, listTreeMs);
     Report("rebuild of the 20 000-item tree vs listing its folders", rebuildMs, listTreeMs);
 
-    std::error_code ec;
-    std::filesystem::remove_all(wide, ec);
-    std::filesystem::remove_all(deep, ec);
+    // 3. The selection store in the window of a simulated machine whose
+    //    drive C holds one folder of many sub-folders and a few others.
+    const int storeFolders = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50000;
+    const std::string home = MakeTempRoot();
+    for (int i = 0; i < storeFolders; ++i)
+        std::filesystem::create_directories(home + "Wide/F" + std::to_string(i));
+    for (const char* other : {"Docs/Letters", "Music", "Photos"})
+        std::filesystem::create_directories(home + other);
+    const std::string machineRoot = MakeTempRoot();
+    pv::sim::SimControl control(machineRoot + "machine");
+    pv::sim::InitOptions init;
+    init.systemRoot = home;
+    const auto removeFolders = [&] {
+        std::error_code ec;
+        for (const std::string& folder : {wide, deep, home, machineRoot})
+            std::filesystem::remove_all(folder, ec);
+    };
+    std::string error;
+    auto machine = control.Init(init) ? pv::sim::OpenSimMachine(control.Dir(), error) : nullptr;
+    if (!machine) {
+        std::fprintf(stderr, "the simulated machine cannot be made: %s%s\n",
+                     control.LastError().c_str(), error.c_str());
+        removeFolders();
+        return 1;
+    }
+    qputenv("PRESSVAULT_MESSAGE_LOG", QByteArray::fromStdString(machineRoot + "messages.log"));
+    pv::app::AppOptions options;
+    options.installFolder.overrideFolder = machineRoot + "install";
+    options.notificationArea = true;
+    pv::app::CBackupDlg dlg(std::move(machine), options);
+    // The watchers play no part in the store; 50 000 of them would take a
+    // good share of the user's inotify watches from everything else.
+    dlg.SourceTree()->SetMonitorChanges(false);
+    dlg.DestTree()->SetMonitorChanges(false);
+    dlg.OnInitDialog();
+    pv::CTreeFileCtrl* source = dlg.SourceTree();
+    const QString homeRoot = QString::fromStdString(home);
+    source->SetSelectedPath(homeRoot + "Wide", true);
+    for (const QString& checked : {homeRoot + "Wide/F7", homeRoot + "Wide/F4000",
+                                   homeRoot + "Wide/F" + QString::number(storeFolders - 1),
+                                   homeRoot + "Docs", homeRoot + "Music"})
+        source->SetItemCheck(source->SetSelectedPath(checked, false), true);
+    source->SetSelectedPath(homeRoot + "Docs/Letters", false);  // below a checked folder
+    dlg.RefreshSelectionStore();
+    int sourceItems = 0;
+    for (QTreeWidgetItemIterator it(source); *it; ++it) ++sourceItems;
+    std::printf("source tree of %d items, %zu in the store\n", sourceItems,
+                dlg.SelectionStore().size());
+
+    const double storeMs = MedianMs(
+        kRuns, [] {}, [&] { dlg.RefreshSelectionStore(); });
+    const double tickMs = MedianMs(
+        kRuns, [&] { dlg.RefreshSelectionStore(); },
+        [&] { dlg.OnTimer(pv::app::TimerId::Selection); });
+    const double walkMs = MedianMs(
+        kRuns, [] {},
+        [&] {
+            int checked = 0;
+            for (QTreeWidgetItemIterator it(source); *it; ++it) checked += source->GetItemCheck(*it);
+            g_sink = checked;
+        });
+    Report("selection store rebuild vs one walk over the tree's items", storeMs, walkMs, "walk");
+    Report("timer 4 tick with nothing changed vs one walk over the items", tickMs, walkMs, "walk");
+
+    removeFolders();
     return 0;
 }

@@ -10,10 +10,11 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libblkid-dev libsystemd-dev
+  libgtest-dev libgmock-dev libblkid-dev libicu-dev libsystemd-dev
   xvfb xauth imagemagick x11-utils openbox qt6ct dbus-daemon python3-dbusmock rsync fdisk util-linux e2fsprogs dosfstools
   clang clang-format
   libglib2.0-bin udisks2
+  exfatprogs exfat-fuse ntfs-3g fusefat
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/DiskTraits.h"
@@ -51,6 +52,7 @@ enum class Refusal {
     NoRoom,      // on its own it is larger than the room left on that disk
     Unreadable,  // it cannot be read (no permission, a bad place on its disk)
     Vanished,    // it went away, or was replaced, between its listing and its copy
+    CaseTwin,    // the disk it goes to takes its name for another's (reason: that name)
 };
 
 // An entry a copy passed over: its path where it was copied from, why, and
@@ -228,6 +230,25 @@ class IFileSystem {
     // The times the destination's disk can hold: times set in the
     // destination folder from now on are clamped to them.
     virtual void KeepTimesWithin(const TimeRange& range) { (void)range; }
+
+    // The key under which a disk that ignores case may keep name: two names
+    // of one key are candidates for one entry there (the disk says whether
+    // they are). Copy layers without a Unicode case folding fold ASCII.
+    [[nodiscard]] virtual std::string CaseKey(std::string_view name) const {
+        std::string key(name);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return key;
+    }
+
+    // Gives an entry of a folder another name in the same folder, the other
+    // spelling of its name on a disk that ignores case; false when it
+    // cannot.
+    virtual bool Rename(const std::string& from, const std::string& to) {
+        (void)from;
+        (void)to;
+        return false;
+    }
 
     // Sets the last-write time of a file or folder (of a link itself, never
     // of what it points to), and its access time with it; false when it

@@ -4,10 +4,13 @@
 # bars show) and saves pictures of the screen as build artefacts:
 #   gui_demo.png         the desktop's own colours
 #   gui_demo_dark.png    a dark colour scheme (qt6ct's "darker"), when qt6ct is installed
-#   gui_demo_scale2.png  QT_SCALE_FACTOR=2
-# Each time the "Simulated enclosure" window must lie inside the screen; under
-# the dark scheme the main window must stay light (it draws its own picture)
-# while the enclosure window follows the desktop and turns dark.
+#   gui_demo_scale2.png  QT_SCALE_FACTOR=2 on 1280x1024
+#   gui_demo_1920x1080_scale2.png, gui_demo_1280x720_scale2.png  QT_SCALE_FACTOR=2
+#   gui_demo_1280x720.png  a 1280x720 screen at scale 1
+# Each time both windows must lie whole inside the screen, title bars
+# included, and the "Simulated enclosure" window must not cover the main
+# window; under the dark scheme the main window must stay light (it draws its
+# own picture) while the enclosure window follows the desktop and turns dark.
 set -euo pipefail
 . "$(dirname "$0")/lib.bash"
 BIN=${PRESSVAULT_BIN_DIR:?}
@@ -43,6 +46,30 @@ window_geometry() {
   [ -n "$id" ] || return 1
   xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# The same with the window manager's frame (title bar and borders) around it.
+frame_geometry() {
+  local id extents l=0 r=0 t=0 b=0
+  id=$(window_id "$1")
+  [ -n "$id" ] || return 1
+  extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$extents" ] && IFS=, read -r l r t b <<<"$extents"
+  read -r x y w h <<<"$(window_geometry "$1")"
+  echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
+}
+
+# inside "X Y W H" SW SH: the rectangle lies within the screen.
+inside() {
+  read -r x y w h <<<"$1"
+  ((x >= 0 && y >= 0 && x + w <= $2 && y + h <= $3))
+}
+
+# apart "X Y W H" "X Y W H": the two rectangles do not overlap.
+apart() {
+  read -r ax ay aw ah <<<"$1"
+  read -r bx by bw bh <<<"$2"
+  ((ax + aw <= bx || bx + bw <= ax || ay + ah <= by || by + bh <= ay))
 }
 
 # The mean lightness (0..1) of a rectangle of a picture.
@@ -90,7 +117,17 @@ shoot() {
     [ "$colours" -gt 50 ] && break
     sleep 0.1
   done
-  sleep 0.5
+  # Settled when neither window has moved or changed size for a while (the
+  # windows fit themselves to the screen once the window manager's frames
+  # are known).
+  local before="" now="" same=0
+  for _ in $(seq 40); do
+    now="$(frame_geometry "Pressvault") $(frame_geometry "Simulated enclosure")"
+    if [ "$now" = "$before" ]; then same=$((same + 1)); else same=0; fi
+    [ "$same" -ge 3 ] && break
+    before=$now
+    sleep 0.2
+  done
   main=$(window_geometry "Pressvault")
   enclosure=$(window_geometry "Simulated enclosure")
   import -window root "$shot"
@@ -99,10 +136,18 @@ shoot() {
   [ "$colours" -gt 50 ] || fail_now "$name: the screenshot is nearly blank ($colours colours): $(tail -n 5 "$dir/stderr")"
   [ ! -s "$dir/messages.log" ] || fail_now "$name: unexpected messages: $(cat "$dir/messages.log")"
 
-  local sw=${screen%x*} sh=${screen#*x}
+  # Both windows whole on the screen, title bars included, and the enclosure
+  # window beside the main window, never over it.
+  local sw=${screen%x*} sh=${screen#*x} main_frame enclosure_frame
+  main_frame=$(frame_geometry "Pressvault")
+  enclosure_frame=$(frame_geometry "Simulated enclosure")
+  inside "$main_frame" "$sw" "$sh" ||
+    fail_now "$name: the main window ($main_frame with its frame) is not inside the ${screen} screen"
+  inside "$enclosure_frame" "$sw" "$sh" ||
+    fail_now "$name: the enclosure window ($enclosure_frame with its frame) is not inside the ${screen} screen"
+  apart "$main_frame" "$enclosure_frame" ||
+    fail_now "$name: the enclosure window ($enclosure_frame) covers the main window ($main_frame)"
   read -r ex ey ew eh <<<"$enclosure"
-  ((ex >= 0 && ey >= 0 && ex + ew <= sw && ey + eh <= sh)) ||
-    fail_now "$name: the enclosure window ($enclosure) is not inside the ${screen} screen"
   # The main window asks for no maximise button: neither the Motif hints
   # (function 0x10, decoration 0x40) nor, with a window manager, the allowed
   # actions offer it.
@@ -143,3 +188,8 @@ else
 fi
 
 shoot demo_scale2 1280x1024 QT_SCALE_FACTOR=2
+# Screens the template does not fit at scale 2: the main window is made
+# smaller, and the enclosure window still finds room beside it.
+shoot demo_1920x1080_scale2 1920x1080 QT_SCALE_FACTOR=2
+shoot demo_1280x720_scale2 1280x720 QT_SCALE_FACTOR=2
+shoot demo_1280x720 1280x720

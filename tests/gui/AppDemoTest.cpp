@@ -14,6 +14,7 @@
 #include "gui/app/DemoEnclosure.h"
 #include "gui/app/DemoMachine.h"
 #include "gui/app/SimEnclosureWindow.h"
+#include "gui/controls/DialogUnits.h"
 #include "platform/sim/SimControl.h"
 #include "platform/sim/SimMachine.h"
 
@@ -206,37 +207,71 @@ class AppDemoTest : public QObject {
         QVERIFY(dlg.isEnabled());
         QVERIFY(dlg.HiddenInTray());
     }
-    // Beside the main window where it fits, else below, never off the screen.
-    void enclosureWindowPlacement_data() {
+    // The enclosure window to the right of the main window, both on the
+    // screen and never one over the other: side by side, else with the
+    // enclosure's buttons stacked, else the main window made smaller.
+    void enclosureWindowArrangement_data() {
         QTest::addColumn<QRect>("available");
-        QTest::addColumn<QRect>("main");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("where");  // right, left, below or inside
-        QTest::newRow("room on the right")
-            << QRect(0, 0, 1920, 1080) << QRect(100, 100, 562, 465) << QSize(471, 140) << "right";
-        QTest::newRow("1280 wide, window in the middle")
-            << QRect(0, 0, 1280, 1024) << QRect(349, 250, 562, 465) << QSize(471, 140) << "below";
-        QTest::newRow("room on the left only")
-            << QRect(0, 0, 1280, 1024) << QRect(700, 100, 562, 465) << QSize(471, 140) << "left";
-        QTest::newRow("scale 2: no room anywhere")
-            << QRect(0, 0, 640, 512) << QRect(39, 23, 562, 465) << QSize(471, 140) << "inside";
-        QTest::newRow("panel at the top")
-            << QRect(0, 32, 1280, 992) << QRect(349, 0, 562, 465) << QSize(471, 140) << "below";
+        QTest::addColumn<bool>("stacked");
+        QTest::addColumn<bool>("mainSmaller");
+        QTest::newRow("room for both") << QRect(0, 0, 1920, 1080) << false << false;
+        QTest::newRow("1280 wide") << QRect(0, 0, 1280, 1024) << false << false;
+        QTest::newRow("panel on the left") << QRect(60, 32, 1220, 992) << false << false;
+        QTest::newRow("scale 2 on 1920x1080") << QRect(0, 0, 960, 540) << true << false;
+        QTest::newRow("scale 2 on 1280x1024") << QRect(0, 0, 640, 512) << true << true;
+        QTest::newRow("scale 2 on 1280x720") << QRect(0, 0, 640, 360) << true << true;
+    }
+    void enclosureWindowArrangement() {
+        QFETCH(QRect, available);
+        QFETCH(bool, stacked);
+        QFETCH(bool, mainSmaller);
+        const QSize main(570, 475), wide(471, 140), narrow(200, 300);
+        const DemoEnclosure::Arrangement a = DemoEnclosure::Arrange(main, wide, narrow, available);
+        QCOMPARE(a.buttonsStacked, stacked);
+        const QRect enclosure(a.enclosureAt, stacked ? narrow : wide);
+        QVERIFY(available.contains(enclosure));
+        QVERIFY(available.contains(a.mainArea));
+        QVERIFY(!enclosure.intersects(a.mainArea));
+        QVERIFY(enclosure.left() > a.mainArea.right());
+        QCOMPARE(a.mainArea.width() < main.width() || a.mainArea.height() < main.height(),
+                 mainSmaller);
+        if (!mainSmaller) QCOMPARE(a.mainArea.size(), main);
     }
 
-    void enclosureWindowPlacement() {
-        QFETCH(QRect, available);
-        QFETCH(QRect, main);
-        QFETCH(QSize, size);
-        QFETCH(QString, where);
-        const QRect placed(SimEnclosureWindow::Placement(main, size, available), size);
-        QVERIFY2(available.contains(placed),
-                 qPrintable(QString("%1,%2").arg(placed.x()).arg(placed.y())));
-        if (where == "inside") return;
-        QVERIFY(!placed.intersects(main));
-        if (where == "right") QVERIFY(placed.left() > main.right());
-        if (where == "left") QVERIFY(placed.right() < main.left());
-        if (where == "below") QVERIFY(placed.top() > main.bottom());
+    // The main window on a screen too small for its template: made smaller,
+    // all of it inside the area it is given (with the frame it is taken to
+    // have), and its template's size again once the area has room.
+    void mainWindowFitsTheAreaItIsGiven() {
+        QString error;
+        QVERIFY2(DemoMachine::Ensure(error), qPrintable(error));
+        auto machine = OpenDemoMachine();
+        QVERIFY(machine);
+        CBackupDlg dlg(std::move(machine), DemoOptions());
+        dlg.OnInitDialog();
+        const QSize natural = dlg.NaturalSize();
+        QCOMPARE(dlg.size(), natural);
+        QCOMPARE(dlg.Scale(), 1.0);
+
+        const QRect small(10, 20, 420, 330);
+        dlg.SetFitArea(small);
+        QVERIFY(dlg.Scale() < 1.0);
+        const QRect outer(dlg.frameGeometry().topLeft(), dlg.size().grownBy(dlg.FrameMargins()));
+        QVERIFY2(small.contains(outer), qPrintable(QString("%1x%2 at %3,%4")
+                                                       .arg(outer.width())
+                                                       .arg(outer.height())
+                                                       .arg(outer.x())
+                                                       .arg(outer.y())));
+        // Not much smaller than it needs to be.
+        QVERIFY(outer.height() > small.height() * 0.85 || outer.width() > small.width() * 0.85);
+        // Every control stays inside the smaller window, the text smaller with it.
+        for (QWidget* child : dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                QVERIFY2(dlg.rect().contains(child->geometry()), qPrintable(child->objectName()));
+        QVERIFY(dlg.font().pointSizeF() < DialogUnits::DialogFont().pointSizeF());
+
+        dlg.SetFitArea(std::nullopt);
+        QCOMPARE(dlg.Scale(), 1.0);
+        QCOMPARE(dlg.size(), natural);
     }
 
     // A long path wraps; the window does not grow wider for it.
@@ -274,6 +309,7 @@ class AppDemoTest : public QObject {
         demo.BringBack();
         SimEnclosureWindow& window = demo.Window();
         QVERIFY(window.isVisible());
+        QVERIFY(!window.frameGeometry().intersects(dlg.frameGeometry()));
         // It says whose files the demo plays on.
         const QString note = window.findChild<QLabel*>("machineNote")->text().remove(QChar(0x200B));
         QVERIFY2(note.contains("sample home, " + DemoMachine::SampleHome() + ";"), qPrintable(note));

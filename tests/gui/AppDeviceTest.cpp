@@ -23,6 +23,13 @@ class AppDeviceTest : public QObject {
         return out;
     }
 
+    static QStringList TreeNames(CTreeFileCtrl* tree, QTreeWidgetItem* item) {
+        QStringList names;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            names << tree->ItemInfo(item->child(i))->name;
+        return names;
+    }
+
     static bool DeviceControlsEnabled(CBackupDlg& dlg) {
         return dlg.Control(IDC_SAVE)->isEnabled() && dlg.Control(IDC_DEST_TREE)->isEnabled() &&
                dlg.Control(IDC_NEW_FOLDER_DEST)->isEnabled();
@@ -93,6 +100,28 @@ class AppDeviceTest : public QObject {
         // Not inserted twice by the next look at the machine.
         dlg->OnDeviceChange(DeviceEvent::Arrival);
         QCOMPARE(DriveItems(dlg->SourceTree()).size(), 2);
+    }
+
+    // A drive mounted on a folder the source tree shows becomes a drive item
+    // of its own, and the folder item that showed the bare folder goes.
+    void driveMountedInsideAShownFolderBecomesADriveItem() {
+        m_sim->MakeFolders({"mnt/stick", "mnt/other"});
+        auto dlg = m_sim->Window();
+        dlg->OnInitDialog();
+        CTreeFileCtrl* tree = dlg->SourceTree();
+        const QString mnt = m_sim->SystemRoot() + "mnt";
+        QVERIFY(tree->SetSelectedPath(mnt, true));
+        QCOMPARE(TreeNames(tree, tree->PathToItem(mnt)), (QStringList{"other", "stick"}));
+
+        sim::DriveOptions stick;
+        stick.root = (mnt + "/stick/").toStdString();
+        stick.type = DriveType::Removable;
+        QVERIFY(m_sim->Control().AddDrive('G', stick));
+        const QString g = mnt + "/stick/";
+        QTRY_COMPARE(DriveItems(tree), (QStringList{m_sim->SystemRoot(), g}));
+        QTreeWidgetItem* drive = tree->PathToItem(g);
+        QCOMPARE(drive->parent(), tree->ComputerItem());
+        QCOMPARE(TreeNames(tree, tree->PathToItem(mnt)), QStringList{"other"});
     }
 
     void removalKeepsWhatRemains() {

@@ -4,14 +4,21 @@
 #include <unistd.h>
 
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
+#include "gui/app/CBackupApp.h"
+#include "gui/app/CBackupDlg.h"
+#include "gui/app/DemoEnclosure.h"
 #include "gui/app/InstanceChannel.h"
 #include "gui/app/InstanceLock.h"
+#include "support/AppSimMachine.h"
 
+using pv::app::CBackupApp;
+using pv::app::DemoEnclosure;
 using pv::app::InstanceChannel;
 using pv::app::InstanceLock;
 
@@ -93,6 +100,42 @@ class AppInstanceTest : public QObject {
         QTRY_COMPARE(shown.count(), 1);
         second.join();
         QVERIFY(answered);
+    }
+
+    // The program started a second time, as the user starts it: it asks the
+    // running copy, wired as the program wires it, and the hidden main
+    // window and the demo's closed enclosure window come up.
+    void aSecondStartBringsTheWindowsUp() {
+        InstanceLock lock;
+        QCOMPARE(lock.Acquire(), InstanceLock::State::Owned);
+        InstanceChannel channel(lock.SocketPath());
+        QVERIFY(channel.Listen());
+        pv::apptest::AppSimMachine sim;
+        sim.AddEnclosure(1, {'E'});
+        auto dlg = sim.Window();
+        DemoEnclosure* demo = new DemoEnclosure(*dlg, sim.Control().Dir().c_str(), 'E');
+        CBackupApp::ConnectSecondStart(channel, *dlg, demo);
+        dlg->OnInitDialog();
+        demo->BringBack();
+        dlg->Minimize();
+        demo->Window().close();
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(!demo->Window().isVisible());
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.start(PRESSVAULT_BIN_DIR "/pressvault",
+                     {"--simulate", QString::fromStdString(sim.Control().Dir()), "--install-folder",
+                      sim.InstallFolder()});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->isVisible(), 20000);
+        QVERIFY(!dlg->HiddenInTray());
+        QTRY_VERIFY(demo->Window().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
     }
 
     void leftoverSocketIsReplaced() {

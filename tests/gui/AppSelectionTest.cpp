@@ -2,6 +2,7 @@
 // Save and Clear, and new folders.
 #include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "platform/sim/SimMachine.h"
 #include "support/AppSimMachine.h"
 #include "support/FailingFileSystem.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/MachineWithFiles.h"
 
 using namespace pv;
@@ -131,11 +133,33 @@ class AppSelectionTest : public QObject {
         QTreeWidgetItem* inner = m_dlg->SourceTree()->PathToItem(Source("alpha/inner"));
         QVERIFY(!inner->data(0, Qt::CheckStateRole).isValid());  // no box below a checked folder
 
-        // Unchecking the folder brings the boxes below it back, unchecked.
+        // Unchecking the folder brings the boxes below it back, unchecked: a
+        // box there (no box reads as 0 too), and it unchecked.
         Check("alpha", false);
         m_dlg->OnTimer(TimerId::Selection);
         QVERIFY(Store().isEmpty());
-        QCOMPARE(inner->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        const QVariant box = inner->data(0, Qt::CheckStateRole);
+        QVERIFY(box.isValid());
+        QCOMPARE(box.toInt(), int(Qt::Unchecked));
+    }
+
+    // Timer 4 rebuilds the store only after the tree changed: a tick over a
+    // tree as the last rebuild left it touches no item.
+    void tickWithoutChangeTouchesNothing() {
+        Check("alpha");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), QStringList{Source("alpha")});
+        QSignalSpy touched(m_dlg->SourceTree()->model(), &QAbstractItemModel::dataChanged);
+        m_dlg->OnTimer(TimerId::Selection);
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        // Collapsing changes nothing either; a check does, at the next tick.
+        m_dlg->SourceTree()->collapseItem(m_dlg->SourceTree()->PathToItem(Source("alpha")));
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(touched.count(), 0);
+        Check("Beta");
+        m_dlg->OnTimer(TimerId::Selection);
+        QCOMPARE(Store(), (QStringList{Source("alpha"), Source("Beta")}));
     }
 
     void topLevelNeverShowsBoxes() {
@@ -308,6 +332,18 @@ class AppSelectionTest : public QObject {
         QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 1);
     }
 
+    // A job file that cannot be made says so under "Save Fail"; the volume
+    // check is off all the same, as for any Save that got that far.
+    void saveThatCannotWriteSaysSo() {
+        QVERIFY(QDir(m_sim->InstallFolder()).removeRecursively());
+        Check("Docs");
+        SelectDest(m_sim->DriveRoot('E') + "Existing");
+        m_dlg->OnSaveJob();
+        QCOMPARE(m_sim->Messages(), QStringList{"Save Fail\tThe path can't be saved!"});
+        QVERIFY(!QFile::exists(m_sim->JobFile()));
+        QCOMPARE(m_dlg->Session().run.verifyVolume.load(), 0);
+    }
+
     void saveKeepsTheFirst99Silently() {
         QStringList names;
         for (int i = 0; i < 120; ++i) names << QStringLiteral("many/f%1").arg(i, 3, 10, QChar('0'));
@@ -344,6 +380,33 @@ class AppSelectionTest : public QObject {
         QVERIFY(!m_dlg->SourceTree()->GetItemCheck(docs));
     }
 
+    // After Clear the top level loses its boxes again as the tree is opened,
+    // without waiting for the selection timer (a window without an
+    // enclosure has none running).
+    void clearedTreeOpensWithoutTopLevelBoxes() {
+        cleanup();
+        m_sim = std::make_unique<apptest::AppSimMachine>();
+        m_sim->MakeFolders({"Docs"});
+        m_dlg = m_sim->Window();
+        m_dlg->OnInitDialog();
+        QVERIFY(!m_dlg->TimerActive(TimerId::Selection));
+        auto topLevelBoxes = [this] {
+            QTreeWidgetItem* computer = m_dlg->SourceTree()->ComputerItem();
+            int boxes = computer->data(0, Qt::CheckStateRole).isValid() ? 1 : 0;
+            for (int i = 0; i < computer->childCount(); ++i)
+                if (computer->child(i)->data(0, Qt::CheckStateRole).isValid()) ++boxes;
+            return boxes;
+        };
+        SourceItem("Docs");
+        QCoreApplication::processEvents();
+        QCOMPARE(topLevelBoxes(), 0);
+        m_dlg->OnClearSelection();
+        QTreeWidgetItem* docs = SourceItem("Docs");
+        QCoreApplication::processEvents();
+        QCOMPARE(topLevelBoxes(), 0);
+        QVERIFY(docs->data(0, Qt::CheckStateRole).isValid());  // below the top level, boxes
+    }
+
     void newFolderInTheDestination_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("ok");
@@ -372,6 +435,55 @@ class AppSelectionTest : public QObject {
             QTreeWidgetItem* drive = m_dlg->DestTree()->PathToItem(root);
             QVERIFY(m_dlg->DestTree()->GetHasChildren(drive));
         }
+    }
+
+    // On a key drive the enclosure is asked for its key before the dialog
+    // opens and again before the folder is made; without it nothing is made
+    // and "Key Lost" says why.
+    void newFolderNeedsTheKey_data() {
+        QTest::addColumn<bool>("outBeforeTheDialog");
+        QTest::newRow("key out before the dialog") << true;
+        QTest::newRow("key taken out while the name is typed") << false;
+    }
+    void newFolderNeedsTheKey() {
+        QFETCH(bool, outBeforeTheDialog);
+        const QString root = m_sim->DriveRoot('E');
+        SelectDest(root);
+        if (outBeforeTheDialog) QVERIFY(m_sim->Control().SetKey('E', false));
+        auto opened = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [this, opened] {
+            auto* dlg = qobject_cast<CNewFolderDlg*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            *opened = true;
+            dlg->nameEdit.setText("Keyed");
+            QVERIFY(m_sim->Control().SetKey('E', false));
+            dlg->okButton.click();
+        });
+        m_dlg->OnNewFolderDest();
+        QCoreApplication::processEvents();
+        QCOMPARE(*opened, !outBeforeTheDialog);
+        QVERIFY(!QDir(root + "Keyed").exists());
+        QCOMPARE(m_sim->Messages().size(), 1);
+        QVERIFY2(m_sim->Messages()[0].startsWith("Key Lost\t"), qPrintable(m_sim->Messages()[0]));
+    }
+
+    // A folder that cannot be made, and is not there: "Bulid Folder Fail".
+    void newFolderThatCannotBeMadeSaysSo() {
+        struct NoNewFolders : test::ForwardingFileSystem {
+            using ForwardingFileSystem::ForwardingFileSystem;
+            bool CreateDirectory(const std::string&) override { return false; }
+        };
+        m_dlg = std::make_unique<CBackupDlg>(
+            std::make_unique<test::MachineWithFiles<NoNewFolders>>(m_sim->Machine()),
+            m_sim->Options());
+        m_dlg->OnInitDialog();
+        m_dlg->SourceTree()->setCurrentItem(SourceItem("Docs"));
+        AnswerNewFolder("Refused", true);
+        m_dlg->OnNewFolderSource();
+        QVERIFY(!QDir(Source("Docs/Refused")).exists());
+        QCOMPARE(m_sim->Messages().size(), 1);
+        QVERIFY2(m_sim->Messages()[0].startsWith("Bulid Folder Fail\t"),
+                 qPrintable(m_sim->Messages()[0]));
     }
 
     void newFolderNeedsASelectedFolder() {

@@ -58,6 +58,14 @@ class AppWindowTest : public QObject {
         return true;
     }
 
+  private:
+    // A command of the tray menu by its text.
+    static QAction* TrayCommand(CBackupDlg& dlg, const QString& text) {
+        for (QAction* a : dlg.TrayMenu()->actions())
+            if (a->text() == text) return a;
+        qFatal("no tray command %s", qPrintable(text));
+    }
+
   private slots:
     void init() { m_sim = std::make_unique<apptest::AppSimMachine>(); }
     void cleanup() { m_sim.reset(); }
@@ -190,7 +198,8 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->TimerActive(TimerId::ButtonPoll));
         QStringList items;
         for (QAction* a : dlg->TrayMenu()->actions()) items << a->text();
-        QCOMPARE(items, (QStringList{"&Open", "&Exit"}));
+        QCOMPARE(items, (QStringList{"Back up &now", "Open backup &folder", "&Eject disk", "",
+                                     "&Open", "&Exit"}));
 
         // A double click on the icon opens the window and removes the icon.
         emit dlg->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
@@ -201,7 +210,7 @@ class AppWindowTest : public QObject {
 
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(dlg->TrayIconShown());
-        dlg->TrayMenu()->actions()[1]->trigger();  // "&Exit"
+        TrayCommand(*dlg, "&Exit")->trigger();
         QVERIFY(dlg->Ended());
         QVERIFY(!dlg->TrayIconShown());
     }
@@ -226,11 +235,11 @@ class AppWindowTest : public QObject {
         } else if (action == "escape") {
             QTest::keyClick(dlg.get(), Qt::Key_Escape);
         } else if (action == "open") {
-            dlg->TrayMenu()->actions()[0]->trigger();
+            TrayCommand(*dlg, "&Open")->trigger();
         } else if (action == "double click") {
             emit dlg->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
         } else {
-            dlg->TrayMenu()->actions()[1]->trigger();
+            TrayCommand(*dlg, "&Exit")->trigger();
         }
         QCOMPARE(dlg->HiddenInTray(), startHidden);
         QCOMPARE(dlg->isVisible(), !startHidden);
@@ -368,15 +377,69 @@ class AppWindowTest : public QObject {
         QVERIFY(dlg->Ended());
     }
 
-    void secondStartShowsButKeepsHiddenState() {
+    // A second start brings the window up as "&Open" does: it counts as
+    // shown, so Escape hides it again instead of ending the program.
+    void secondStartOpensTheWindow_data() {
+        QTest::addColumn<bool>("enclosure");
+        QTest::newRow("no enclosure") << false;
+        QTest::newRow("enclosure, hidden in the tray") << true;
+    }
+    void secondStartOpensTheWindow() {
+        QFETCH(bool, enclosure);
+        if (enclosure) m_sim->AddEnclosure(1, {'E'});
         auto dlg = MakeWindow();
         QVERIFY(dlg->OnInitDialog());
+        dlg->Minimize();
         QTRY_VERIFY(dlg->HiddenInTray());
+        QCOMPARE(dlg->TrayIconShown(), enclosure);
         dlg->ShowFromSecondStart();
         QVERIFY(dlg->isVisible());
-        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->HiddenInTray());
+        QVERIFY(!dlg->TrayIconShown());
+        QVERIFY(dlg->TimerActive(TimerId::Selection));
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
-        QVERIFY(dlg->Ended());
+        QVERIFY(!dlg->Ended());
+        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->TrayIconShown(), enclosure);
+    }
+
+    // While a run works, a second start leaves the window hidden and brings
+    // the run's progress window forward.
+    void secondStartDuringARunKeepsTheWindowDown() {
+        auto dlg = ShownWindow();
+        dlg->Minimize();
+        dlg->Session().run.runInProgress.store(1);
+        dlg->CopyProgressDlg().CreateModeless();
+        dlg->ShowFromSecondStart();
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(dlg->CopyProgressDlg().isVisible());
+        dlg->CopyProgressDlg().DestroyWindow();
+        dlg->Session().run.runInProgress.store(0);
+    }
+
+    // The run's progress window disables the main window; the tray's menu
+    // still opens, and its commands do nothing until the run ends.
+    void trayMenuShowsDuringARun() {
+        auto dlg = ShownWindow();
+        dlg->Minimize();
+        dlg->Session().run.runInProgress.store(1);
+        dlg->CopyProgressDlg().CreateModeless();
+        QVERIFY(!dlg->isEnabled());
+        QMenu* menu = dlg->TrayMenu();
+        QVERIFY(menu->isEnabled());
+        menu->popup(QPoint(10, 10));
+        QTRY_VERIFY(menu->isVisible());
+        menu->actions()[0]->trigger();  // "&Open"
+        menu->hide();
+        QVERIFY(dlg->HiddenInTray());
+        QVERIFY(!dlg->isVisible());
+        menu->actions()[1]->trigger();  // "&Exit"
+        QVERIFY(!dlg->Ended());
+        dlg->CopyProgressDlg().DestroyWindow();
+        dlg->Session().run.runInProgress.store(0);
+        QVERIFY(dlg->isEnabled());
     }
 
     void minimiseAfterASecondStartHidesAgain() {
@@ -394,16 +457,18 @@ class AppWindowTest : public QObject {
     void windowMenuHoldsAbout() {
         auto dlg = MakeWindow();
         const QList<QAction*> actions = dlg->WindowMenu()->actions();
-        QCOMPARE(actions.size(), 2);
-        QVERIFY(actions[0]->isSeparator());
-        QCOMPARE(actions[1]->text(), QStringLiteral("&About ZUB..."));
+        QStringList items;
+        for (QAction* a : actions) items << a->text();
+        QCOMPARE(items, (QStringList{"Back up &now", "Open backup &folder", "&Eject disk", "",
+                                     "&Notify when a backup ends",
+                                     "Eject after each &complete backup", "", "&About ZUB..."}));
         QTimer::singleShot(0, [] {
             QWidget* about = QApplication::activeModalWidget();
             QVERIFY(about);
             QCOMPARE(about->windowTitle(), QStringLiteral("About ZUB"));
             about->close();
         });
-        actions[1]->trigger();
+        actions.back()->trigger();
     }
 };
 

@@ -165,16 +165,25 @@ void CCButtonTest::pressedCaptionMovesOneRightAndDown() {
 void CCButtonTest::captionIsCentredTwoPixelsRight() {
     CCButton button(QStringLiteral("Clear"));
     const QImage image = Render(button, {kWidth, kHeight}, {});
-    const QRect caption = DarkPixels(image);
+    // The same text drawn by hand on a blank button, its box centred in the
+    // inner rectangle and two pixels to the right: the ink must match to the
+    // pixel.
     const QFontMetrics metrics(button.font());
     const int cx = metrics.horizontalAdvance(button.text());
+    const int cy = metrics.height();
     const int x0 = CCButton::kEdgeSize + (kWidth - 2 * CCButton::kEdgeSize) / 2;
-    const int expectedLeft = x0 - cx / 2 + 2;
-    // The ink starts within a few pixels of the text box (side bearing).
-    QVERIFY2(
-        caption.left() >= expectedLeft && caption.left() <= expectedLeft + 3,
-        qPrintable(QStringLiteral("ink at %1, box at %2").arg(caption.left()).arg(expectedLeft)));
-    QVERIFY(caption.right() < expectedLeft + cx + 1);
+    const int y0 = CCButton::kEdgeSize + (kHeight - 2 * CCButton::kEdgeSize) / 2;
+    CCButton blank;
+    QImage expected = Render(blank, {kWidth, kHeight}, {});
+    {
+        QPainter painter(&expected);
+        painter.setFont(button.font());
+        painter.setPen(button.palette().color(QPalette::Active, QPalette::ButtonText));
+        painter.drawText(QRect(QPoint(x0 - cx / 2 + 2, y0 - cy / 2), QSize(cx, cy)),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, button.text());
+    }
+    QVERIFY(!DarkPixels(expected).isEmpty());
+    QCOMPARE(DarkPixels(image), DarkPixels(expected));
 }
 
 void CCButtonTest::flatButtonDrawsNoGradient_data() {
@@ -240,7 +249,9 @@ void CCButtonTest::mouseRestingStartsHoverAndLeaveEndsIt() {
     QVERIFY(!button.MouseOver());
     button.OnMouseMove();
     QVERIFY(button.TrackingMouse());
-    QTRY_VERIFY(button.MouseOver());
+    // The hover notice comes 1 ms after the mouse stops: well within a tenth
+    // of a second, where a longer delay would not.
+    QTRY_VERIFY_WITH_TIMEOUT(button.MouseOver(), 100);
     button.OnMouseMove();  // one request per visit
     QVERIFY(button.TrackingMouse());
     QEvent leave(QEvent::Leave);

@@ -117,6 +117,15 @@ void CNameEditTest::readOnlyKeepsTheCurrentBackground() {
     QCOMPARE(edit.BackColor(), QColor(Qt::white));
     edit.SetTextColor(QColor(10, 20, 30));
     QCOMPARE(edit.palette().color(QPalette::Text), QColor(10, 20, 30));
+    // From a colour that is not white: read-only keeps it, editable is white.
+    const QColor green(0, 128, 0);
+    edit.SetBackColor(green);
+    edit.SetReadOnly(true);
+    QCOMPARE(edit.BackColor(), green);
+    QCOMPARE(edit.palette().color(QPalette::Base), green);
+    edit.SetReadOnly(false);
+    QCOMPARE(edit.BackColor(), QColor(Qt::white));
+    QCOMPARE(edit.palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 void CNameEditTest::labelStartsInButtonFaceAndBlack() {

@@ -82,6 +82,39 @@ class TreeFileCtrlMonitorTest : public QObject {
         QCOMPARE(tree.Monitors().size(), size_t(1));  // refills start no watcher
     }
 
+    // The refill opens the way to the check marks and the selection again;
+    // what the user had closed, the drive itself included, stays closed.
+    void refillKeepsClosedFoldersClosed_data() {
+        QTest::addColumn<bool>("driveClosed");
+        QTest::newRow("folders closed") << false;
+        QTest::newRow("folders and the drive closed") << true;
+    }
+    void refillKeepsClosedFoldersClosed() {
+        QFETCH(bool, driveClosed);
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"A/B/Deep", "X/Y", "Open/Inner"});
+        CTreeFileCtrl tree;
+        tree.SetHasCheckBoxes(true);
+        fixture.Attach(tree, {3});
+        tree.m_bPreserveChecks = true;
+        tree.m_bReselectAfterChange = true;
+        QVERIFY(tree.SetItemCheck(tree.SetSelectedPath(c + "A/B", false), true));
+        QVERIFY(tree.SetSelectedPath(c + "Open", true));
+        QVERIFY(tree.SetSelectedPath(c + "X/Y", false));
+        tree.collapseItem(tree.PathToItem(c + "A"));
+        tree.collapseItem(tree.PathToItem(c + "X"));
+        if (driveClosed) tree.collapseItem(tree.PathToItem(c));
+
+        TreeFixture::MakeDirs(c, {"New"});
+        QTRY_VERIFY(tree.PathToItem(c + "New"));
+        QCOMPARE(tree.PathToItem(c)->isExpanded(), !driveClosed);
+        QVERIFY(!tree.PathToItem(c + "A")->isExpanded());
+        QVERIFY(!tree.PathToItem(c + "X")->isExpanded());
+        QVERIFY(tree.GetItemCheck(tree.PathToItem(c + "A/B")));
+        QCOMPARE(tree.GetSelectedPath(), c + "X/Y");
+    }
+
     void fileNamesCountToo() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");
@@ -295,6 +328,31 @@ class TreeFileCtrlMonitorTest : public QObject {
             QCOMPARE(OpenDescriptors(), descriptors);
             QCOMPARE(Threads(), threads);
         }
+    }
+
+    // A drive whose root went away and came back (as an unmount and a mount
+    // between two looks at the machine do; here the root folder is removed
+    // and made again): its watcher ended with the old root, and the tree
+    // follows the new one.
+    void driveBackAtItsRootIsFollowedAgain() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        TreeFixture::MakeDirs(c, {"Keep"});
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3});
+        tree.m_bReselectAfterChange = true;
+        QVERIFY(tree.SetSelectedPath(c + "Keep", false));
+        QVERIFY(QDir(c).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(tree.Monitors().empty(), kPromptly);
+        tree.FollowRemountedDrives();  // not back yet: nothing to follow
+        QVERIFY(tree.Monitors().empty());
+
+        TreeFixture::MakeDirs(c, {"Keep", "Back"});
+        tree.FollowRemountedDrives();
+        QCOMPARE(tree.Monitors().size(), size_t(1));
+        QCOMPARE(TreeFixture::ChildNames(tree, tree.PathToItem(c)), (QStringList{"Back", "Keep"}));
+        TreeFixture::MakeDirs(c, {"Later"});
+        QTRY_VERIFY_WITH_TIMEOUT(tree.PathToItem(c + "Later"), kPromptly);
     }
 
     // A home folder has far more folders than the user may watch: the tree

@@ -69,6 +69,32 @@ class TreeFileCtrlPopulateTest : public QObject {
                  QStringList({"Holder", "Real"}));
     }
 
+    // fsck's lost+found at a drive root is neither a source nor a
+    // destination; a folder of that name anywhere else is an ordinary one.
+    void lostAndFoundAtADriveRootIsNotListed() {
+        TreeFixture fixture;
+        const QString c = fixture.AddDrive(3, "C");
+        const QString d = fixture.AddDrive(4, "D");
+        TreeFixture::MakeDirs(c, {"lost+found", "Docs/lost+found"});
+        TreeFixture::MakeDirs(d, {"lost+found"});
+        CTreeFileCtrl tree;
+        fixture.Attach(tree, {3, 4});
+        QVERIFY(tree.SetSelectedPath(c + "Docs", true));
+        QCOMPARE(TreeFixture::ChildNames(tree, tree.PathToItem(c)), QStringList{"Docs"});
+        QCOMPARE(TreeFixture::ChildNames(tree, tree.PathToItem(c + "Docs")),
+                 QStringList{"lost+found"});
+        // A drive holding nothing else has nothing to open.
+        QVERIFY(!tree.GetHasChildren(tree.PathToItem(d)));
+        // Folder and file items, and none.
+        QTreeWidgetItem* docs = tree.PathToItem(c + "Docs");
+        QVERIFY(tree.IsFolderItem(docs));
+        QVERIFY(!tree.IsFileItem(docs));
+        TreeFixture::MakeFile(c + "Docs/notes.txt");
+        QVERIFY(tree.IsFile(c + "Docs/notes.txt"));
+        QVERIFY(!tree.IsFolderItem(nullptr));
+        QVERIFY(!tree.IsFileItem(nullptr));
+    }
+
     void folderHoldingOnlyAnotherDrivesRootHasNoButton() {
         TreeFixture fixture;
         const QString c = fixture.AddDrive(3, "C");

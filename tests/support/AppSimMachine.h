@@ -39,6 +39,8 @@ class AppSimMachine {
     QString JobFile() const { return InstallFolder() + "/path.txt"; }
     // Where the program keeps the records of this machine's runs.
     QString RunRecordFile() const { return Path("machine") + "/state/runs.tsv"; }
+    // The user's settings for the window.
+    QString SettingsFile() const { return Path("config/pressvault.conf"); }
     // The clock the window's records and its "today" go by; nullptr: the system's.
     IWallClock* clock = nullptr;
     sim::SimControl& Control() { return m_control; }
@@ -81,6 +83,7 @@ class AppSimMachine {
         app::AppOptions options;
         options.installFolder.overrideFolder = InstallFolder().toStdString();
         options.runRecordPath = RunRecordFile().toStdString();
+        options.settingsPath = SettingsFile().toStdString();
         options.clock = clock;
         options.notificationArea = notificationArea;
         return options;

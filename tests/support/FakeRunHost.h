@@ -30,6 +30,7 @@ class FakeRunHost : public IRunHost {
     std::string selectedDestPath = "/selected";
     // Called from the worker threads, without the host's lock.
     std::function<void()> onGetProgressPos;
+    std::function<void(const std::string& caption)> onMessage;
 
     std::optional<BackupStyle> CheckedStyle() override {
         std::lock_guard lock(m_mutex);
@@ -41,6 +42,7 @@ class FakeRunHost : public IRunHost {
     }
     void ShowMessage(const std::string& caption, const std::string& text,
                      MessageIcon icon) override {
+        if (onMessage) onMessage(caption);
         std::lock_guard lock(m_mutex);
         m_messages.push_back({caption, text, icon, m_pos});
         m_events.push_back("message " + caption);

@@ -31,6 +31,8 @@ class CliContext {
 
     // The file of run records for the machine of --simulate or the user's own.
     std::string RunRecordPath() const;
+    // The settings file for the machine of --simulate or the user's own.
+    std::string SettingsPath() const;
 
   private:
     std::optional<std::string> InstallFolderOverride() const;

@@ -7,6 +7,7 @@
 #include "core/Version.h"
 #include "platform/machine/MachineFactory.h"
 #include "platform/machine/RunRecordFile.h"
+#include "platform/machine/UserSettingsPath.h"
 #include "tools/cli/CliCommand.h"
 
 namespace pv::cli {
@@ -94,6 +95,10 @@ IMachine* CliContext::Machine() {
 
 std::string CliContext::RunRecordPath() const {
     return pv::RunRecordPath(MachineOptions{simulateDir});
+}
+
+std::string CliContext::SettingsPath() const {
+    return UserSettingsPath(MachineOptions{simulateDir});
 }
 
 std::optional<std::string> CliContext::InstallFolderOverride() const {

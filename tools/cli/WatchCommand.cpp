@@ -7,11 +7,13 @@
 #include "core/job/BackupSession.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/RunRecorder.h"
+#include "platform/machine/Desktop.h"
 #include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/RunOptions.h"
 #include "tools/cli/StopSignals.h"
 #include "tools/cli/TerminalRunHost.h"
+#include "tools/cli/WatchAfterRun.h"
 #include "tools/cli/WatchDeviceHost.h"
 #include "tools/cli/WatchRunHost.h"
 
@@ -32,7 +34,7 @@ class Watcher {
 
     BackupSession& Session() { return m_session; }
 
-    int Run(IMachine& machine) {
+    int Run(IMachine& machine, WatchAfterRun& afterRun) {
         RunState& run = m_session.run;
         run.pollWarmupTicks.store(2, std::memory_order_release);
         // Watching starts before discovery, so that no change in between is lost.
@@ -53,8 +55,10 @@ class Watcher {
             }
             // No new run once a stop was asked for; the running one ends first.
             if (!stopping && m_deviceHost.TakeTick()) m_devices.Poller().OnPollTimer();
+            afterRun.Tick();
         }
         JoinWorkers(m_session);
+        afterRun.Tick();  // the notice of the last run
         m_devices.Libraries().Release();
         return 0;
     }
@@ -97,8 +101,12 @@ int WatchCommand(CliContext& context, const std::vector<std::string>& args) {
     // successful run it is (the run sets it again).
     session.run.verifyVolume.store(options.newJob ? 0 : 1, std::memory_order_release);
 
+    const auto desktop = OpenDesktop();
+    WatchAfterRun afterRun(session, *desktop, context.SettingsPath());
+    recorder.onRecorded = [&afterRun](const RunRecord& record) { afterRun.RunRecorded(record); };
+
     InstallStopSignals(session.run);
-    const int result = watcher.Run(*machine);
+    const int result = watcher.Run(*machine, afterRun);
     // Ended by a stop signal, idle or in the middle of a run: by that signal.
     if (const int signal = StopSignal()) EndBySignal(signal);
     return result;

@@ -1,28 +1,11 @@
 #include "core/engine/CopyEngine.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
-#include "core/engine/FoldedCase.h"
 #include "platform/Paths.h"
 
 namespace pv {
-namespace {
-
-std::unordered_map<std::string, const FileEntry*> ByName(const std::vector<FileEntry>& entries) {
-    std::unordered_map<std::string, const FileEntry*> byName;
-    for (const FileEntry& entry : entries) byName.emplace(entry.name, &entry);
-    return byName;
-}
-
-const FileEntry* Find(const std::unordered_map<std::string, const FileEntry*>& byName,
-                      const std::string& name) {
-    const auto found = byName.find(name);
-    return found == byName.end() ? nullptr : found->second;
-}
-
-}  // namespace
 
 CopyEngine::CopyEngine(BackupSession& session)
     : m_session(session),
@@ -82,11 +65,24 @@ bool CopyEngine::BackupUpToDate(const std::string& src, const FileEntry& source,
 
 // A repeat run writes nothing to a backup folder that is as it should be: a
 // folder's attributes set again would write its inode on every run.
-void CopyEngine::KeepFolderAttributes(const std::string& src, const std::string& dst) {
-    const auto source = m_files.Lookup(src);
-    const auto backup = m_files.Lookup(dst);
-    if (source && backup && FolderAttributesKept(*source, *backup, m_granularity)) return;
+void CopyEngine::KeepFolderAttributes(const std::string& src, const std::string& dst,
+                                      const FileEntry* source, const FileEntry* backup) {
+    if (source && backup) {
+        if (FolderAttributesKept(*source, *backup, m_granularity)) return;
+    } else {
+        const auto lookedAtSource = m_files.Lookup(src);
+        const auto lookedAtBackup = m_files.Lookup(dst);
+        if (lookedAtSource && lookedAtBackup &&
+            FolderAttributesKept(*lookedAtSource, *lookedAtBackup, m_granularity))
+            return;
+    }
+    ++m_writes;
     m_files.KeepFolderAttributes(src, dst);
+}
+
+void CopyEngine::MakeFolder(const std::string& path) {
+    ++m_writes;
+    m_files.CreateDirectory(path);
 }
 
 TargetStatus CopyEngine::OpenTarget(const std::string& target) {
@@ -162,6 +158,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
 
 int CopyEngine::ShellCopy(const std::string& source, const std::string& destFolder) {
     if (!Going()) return 0;
+    ++m_writes;
     CopyStats stats;
     return Copied(m_files.CopyInto(source, destFolder, m_keepGoing, stats), source, stats);
 }
@@ -170,6 +167,7 @@ int CopyEngine::ShellCopy(const std::string& source, const std::string& destFold
 int CopyEngine::CopyOver(const std::string& source, const std::string& destFolder,
                          const std::optional<FileEntry>& replaced) {
     if (!Going()) return 0;
+    ++m_writes;
     CopyStats stats;
     return Copied(m_files.CopyOver(source, destFolder, replaced, m_keepGoing, stats), source,
                   stats);
@@ -223,6 +221,7 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(dst)) return Refuse(src, dst);
+    const FolderPairLister::Walk walk(m_lister, m_targetEntry);
     return CopyFolderContents(src, dst);
 }
 
@@ -233,18 +232,27 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     // Made only once the source can be read: an empty backup folder would
     // pass for the backup of a folder that could not be.
-    if (!listing.backupListed) m_files.CreateDirectory(dst);
-    const auto onBackup = ByName(listing.backup);
+    if (!listing.backupListed) MakeFolder(dst);
+    const NameMatching names(listing.source, listing.backup, CaseKeyOf());
+    std::vector<const FileEntry*> twins;  // decided once the held twins are in
     for (const FileEntry& entry : listing.source) {
         const std::string path = paths::Join(src, entry.name);
-        const FileEntry* backup = Find(onBackup, entry.name);
         if (IsTarget(entry)) continue;
+        const NameMatching::Twin twin = names.TwinOf(entry.name);
+        if (twin == NameMatching::Twin::Other && !names.FolderTwins(entry.name)) {
+            twins.push_back(&entry);
+            continue;
+        }
+        const FileEntry* backup = names.BackupOf(entry.name);
+        if (twin == NameMatching::Twin::None) CarryCaseRename(dst, entry, backup);
         if (entry.kind == EntryKind::Folder) {
+            // Folders whose names the disk takes for one merge into one.
             const std::string sub = paths::Join(dst, entry.name);
             if (!FolderOrMissing(sub, listing, backup)) return Refuse(path, sub);
+            const uint64_t writes = m_writes;
             if (!CopyFolderContents(path, sub)) return 0;
             // After its contents, whose writing changed its times.
-            KeepFolderAttributes(path, sub);
+            KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
         } else {
             if (!Going()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
@@ -252,7 +260,50 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
             SlowDownIfAhead(entry.size);
         }
     }
+    for (const FileEntry* twin : twins)
+        if (!CopyTwin(src, dst, *twin, names, BackupStyle::Copy)) return 0;
     return 1;
+}
+
+NameMatching::KeyOf CopyEngine::CaseKeyOf() const {
+    if (!m_backupDisk.foldsCase) return {};
+    return [this](std::string_view name) { return m_files.CaseKey(name); };
+}
+
+bool CopyEngine::CarryCaseRename(const std::string& dst, const FileEntry& source,
+                                 const FileEntry* backup) {
+    if (!backup || backup->name == source.name) return true;
+    ++m_writes;
+    return m_files.Rename(paths::Join(dst, backup->name), paths::Join(dst, source.name));
+}
+
+int CopyEngine::CopyTwin(const std::string& src, const std::string& dst, const FileEntry& entry,
+                         const NameMatching& names, BackupStyle style) {
+    if (!Going()) return 0;
+    const std::string path = paths::Join(src, entry.name);
+    const std::string sub = paths::Join(dst, entry.name);
+    // Asked of the disk itself: the held twin's backup found under this
+    // name. A disk that folds case more narrowly than the key keeps the two
+    // apart, and this one is copied as any other.
+    if (m_files.Lookup(sub)) {
+        m_refused.Add(RefusedEntry{path, Refusal::CaseTwin, names.HeldTwinOf(entry.name)},
+                      CopyDirection::ToBackup);
+        SlowDownIfAhead(entry.size);
+        return 1;
+    }
+    if (style == BackupStyle::Sync) return SyncFileEntries(path, entry, sub, std::nullopt);
+    if (!ShellCopy(path, dst)) return 0;
+    SlowDownIfAhead(entry.size);
+    return 1;
+}
+
+void CopyEngine::NoteFolderTwins(const std::string& src, const NameMatching& names,
+                                 const std::string& name) {
+    std::vector<std::string> group;
+    for (const std::string& twin : names.TwinsOf(name)) group.push_back(paths::Join(src, twin));
+    if (std::find(m_caseTwinFolders.begin(), m_caseTwinFolders.end(), group) ==
+        m_caseTwinFolders.end())
+        m_caseTwinFolders.push_back(std::move(group));
 }
 
 int CopyEngine::Unlisted(const std::string& src, int error) {
@@ -326,7 +377,7 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
     // while the run works is kept, and the next run decides again.
     if (order > 0) {
         const std::string folder = paths::ParentFolder(dst, m_drives);
-        if (!backup) m_files.CreateDirectory(folder);
+        if (!backup) MakeFolder(folder);
         return CopyOver(src, folder, backup);
     }
     if (order < 0 && mayRestore && m_mayRestore)
@@ -334,22 +385,12 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
     return 1;
 }
 
-bool CopyEngine::SharesBackupFile(const std::string& dst, const std::string& name,
-                                  const std::optional<FileEntry>& backup,
-                                  const std::vector<FileEntry>& sourceEntries) {
-    if (!backup) return false;
-    const std::string folded = FoldedCase(name);
-    for (const FileEntry& other : sourceEntries) {
-        if (other.name == name || FoldedCase(other.name) != folded) continue;
-        const auto otherBackup = m_files.Lookup(paths::Join(dst, other.name));
-        if (otherBackup && SameFile(*backup, *otherBackup)) return true;
-    }
-    return false;
-}
-
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
-    return SyncFolderContents(src, dst);
+    const FolderPairLister::Walk walk(m_lister, m_targetEntry);
+    if (!SyncFolderContents(src, dst)) return 0;
+    KeepFolderAttributes(src, dst);
+    return 1;
 }
 
 int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst) {
@@ -363,65 +404,69 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     const bool backupListed = listing.backupListed;
     // A backup folder that is there but cannot be read may still hold files.
     const bool backupUnlisted = !backupListed && m_files.Lookup(dst).has_value();
-    const auto onBackup = ByName(backupEntries);
-    // Names that differ only in case, which a backup disk that ignores case
-    // (FAT, exFAT) keeps as one file.
-    std::unordered_map<std::string, int> foldedNames;
-    for (const FileEntry& entry : sourceEntries) ++foldedNames[FoldedCase(entry.name)];
+    const NameMatching names(sourceEntries, backupEntries, CaseKeyOf());
+    std::vector<const FileEntry*> twins;  // decided once the held twins are in
 
     // Source to destination.
-    if (!sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
+    if (!sourceEntries.empty() && !backupListed) MakeFolder(dst);
     for (const FileEntry& entry : sourceEntries) {
         if (!Going()) return 0;
+        if (IsTarget(entry)) continue;
+        const NameMatching::Twin twin = names.TwinOf(entry.name);
+        if (twin == NameMatching::Twin::Other && !names.FolderTwins(entry.name)) {
+            twins.push_back(&entry);
+            continue;
+        }
         const std::string path = paths::Join(src, entry.name);
         const std::string sub = paths::Join(dst, entry.name);
+        const FileEntry* backup = names.BackupOf(entry.name);
+        // A twin's backup may be another twin's, and a backup of another
+        // spelling is not copied back under this one: nothing of either is
+        // copied back.
+        const bool mayRestore =
+            twin == NameMatching::Twin::None && CarryCaseRename(dst, entry, backup);
         int result;
-        if (IsTarget(entry)) {
-            result = 1;
-        } else if (entry.kind == EntryKind::Folder) {
+        if (entry.kind == EntryKind::Folder) {
+            if (twin == NameMatching::Twin::Held) NoteFolderTwins(src, names, entry.name);
+            const bool restoring = m_mayRestore;
+            m_mayRestore = m_mayRestore && mayRestore;
             // The listings tell what both sides hold of it.
-            const FileEntry* backup = Find(onBackup, entry.name);
+            const uint64_t writes = m_writes;
             result = FolderOrMissing(sub, listing, backup) ? SyncFolderContents(path, sub)
                                                            : Refuse(path, sub);
-        } else if (foldedNames[FoldedCase(entry.name)] > 1) {
-            // One backup file for two source files: copying it back would
-            // put one source file's contents over the other.
-            const auto backup = m_files.Lookup(sub);
-            const bool shared = SharesBackupFile(dst, entry.name, backup, sourceEntries);
-            result = SyncFileEntries(path, m_files.Lookup(path), sub, backup, !shared);
+            if (result)
+                KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
+            m_mayRestore = restoring;
+        } else if (!mayRestore) {
+            result = SyncFileEntries(path, m_files.Lookup(path), sub, m_files.Lookup(sub), false);
+        } else if (backupUnlisted ||
+                   (backup && !m_granularity.SameTime(backup->mtime, entry.mtime))) {
+            // Both sides are looked at again right before one replaces the
+            // other: either may have changed since the listing (a file saved
+            // while the run works).
+            result = SyncFile(path, sub);
         } else {
-            const auto found = onBackup.find(entry.name);
-            if (backupUnlisted || (found != onBackup.end() &&
-                                   !m_granularity.SameTime(found->second->mtime, entry.mtime))) {
-                // Both sides are looked at again right before one replaces
-                // the other: either may have changed since the listing (a
-                // file saved while the run works).
-                result = SyncFile(path, sub);
-            } else {
-                const std::optional<FileEntry> backup =
-                    found == onBackup.end() ? std::nullopt
-                                            : std::optional<FileEntry>(*found->second);
-                result = SyncFileEntries(path, entry, sub, backup);
-            }
+            result = SyncFileEntries(path, entry, sub,
+                                     backup ? std::optional<FileEntry>(*backup) : std::nullopt);
         }
         if (!result) return 0;
     }
+    for (const FileEntry* twin : twins)
+        if (!CopyTwin(src, dst, *twin, names, BackupStyle::Sync)) return 0;
     if (!Going()) return 0;
 
     // An empty source folder gets an empty backup folder.
-    if (sourceEntries.empty() && !backupListed) m_files.CreateDirectory(dst);
+    if (sourceEntries.empty() && !backupListed) MakeFolder(dst);
 
-    // Destination to source: what only the backup has is restored.
+    // Destination to source: what only the backup has is restored, never
+    // into a source name that only folds to it.
     if (m_mayRestore) {
-        std::unordered_set<std::string> onSource;
-        for (const FileEntry& entry : sourceEntries) onSource.insert(entry.name);
         for (const FileEntry& entry : backupEntries) {
-            if (onSource.count(entry.name) || m_files.Lookup(paths::Join(src, entry.name)))
+            if (names.OnSource(entry.name) || m_files.Lookup(paths::Join(src, entry.name)))
                 continue;
             if (!ShellCopy(paths::Join(dst, entry.name), src)) return 0;
         }
     }
-    KeepFolderAttributes(src, dst);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/engine/FolderPairListing.h"
+#include "core/engine/NameMatching.h"
 #include "core/engine/QuickCheck.h"
 #include "core/engine/RefusedEntries.h"
 #include "core/engine/RestoreGuard.h"
@@ -61,6 +62,13 @@ class CopyEngine {
     // The entries passed over because of themselves (a name the disk cannot
     // hold, an unreadable file, ...), in the order met.
     const RefusedEntries& Refused() const { return m_refused; }
+
+    // Source folders whose names a backup disk that folds case takes for one
+    // (Photos and photos): they share one backup folder, and Synchronize
+    // copied nothing back into them. Each group by its paths, in the order met.
+    const std::vector<std::vector<std::string>>& CaseTwinFolders() const {
+        return m_caseTwinFolders;
+    }
 
     // Opens the run's destination folder, creating it when missing; it must
     // be a folder of the filesystem of the drive its path names.
@@ -135,8 +143,14 @@ class CopyEngine {
     // A repeat Copy's decision for one file or link.
     bool BackupUpToDate(const std::string& src, const FileEntry& source,
                         const std::string& dstFolder, const FileEntry* backup);
-    // Gives dst src's mode and times unless it has them already.
-    void KeepFolderAttributes(const std::string& src, const std::string& dst);
+    // Gives dst src's mode and times unless it has them already. source and
+    // backup are what the listings of their parents showed of the two, which
+    // tell as much as a look at each while this run has written nothing since
+    // (nullptr: they are looked at).
+    void KeepFolderAttributes(const std::string& src, const std::string& dst,
+                              const FileEntry* source = nullptr, const FileEntry* backup = nullptr);
+    // Creates one folder for the run.
+    void MakeFolder(const std::string& path);
     void SlowDownIfAhead(uint64_t fileSize);
     // The backup folder met inside a source folder is passed over, however
     // its path is spelt (a link to a parent folder), so that a backup is
@@ -147,11 +161,19 @@ class CopyEngine {
     int SyncFileEntries(const std::string& src, const std::optional<FileEntry>& source,
                         const std::string& dst, const std::optional<FileEntry>& backup,
                         bool mayRestore = true);
-    // True when the backup holds name and another source name that differs
-    // from it only in case as one file (a backup disk that ignores case).
-    bool SharesBackupFile(const std::string& dst, const std::string& name,
-                          const std::optional<FileEntry>& backup,
-                          const std::vector<FileEntry>& sourceEntries);
+    // The case keys of the backup disk's names; empty where it keeps case
+    // apart.
+    NameMatching::KeyOf CaseKeyOf() const;
+    // A source name that lands on a backup entry of another spelling was
+    // renamed in its case only: the backup takes the new spelling. False
+    // when the backup keeps the old one.
+    bool CarryCaseRename(const std::string& dst, const FileEntry& source, const FileEntry* backup);
+    // A file of a twin name, once the held twin is in: passed over when the
+    // disk takes its name for the held one, else copied as any other.
+    int CopyTwin(const std::string& src, const std::string& dst, const FileEntry& entry,
+                 const NameMatching& names, BackupStyle style);
+    void NoteFolderTwins(const std::string& src, const NameMatching& names,
+                         const std::string& name);
 
     BackupSession& m_session;
     RunState& m_run;
@@ -160,12 +182,14 @@ class CopyEngine {
     KeepGoing m_keepGoing;
     FolderPairLister m_lister;
     int m_measuredEntries = 0;
+    uint64_t m_writes = 0;     // the calls that may have written, on either side
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;
     DiskTraits m_backupDisk;
     RestoreGuard m_restoreGuard;
     std::vector<PassedOverItem> m_passedOver;
     RefusedEntries m_refused;
+    std::vector<std::vector<std::string>> m_caseTwinFolders;
     std::optional<std::string> m_openedTarget;
     std::optional<FileEntry> m_targetEntry;
     std::optional<std::string> m_failure;

@@ -3,95 +3,190 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/Paths.h"
+
 namespace pv {
 namespace {
 
-// Backup listings taken back in a row before the helper is left idle, and
-// for how many folders it then is.
-constexpr int kTakenBackBeforeIdle = 3;
-constexpr int kIdleFolders = 64;
+constexpr int kHelpers = 2;
+// How far ahead the helpers list: folders and the entries they hold.
+constexpr size_t kAheadFolders = 8;
+constexpr size_t kAheadEntries = 2048;
+// Listings the walk made itself in a row, although a helper was idle when
+// their folders became known, before the helpers rest, and for how many
+// folders they then do.
+constexpr int kTakenBackBeforeRest = 3;
+constexpr int kRestFolders = 64;
+
+void ListBoth(IFileSystem& files, const std::string& src, const std::string& dst,
+              FolderPairListing& listing) {
+    listing.sourceListed = files.List(src, listing.source);
+    if (!listing.sourceListed) listing.sourceError = errno;
+    listing.backupListed = files.List(dst, listing.backup);
+}
 
 }  // namespace
 
+FolderPairLister::FolderPairLister(IFileSystem& files) : m_files(files) {}
+
 FolderPairLister::~FolderPairLister() {
-    if (!m_helper.joinable()) return;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
-    m_posted.notify_one();
-    m_helper.join();
+    m_wake.notify_all();
+    for (std::thread& helper : m_helpers) helper.join();
 }
 
-bool FolderPairLister::HelperReady() {
-    if (m_helper.joinable()) return true;
-    if (m_helperFailed) return false;
-    try {
-        m_helper = std::thread([this] { Serve(); });
-    } catch (const std::system_error&) {
-        m_helperFailed = true;  // no thread to be had: both are listed here
-    }
-    return !m_helperFailed;
+FolderPairLister::Walk::Walk(FolderPairLister& lister, const std::optional<FileEntry>& skip)
+    : m_lister(lister) {
+    m_lister.Drop();
+    const std::lock_guard<std::mutex> lock(m_lister.m_mutex);
+    m_lister.m_skip = skip;
 }
 
-void FolderPairLister::ListSource(const std::string& src, FolderPairListing& listing) {
-    listing.sourceListed = m_files.List(src, listing.source);
-    if (!listing.sourceListed) listing.sourceError = errno;
-}
+FolderPairLister::Walk::~Walk() { m_lister.Drop(); }
 
-void FolderPairLister::ListBoth(const std::string& src, const std::string& dst,
-                                FolderPairListing& listing) {
-    ListSource(src, listing);
-    listing.backupListed = m_files.List(dst, listing.backup);
-}
-
-FolderPairListing FolderPairLister::Of(const std::string& src, const std::string& dst) {
-    FolderPairListing listing;
-    if (m_idleFor > 0 || !HelperReady()) {
-        if (m_idleFor > 0) --m_idleFor;
-        ListBoth(src, dst, listing);
-        return listing;
-    }
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_dst = &dst;
-        m_out = &listing;
-        m_job = Job::Posted;
-    }
-    m_posted.notify_one();
-    ListSource(src, listing);
-
+// Forgets what was listed ahead, once no helper is still at work on it.
+void FolderPairLister::Drop() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_job == Job::Posted) {
-        m_job = Job::None;
-        lock.unlock();
-        listing.backupListed = m_files.List(dst, listing.backup);
-        if (++m_takenBack >= kTakenBackBeforeIdle) {
-            m_takenBack = 0;
-            m_idleFor = kIdleFolders;
-        }
-        return listing;
-    }
-    m_done.wait(lock, [this] { return m_job == Job::Done; });
-    m_job = Job::None;
+    ++m_generation;
+    m_changed.wait(lock, [this] { return m_working == 0; });
+    m_jobs.clear();
+    m_waiting.clear();
+    m_doneJobs = 0;
+    m_doneEntries = 0;
     m_takenBack = 0;
-    return listing;
+    m_pausedFor = 0;
+}
+
+void FolderPairLister::StartHelpers() {
+    m_helpersStarted = true;
+    for (int i = 0; i < kHelpers; ++i) {
+        try {
+            m_helpers.emplace_back([this] { Serve(); });
+        } catch (const std::system_error&) {
+            break;  // fewer helpers, or none: the walk lists what they do not
+        }
+    }
+}
+
+bool FolderPairLister::HelperMayWork() const {
+    return m_pausedFor == 0 && !m_waiting.empty() && m_doneJobs < kAheadFolders &&
+           m_doneEntries < kAheadEntries;
+}
+
+FolderPairLister::Child FolderPairLister::NextChild() {
+    auto first = m_waiting.extract(m_waiting.begin());
+    Family& family = first.mapped();
+    const auto& [index, name] = family.children[family.next++];
+    Child child{paths::Join(family.src, name), paths::Join(family.dst, name), family.place,
+                family.helperWasIdle};
+    child.place.push_back(index);
+    if (family.next < family.children.size()) {
+        first.key() = family.place;
+        first.key().push_back(family.children[family.next].first);
+        m_waiting.insert(std::move(first));
+    }
+    return child;
 }
 
 void FolderPairLister::Serve() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_posted.wait(lock, [this] { return m_stop || m_job == Job::Posted; });
+        ++m_idleHelpers;
+        m_wake.wait(lock, [this] { return m_stop || HelperMayWork(); });
+        --m_idleHelpers;
         if (m_stop) return;
-        m_job = Job::Working;
-        const std::string& dst = *m_dst;
-        FolderPairListing& out = *m_out;
+        const Child child = NextChild();
+        m_jobs[child.src] = Job{child.dst, State::Working, {}};
+        const uint64_t generation = m_generation;
+        ++m_working;
         lock.unlock();
-        out.backupListed = m_files.List(dst, out.backup);
+
+        FolderPairListing listing;
+        ListBoth(m_files, child.src, child.dst, listing);
+
         lock.lock();
-        m_job = Job::Done;
-        m_done.notify_one();
+        --m_working;
+        if (generation == m_generation) {
+            Announce(child.src, child.dst, child.place, listing);
+            Job& done = m_jobs.at(child.src);
+            m_doneEntries += listing.source.size() + listing.backup.size();
+            ++m_doneJobs;
+            done.listing = std::move(listing);
+            done.state = State::Done;
+        }
+        m_changed.notify_all();
     }
+}
+
+void FolderPairLister::Announce(const std::string& src, const std::string& dst, const Place& place,
+                                const FolderPairListing& listing) {
+    if (m_helpers.empty()) return;
+    Family family;
+    for (size_t i = 0; i < listing.source.size(); ++i) {
+        const FileEntry& entry = listing.source[i];
+        if (entry.kind != EntryKind::Folder || (m_skip && SameFile(entry, *m_skip))) continue;
+        family.children.emplace_back(static_cast<uint32_t>(i), entry.name);
+    }
+    if (family.children.empty()) return;
+    family.src = src;
+    family.dst = dst;
+    family.place = place;
+    family.helperWasIdle = m_idleHelpers > 0;
+    Place key = place;
+    key.push_back(family.children.front().first);
+    m_waiting.emplace(std::move(key), std::move(family));
+    m_wake.notify_all();
+}
+
+FolderPairListing FolderPairLister::Take(Job& job, const std::string& src) {
+    FolderPairListing listing = std::move(job.listing);
+    m_doneEntries -= listing.source.size() + listing.backup.size();
+    --m_doneJobs;
+    m_jobs.erase(src);
+    m_takenBack = 0;
+    m_wake.notify_all();  // room ahead again
+    return listing;
+}
+
+// A helper that was idle when the folder became known and had still not
+// begun it by the time the walk needed it is waiting for a processor.
+void FolderPairLister::NoteTakenBack(const Child& child) {
+    if (!child.helperWasIdle) return;
+    if (++m_takenBack < kTakenBackBeforeRest) return;
+    m_takenBack = 0;
+    m_pausedFor = kRestFolders;
+}
+
+FolderPairListing FolderPairLister::Of(const std::string& src, const std::string& dst) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_helpersStarted) StartHelpers();
+    if (m_pausedFor > 0 && --m_pausedFor == 0) m_wake.notify_all();
+    const auto found = m_jobs.find(src);
+    if (found != m_jobs.end() && found->second.dst == dst) {
+        Job& job = found->second;
+        m_changed.wait(lock, [&job] { return job.state == State::Done; });
+        return Take(job, src);
+    }
+    // The walk meets folders in the order the helpers take them: one nobody
+    // has begun is the first that waits.
+    Place place{m_nextTop++};
+    if (!m_waiting.empty()) {
+        const Family& first = m_waiting.begin()->second;
+        if (paths::Join(first.src, first.children[first.next].second) == src) {
+            const Child child = NextChild();
+            NoteTakenBack(child);
+            place = child.place;
+        }
+    }
+    lock.unlock();
+    FolderPairListing listing;
+    ListBoth(m_files, src, dst, listing);
+    lock.lock();
+    if (m_pausedFor == 0) Announce(src, dst, place, listing);
+    return listing;
 }
 
 }  // namespace pv

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/IFileSystem.h"
@@ -19,45 +23,101 @@ struct FolderPairListing {
     std::vector<FileEntry> backup;
 };
 
-// Lists each source folder and its backup folder for one run. On a repeat
-// run looking at every entry of both sides is nearly all the work, and the
-// two disks (or the one disk's cache) serve both at once, so the backup is
-// listed by one helper thread while the run's thread lists the source. The
-// helper is started once, for the whole run. A backup listing the helper has
-// not begun by the time the source is listed (on a busy machine, where the
-// helper waits for a processor) is taken back and made here, and after a few
-// of those the helper is left idle for a while: waiting for it would cost
-// more than listing both in turn. The copy layer lets two listings run at
-// once.
+// Lists each source folder and its backup folder for the engine's walk of
+// one job item, ahead of it. On a repeat run looking at every entry of both
+// sides is nearly all the work, and the disks (or their cache) serve several
+// listings at once. So a few helper threads, started once for the whole run,
+// list the folders the walk will reach next, in the order it reaches them
+// (each folder's subfolders in its listing's order, depth first), while the
+// walk works on the folder before; a small window of listings is held ahead.
+//
+// The walk never waits for a listing no helper has begun: it makes that one
+// itself. When that happens three times in a row although a helper was idle
+// when the folder was known (on a busy machine, where a helper waits for a
+// processor), listing ahead stops for 64 folders: waiting for helpers would
+// cost more than listing on the walk's own thread. The copy layer lets
+// listings run beside its other calls.
 class FolderPairLister {
   public:
-    explicit FolderPairLister(IFileSystem& files) : m_files(files) {}
+    explicit FolderPairLister(IFileSystem& files);
     FolderPairLister(const FolderPairLister&) = delete;
     FolderPairLister& operator=(const FolderPairLister&) = delete;
     ~FolderPairLister();
 
+    // One walk from a job item's folder: nothing listed ahead outlives it,
+    // and the walk passes over the subfolders that are skip (the backup
+    // folder met inside a source), so they are not listed ahead either.
+    class Walk {
+      public:
+        Walk(FolderPairLister& lister, const std::optional<FileEntry>& skip);
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        ~Walk();
+
+      private:
+        FolderPairLister& m_lister;
+    };
+
+    // The listings of src and of its backup folder dst.
     [[nodiscard]] FolderPairListing Of(const std::string& src, const std::string& dst);
 
   private:
-    enum class Job { None, Posted, Working, Done };
+    // Where a folder comes in the walk: the places of the subfolders from the
+    // item's folder down; the walk meets folders in the order of these.
+    using Place = std::vector<uint32_t>;
+    enum class State { Working, Done };
+    // A folder a helper has begun.
+    struct Job {
+        std::string dst;
+        State state = State::Working;
+        FolderPairListing listing;
+    };
+    // The subfolders of a listed folder that nobody has begun yet, in order.
+    struct Family {
+        std::string src;
+        std::string dst;
+        Place place;
+        std::vector<std::pair<uint32_t, std::string>> children;  // place and name
+        size_t next = 0;
+        bool helperWasIdle = false;  // when they became known
+    };
+    struct Child {
+        std::string src;
+        std::string dst;
+        Place place;
+        bool helperWasIdle = false;
+    };
 
-    bool HelperReady();
-    void ListSource(const std::string& src, FolderPairListing& listing);
-    void ListBoth(const std::string& src, const std::string& dst, FolderPairListing& listing);
+    void Drop();
+    void StartHelpers();
     void Serve();
+    bool HelperMayWork() const;
+    // Makes the subfolders of a listed folder known to the helpers.
+    void Announce(const std::string& src, const std::string& dst, const Place& place,
+                  const FolderPairListing& listing);
+    // The next folder of the walk nobody has begun, taken from its family.
+    Child NextChild();
+    FolderPairListing Take(Job& job, const std::string& src);
+    void NoteTakenBack(const Child& child);
 
     IFileSystem& m_files;
     std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::condition_variable m_done;
-    Job m_job = Job::None;
+    std::condition_variable m_wake;               // helpers: work to do, or stop
+    std::condition_variable m_changed;            // the walk: a job done, a helper finished
+    std::unordered_map<std::string, Job> m_jobs;  // by source folder
+    std::map<Place, Family> m_waiting;            // by the place of their next child
+    std::optional<FileEntry> m_skip;
+    size_t m_doneJobs = 0;     // listed ahead, not yet taken
+    size_t m_doneEntries = 0;  // the entries they hold
+    int m_working = 0;
+    int m_idleHelpers = 0;
+    int m_takenBack = 0;  // in a row, while a helper was idle
+    int m_pausedFor = 0;  // folders listed without the helpers from now on
+    uint32_t m_nextTop = 0;
+    uint64_t m_generation = 0;
     bool m_stop = false;
-    const std::string* m_dst = nullptr;
-    FolderPairListing* m_out = nullptr;
-    std::thread m_helper;
-    bool m_helperFailed = false;
-    int m_takenBack = 0;  // in a row
-    int m_idleFor = 0;    // folders listed without the helper from now on
+    bool m_helpersStarted = false;
+    std::vector<std::thread> m_helpers;
 };
 
 }  // namespace pv

@@ -48,6 +48,9 @@ std::string RefusalText(const PassedOverEntry& passed, const std::string& backup
             return "it cannot be read: " + entry.reason;
         case Refusal::Vanished:
             return "it went away while the run worked";
+        case Refusal::CaseTwin:
+            return disk + " takes its name for " + Quoted(entry.reason) +
+                   ", which is backed up in its place";
     }
     return entry.reason;
 }

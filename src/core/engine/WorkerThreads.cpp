@@ -125,6 +125,7 @@ void RunThreadProc(BackupSession& session) {
     RunState& run = session.run;
     run.runInProgress.store(1, kRelease);
     run.keyLostShown.store(0, kRelease);
+    run.runEnding.store(0, kRelease);
     run.SetCopyDone(0);
     if (RunBackup(session, run.triggerKind.load(kAcquire))) {
         // The final animation never pauses longer than half a second a step.
@@ -167,7 +168,8 @@ void ProgressThreadProc(BackupSession& session) {
 }
 
 void ShowRunEnd(BackupSession& session) {
-    const RunState& run = session.run;
+    RunState& run = session.run;
+    run.runEnding.store(1, kRelease);
     if (!run.endCaption.empty()) {
         session.host.ShowMessage(run.endCaption, run.endText, MessageIcon::Exclamation);
         return;

@@ -90,17 +90,22 @@ class BackupRun {
 
   private:
     // A check's warning, shown with the controls locked.
-    void ShowWarning(MessageKey key);
     void ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon);
     // A check that stops the run before anything is copied.
     int Refuse(MessageKey key);
-    int Refuse(const std::string& caption, const std::string& text);
+    int Refuse(const std::string& caption, const std::string& text,
+               MessageIcon icon = MessageIcon::Exclamation);
     // Why the backup cannot fit on its disk; nothing when it can.
     std::optional<std::string> RoomLacking(const std::string& target);
     int KeyDriveOfTarget(const std::string& target) const;
     bool TargetOffTheBackupDisks(const std::string& target) const;
     void Probe(const std::string& target);
     void ProbeTimes(const std::string& target);
+    // Which item names the backup disk takes for one: the disk's own case
+    // folding, or none where it keeps case apart; names that differ in ASCII
+    // case where the disk could not be asked.
+    NameKey BackupNameKey() const;
+    void ReportCaseTwinFolders();
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
     // A stop asked for by a signal: what was copied is flushed and the run
@@ -128,12 +133,8 @@ class BackupRun {
     std::vector<bool> m_inSharedFolder;
     bool m_restoresHeldBack = false;
     bool m_timesProbed = false;
+    std::optional<DiskTraits> m_backupDiskTraits;
 };
-
-void BackupRun::ShowWarning(MessageKey key) {
-    const MessageSpec& info = MessageInfo(key);
-    ShowWarning(info.caption, m_session.texts.Message(key), info.icon);
-}
 
 void BackupRun::ShowWarning(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_host.EnableControls(false);
@@ -142,14 +143,14 @@ void BackupRun::ShowWarning(const std::string& caption, const std::string& text,
 }
 
 int BackupRun::Refuse(MessageKey key) {
-    ShowWarning(key);
-    m_run.outcome = RunOutcome::Refused;
-    return 0;
+    const MessageSpec& info = MessageInfo(key);
+    return Refuse(info.caption, m_session.texts.Message(key), info.icon);
 }
 
-int BackupRun::Refuse(const std::string& caption, const std::string& text) {
-    ShowWarning(caption, text, MessageIcon::Exclamation);
+int BackupRun::Refuse(const std::string& caption, const std::string& text, MessageIcon icon) {
     m_run.outcome = RunOutcome::Refused;
+    m_run.runEnding.store(1, kRelease);
+    ShowWarning(caption, text, icon);
     return 0;
 }
 
@@ -209,6 +210,7 @@ void BackupRun::ProbeTimes(const std::string& target) {
     files.KeepTimesWithin(disk.times.Range());
     m_engine.SetTimeGranularity(disk.times);
     m_engine.SetBackupDisk(disk.traits);
+    m_backupDiskTraits = disk.traits;
     files.RemoveDirectory(probe);
 }
 
@@ -274,9 +276,9 @@ int BackupRun::Run(TriggerKind triggerKind) {
     }
     const std::string driveRoot = paths::DriveRoot(target, m_engine.Drives());
     if (header.status != JobHeaderStatus::Ok) return 0;
-    m_sharedGroups = FindSharedBackupFolders(m_itemPaths);
-    m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
     ProbeTimes(target);
+    m_sharedGroups = FindSharedBackupFolders(m_itemPaths, BackupNameKey());
+    m_inSharedFolder = ItemsInSharedFolders(m_sharedGroups, m_itemPaths.size());
 
     m_host.EnableControls(false);
     JobItemCounts counts;
@@ -291,6 +293,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         return 0;
     }
     if (counts.foldersFound == 0 && m_host.CheckedStyle() == BackupStyle::Copy) {
+        m_run.runEnding.store(1, kRelease);
         // The items that are not folders because they are missing or links
         // are named under the check's own text.
         std::vector<PassedOverItem> passed;
@@ -337,6 +340,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
     if (!copied) return Interrupted() ? EndInterrupted(target) : FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
+    ReportCaseTwinFolders();
     ReportPassedOver();
     // Everything else is on the disk; the entries passed over are named in
     // the run's last message, which takes the place of "Copy complete!".
@@ -348,13 +352,13 @@ int BackupRun::Run(TriggerKind triggerKind) {
 
     m_run.entryCount = 0;
     m_run.copiedBytes = 0;
+    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     if (m_noProgressThread) ReportDoneWithoutProgressThread();
     if (paths::IsDriveRoot(target, m_engine.Drives()) ||
         paths::IsDirectlyBelowDriveRoot(target, m_engine.Drives()))
         m_host.SetDestDriveHasChildren(driveRoot);
     m_marker.AccessMarker(target, MARKER_WRITE);
     m_run.verifyVolume.store(1, kRelease);
-    m_run.outcome = refused.Empty() ? RunOutcome::Complete : RunOutcome::Incomplete;
     return 1;
 }
 
@@ -390,6 +394,7 @@ int BackupRun::ProcessItems(const JobFileReader& job, const JobHeader& header) {
 void BackupRun::ShowFailure() {
     const auto& failure = m_engine.Failure();
     if (!failure) return;
+    m_run.runEnding.store(1, kRelease);
     m_host.ShowMessage(MessageInfo(MessageKey::CopyFail).caption, *failure,
                        MessageInfo(MessageKey::CopyFail).icon);
 }
@@ -431,6 +436,33 @@ void BackupRun::ReportHeldBackRestores() {
     text +=
         " Nothing was copied from the backup back into them. Keep only one of each in the "
         "job and save it again.";
+    m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
+}
+
+NameKey BackupRun::BackupNameKey() const {
+    if (!m_backupDiskTraits) return {};
+    if (!m_backupDiskTraits->foldsCase)
+        return [](std::string_view name) { return std::string(name); };
+    IFileSystem& files = m_session.machine.Files();
+    return [&files](std::string_view name) { return files.CaseKey(name); };
+}
+
+// Folders of one source folder whose names the backup disk takes for one,
+// in one notice as items sharing a backup folder are.
+void BackupRun::ReportCaseTwinFolders() {
+    std::string text;
+    for (const auto& group : m_engine.CaseTwinFolders()) {
+        if (!text.empty()) text += " ";
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            if (k > 0) text += k + 1 == group.size() ? " and " : ", ";
+            text += "\"" + group[k] + "\"";
+        }
+        text += " share one backup folder, as the backup disk takes their names for one.";
+    }
+    if (text.empty()) return;
+    text +=
+        " Nothing was copied from the backup back into them. Rename one of each so that "
+        "their names differ in more than case.";
     m_host.ShowMessage(kSharedFolderCaption, text, MessageIcon::Exclamation);
 }
 

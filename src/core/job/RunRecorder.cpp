@@ -48,10 +48,11 @@ void RunRecorder::RunBegan(BackupSession& session) {
 }
 
 void RunRecorder::RunEnded(BackupSession& session) {
-    if (const auto failed = m_history.Append(MakeRecord(session)))
+    const RunRecord record = MakeRecord(session);
+    if (const auto failed = m_history.Append(record))
         std::fprintf(stderr, "pressvault: the run's record was not kept in %s: %s\n",
                      m_history.Path().c_str(), failed->c_str());
-    if (onRecorded) onRecorded();
+    if (onRecorded) onRecorded(record);
 }
 
 }  // namespace pv

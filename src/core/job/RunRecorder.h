@@ -37,9 +37,9 @@ class RunRecorder {
     // The record RunEnded writes, for what the session holds now.
     [[nodiscard]] RunRecord MakeRecord(BackupSession& session);
 
-    // Called on the worker thread once a record has been written or has
-    // failed to be; the window uses it to show the run's line.
-    std::function<void()> onRecorded;
+    // Called on the worker thread with the record once it has been written
+    // or has failed to be; the window shows the run's line from it.
+    std::function<void(const RunRecord& record)> onRecorded;
 
   private:
     RunHistory m_history;

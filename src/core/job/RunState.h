@@ -40,6 +40,10 @@ struct RunState {
     // none did. Set from signal handlers, so only ever stored to. It stays
     // set: a program asked to stop starts no new run.
     std::atomic<int> interruptSignal{0};
+    // The run's outcome is settled, and the message it shows now is its
+    // last: the window tells the desktop before the message box waits for
+    // an answer. Cleared when the run thread starts.
+    std::atomic<int> runEnding{0};
 
     // Written and read on the run thread only.
     int entryCount = 0;

@@ -14,13 +14,15 @@ std::string BackupName(const std::string& source) {
 
 }  // namespace
 
-SharedFolderGroups FindSharedBackupFolders(const std::vector<std::string>& sources) {
+SharedFolderGroups FindSharedBackupFolders(const std::vector<std::string>& sources,
+                                           const NameKey& keyOf) {
     SharedFolderGroups groups;
     std::unordered_map<std::string, std::size_t> groupOfName;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const std::string name = BackupName(sources[i]);
         if (name.empty()) continue;
-        const auto [at, added] = groupOfName.emplace(FoldedCase(name), groups.size());
+        const auto [at, added] =
+            groupOfName.emplace(keyOf ? keyOf(name) : FoldedCase(name), groups.size());
         if (added) groups.emplace_back();
         groups[at->second].push_back(i);
     }

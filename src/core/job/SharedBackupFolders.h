@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pv {
@@ -12,8 +14,14 @@ namespace pv {
 // ignores case (FAT, exFAT) keeps as one folder. Each group holds the indexes
 // of its items in job order; groups come in the order of their first item.
 // Items without a last name (a drive root) are no part of any group.
+// keyOf says which names the backup disk takes for one: by default the
+// names that differ only in ASCII case (the check of a job before it is
+// saved, when the disk is not known); during a run the backup disk's own
+// (every name its own on a disk that keeps case apart).
 using SharedFolderGroups = std::vector<std::vector<std::size_t>>;
-[[nodiscard]] SharedFolderGroups FindSharedBackupFolders(const std::vector<std::string>& sources);
+using NameKey = std::function<std::string(std::string_view)>;
+[[nodiscard]] SharedFolderGroups FindSharedBackupFolders(const std::vector<std::string>& sources,
+                                                         const NameKey& keyOf = {});
 
 // One flag per item: true for the items of any group.
 [[nodiscard]] std::vector<bool> ItemsInSharedFolders(const SharedFolderGroups& groups,

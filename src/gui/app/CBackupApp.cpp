@@ -17,6 +17,7 @@
 #include "gui/app/SimEnclosureWindow.h"
 #include "platform/machine/MachineFactory.h"
 #include "platform/machine/RunRecordFile.h"
+#include "platform/machine/UserSettingsPath.h"
 
 namespace pv::app {
 namespace {
@@ -82,6 +83,16 @@ QString CBackupApp::StartupNotice(bool devicePresent, bool notificationArea) {
     return notificationArea
                ? QStringLiteral("no backup enclosure attached; waiting in the notification area")
                : QStringLiteral("no backup enclosure attached; waiting on the task bar");
+}
+
+void CBackupApp::ConnectSecondStart(InstanceChannel& channel, CBackupDlg& dlg,
+                                    DemoEnclosure* demo) {
+    QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
+                     &CBackupDlg::ShowFromSecondStart);
+    // A second start, with --demo or without, brings the demo's window back too.
+    if (demo)
+        QObject::connect(&channel, &InstanceChannel::ShowRequested, demo,
+                         &DemoEnclosure::BringBack);
 }
 
 int CBackupApp::InitInstance(int argc, char** argv) {
@@ -159,14 +170,20 @@ int CBackupApp::InitInstance(int argc, char** argv) {
     AppOptions options;
     options.installFolder.overrideFolder = installFolder;
     options.runRecordPath = RunRecordPath(machineOptions);
+    options.settingsPath = UserSettingsPath(machineOptions);
     CBackupDlg dlg(std::move(opened.machine), options);
-    QObject::connect(&channel, &InstanceChannel::ShowRequested, &dlg,
-                     &CBackupDlg::ShowFromSecondStart);
+    DemoEnclosure* demo =
+        cl.demo ? new DemoEnclosure(dlg, DemoMachine::Folder(), DemoMachine::kEnclosureLetter)
+                : nullptr;
+    ConnectSecondStart(channel, dlg, demo);
     QObject::connect(&dlg, &QDialog::finished, &app,
                      [](int result) { QCoreApplication::exit(result); });
     // The session's end, or a stop signal, ends the window after its run.
     SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &SessionEnd::Ended, &dlg, &CBackupDlg::EndSession);
+    // The demo's two windows are placed before the main one shows, so that
+    // the window manager puts it there.
+    if (demo) demo->Place();
     dlg.OnInitDialog();
     // Started by hand with nothing attached, the program would otherwise show
     // nothing and say nothing.
@@ -176,14 +193,7 @@ int CBackupApp::InitInstance(int argc, char** argv) {
                           dlg.HasNotificationArea());
         if (!notice.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(notice));
     }
-    if (cl.demo) {
-        // A second start, with --demo or without, brings the window back too.
-        auto* enclosure =
-            new DemoEnclosure(dlg, DemoMachine::Folder(), DemoMachine::kEnclosureLetter);
-        QObject::connect(&channel, &InstanceChannel::ShowRequested, enclosure,
-                         &DemoEnclosure::BringBack);
-        enclosure->BringBack();
-    }
+    if (demo) demo->BringBack();
     const int result = dlg.Ended() ? 0 : app.exec();
     channel.Close();
     lock.Release();

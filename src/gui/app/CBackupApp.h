@@ -6,6 +6,10 @@
 
 namespace pv::app {
 
+class CBackupDlg;
+class DemoEnclosure;
+class InstanceChannel;
+
 // What the command line asks for.
 struct CommandLine {
     std::optional<std::string> simulateDir;    // --simulate DIR
@@ -28,6 +32,10 @@ class CBackupApp {
     // The line that tells a user at a terminal why no window appears; empty
     // when an enclosure is attached.
     [[nodiscard]] static QString StartupNotice(bool devicePresent, bool notificationArea);
+
+    // What a second start of the program, through the channel, brings up:
+    // the main window, and the demo's enclosure window when there is one.
+    static void ConnectSecondStart(InstanceChannel& channel, CBackupDlg& dlg, DemoEnclosure* demo);
 };
 
 }  // namespace pv::app

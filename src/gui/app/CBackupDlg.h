@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
+#include <QMargins>
+#include <QRect>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <map>
@@ -10,14 +14,17 @@
 #include <optional>
 #include <vector>
 
+#include "core/devices/BackupDiskEject.h"
 #include "core/devices/DeviceLogic.h"
 #include "core/job/BackupSession.h"
 #include "core/job/BackupStyle.h"
 #include "core/job/JobFile.h"
 #include "core/job/RunRecorder.h"
+#include "core/job/UserSettings.h"
 #include "core/texts/TextTable.h"
 #include "gui/app/GuiDeviceHost.h"
 #include "gui/app/GuiRunHost.h"
+#include "gui/app/RunNotifier.h"
 #include "gui/controls/CCopyProgressDlg.h"
 #include "gui/controls/CNewFolderDlg.h"
 #include "gui/controls/DialogUnits.h"
@@ -32,12 +39,14 @@ class CColorLabel;
 class ElidedLabel;
 }  // namespace pv
 
+class QAction;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSocketNotifier;
 class QSystemTrayIcon;
+class QThread;
 class QTreeWidgetItem;
 
 namespace pv::app {
@@ -77,13 +86,17 @@ struct AppOptions {
     // Whether the desktop has a notification area; asked of the desktop
     // when not given.
     std::optional<bool> notificationArea;
+    // The user's settings file; without one, the defaults, not kept.
+    std::optional<std::string> settingsPath;
 };
 
 // The program's main window and the owner of all its state. Its handlers are
-// split by group: start-up and shutdown (CBackupDlgStartup.cpp), timers and
-// trigger (CBackupDlgTimers.cpp), commands and selection
-// (CBackupDlgCommands.cpp), tray (CBackupDlgTray.cpp), device changes
-// (CBackupDlgDevices.cpp) and the last backup (CBackupDlgHistory.cpp).
+// split by group: start-up and shutdown (CBackupDlgStartup.cpp), its layout
+// and fit to the screen (CBackupDlgLayout.cpp), timers and trigger
+// (CBackupDlgTimers.cpp), commands and selection (CBackupDlgCommands.cpp),
+// tray (CBackupDlgTray.cpp), device changes (CBackupDlgDevices.cpp), the
+// status lines (CBackupDlgHistory.cpp) and what follows a run
+// (CBackupDlgAfterRun.cpp).
 class CBackupDlg : public QDialog, public IStyleSelector {
     Q_OBJECT
   public:
@@ -146,6 +159,24 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void StartPollTimer();
     void StopPollTimer();
 
+    // --- the window's fit to its screen
+    // Where the window's size at the current scale does not fit the screen's
+    // available area (or the area given below), the window is made smaller
+    // to fit, all of it, and kept inside; never larger than its template.
+    void FitToScreen();
+    // The part of the screen the window must keep to, besides the screen's
+    // available area; nothing for the whole screen (the demo keeps room for
+    // its enclosure window).
+    void SetFitArea(std::optional<QRect> area);
+    // 1 at the template's size, less when made smaller to fit.
+    double Scale() const { return m_scale; }
+    // The window at the template's size, without its frame.
+    QSize NaturalSize() const;
+    // The frame the window manager puts around the window: as it is once the
+    // window is up, a guess before.
+    QMargins FrameMargins() const;
+    bool FrameKnown() const;
+
     // --- what the run host and tests read
     BackupSession& Session() { return m_session; }
     IMachine& Machine() { return *m_machine; }
@@ -163,7 +194,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     bool HasNotificationArea() const { return m_notificationArea; }
     bool TimerActive(TimerId id) const;
     QSystemTrayIcon* TrayIcon() const { return m_tray; }
-    QMenu* TrayMenu() const { return m_trayMenu; }
+    QMenu* TrayMenu() const { return m_trayMenu.get(); }
     void SetReselectAfterChange(bool on);
     bool Ended() const { return m_ended; }
     QString SelectedSourcePath() const { return selectedSourcePath; }
@@ -171,6 +202,25 @@ class CBackupDlg : public QDialog, public IStyleSelector {
 
     // The window's context menu, which holds "&About ZUB...".
     QMenu* WindowMenu() const { return m_windowMenu; }
+
+    // --- what follows a run: the notification, "Back up now", "Open backup
+    // folder", "Eject disk" and the settings
+    // "Back up now": the run a press of the job's enclosure starts.
+    void OnBackUpNow();
+    // The folder, else the job's target, in the desktop's file manager.
+    void OnOpenBackupFolder(const QString& folder = QString());
+    // Ejects the disk that holds the folder, else the job's target's (else
+    // the first backup drive's), on a thread of its own; says how it went.
+    void OnEjectDisk(const QString& folder = QString());
+    // The run's last message is about to be shown: the desktop hears of the
+    // run's end now, not once the box is answered.
+    void OnRunEnding();
+    void OnRunRecorded(const RunRecord& record);
+    QAction* BackUpNowAction() const { return m_backUpNowAction; }
+    QAction* OpenBackupFolderAction() const { return m_openFolderAction; }
+    QAction* EjectDiskAction() const { return m_ejectAction; }
+    QAction* NotificationsAction() const { return m_notificationsAction; }
+    QAction* EjectAfterBackupAction() const { return m_ejectAfterAction; }
 
     // --- the status lines on the progress card: the saved job beside the
     // bar's label; under the bar the last backup (also in the tray's tip),
@@ -183,6 +233,8 @@ class CBackupDlg : public QDialog, public IStyleSelector {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -194,8 +246,18 @@ class CBackupDlg : public QDialog, public IStyleSelector {
   private:
     // start-up
     void CreateControls();
-    void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h);
+    // How a control's width follows its text: fixed, or grown to it.
+    enum class TextFit { Fixed, Grow };
+    void PlaceControl(QWidget* widget, int id, int x, int y, int w, int h,
+                      TextFit fit = TextFit::Fixed);
+    void Place(QWidget* widget, const QRect& units, TextFit fit);
+    // Every control at its place in the current dialog units, and the window's
+    // size from them.
+    void LayOutControls();
     void FitText(QWidget* widget);
+    void ApplyScale(double scale);
+    double BackgroundScaleX() const;
+    double BackgroundScaleY() const;
     ElidedLabel* AddStatic(int id, const char* text, const char* name, Qt::Alignment align, int x,
                            int y, int w, int h);
     void PlaceSavedJobLine();
@@ -203,12 +265,14 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void ApplyControlTexts();
     void HandTextsToDialogs();
     void ConnectHandlers();
+    void WatchSourceTreeChanges();
     void WatchDeviceChanges();
     void ReadDeviceChanges();
     void EndDialog(int result = 0);
 
     // commands
-    void CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit);
+    // previous: the store of the last rebuild.
+    void CollectCheckedItems(QTreeWidgetItem* first, const QSet<QString>& previous);
     enum class CheckBoxMode { Remove, Restore };
     void SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode);
     void AddToSelectionStore(const QString& path);
@@ -223,6 +287,14 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void CreateTray();
     void OnWindowStateChanged(bool wasMinimized);
     void GoDownToTaskBar();
+
+    // what follows a run
+    void CreateAfterRunCommands();
+    QAction* AddCommand(const char* name, const char* text, QKeySequence key);
+    QAction* AddSetting(const char* name, const char* text, bool on, bool UserSettings::*setting);
+    void NotifyRunEnd(const RunRecord& record);
+    void OnEjectDone();
+    [[nodiscard]] QString JobTarget() const;
 
     // the status lines
     void CreateRunRecorder();
@@ -262,9 +334,23 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     DeviceLogic m_devices;
     std::unique_ptr<IRunRecordFile> m_runRecords;
     std::optional<RunRecorder> m_recorder;
+    UserSettings m_settings;
+    RunNotifier* m_notifier = nullptr;
+    bool m_endNotified = false;  // the run that ends has been told of
+    QAction* m_backUpNowAction = nullptr;
+    QAction* m_openFolderAction = nullptr;
+    QAction* m_ejectAction = nullptr;
+    QAction* m_notificationsAction = nullptr;
+    QAction* m_ejectAfterAction = nullptr;
+    QThread* m_ejectThread = nullptr;
+    EjectMessage m_ejectMessage;  // written by the eject's thread, read once it has ended
 
     std::vector<QString> m_selectionStore;
     int m_refusedChecks = 0;  // over-limit items of the rebuild in progress
+    // The source tree changed since the store was last rebuilt: items came or
+    // went, or a check box changed other than by the rebuild itself.
+    bool m_selectionStale = true;
+    bool m_rebuildingStore = false;
     QTimer m_selectionTimer;
     QTimer m_pollTimer;
     QTimer m_deviceWatchTimer;
@@ -272,7 +358,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QSocketNotifier* m_deviceNotifier = nullptr;
 
     QSystemTrayIcon* m_tray = nullptr;
-    QMenu* m_trayMenu = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
     bool m_trayIconShown = false;
     bool m_notificationArea = true;
     bool m_minimiseWhenExposed = false;
@@ -307,6 +393,19 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     QImage m_backgroundImage;
     bool m_ended = false;
     DialogUnits m_units;
+    // The template's units in the dialog font, and the scale of m_units to them.
+    DialogUnits m_naturalUnits;
+    double m_scale = 1.0;
+    std::optional<QRect> m_fitArea;
+    bool m_fitting = false;
+    int m_frameChecks = 0;
+    // Each control with its rectangle in dialog units.
+    struct PlacedControl {
+        QWidget* widget;
+        QRect units;
+        TextFit fit;
+    };
+    std::vector<PlacedControl> m_placed;
 };
 
 }  // namespace pv::app

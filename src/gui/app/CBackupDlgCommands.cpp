@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -22,11 +23,18 @@
 namespace pv::app {
 namespace {
 
-QTreeWidgetItem* NextSibling(QTreeWidgetItem* item) {
-    if (QTreeWidgetItem* parent = item->parent())
-        return parent->child(parent->indexOfChild(item) + 1);
-    QTreeWidget* tree = item->treeWidget();
-    return tree ? tree->topLevelItem(tree->indexOfTopLevelItem(item) + 1) : nullptr;
+// Calls visit for the item and each sibling after it, in order, taking each
+// next sibling by its position: looking an item's position up is a search
+// through its siblings, which over a folder of many sub-folders would make
+// the walk grow with the square of their number.
+template <typename Visit>
+void ForEachSiblingFrom(QTreeWidgetItem* first, Visit&& visit) {
+    if (!first) return;
+    QTreeWidgetItem* parent = first->parent();
+    if (!parent && first->treeWidget()) parent = first->treeWidget()->invisibleRootItem();
+    if (!parent) return visit(first);
+    for (int i = parent->indexOfChild(first); i >= 0 && i < parent->childCount(); ++i)
+        visit(parent->child(i));
 }
 
 }  // namespace
@@ -103,39 +111,50 @@ void CBackupDlg::AddToSelectionStore(const QString& path) {
 }
 
 void CBackupDlg::RefreshSelectionStore(OverLimit overLimit) {
-    for (const QString& path : m_selectionStore)
-        if (QTreeWidgetItem* item = m_sourceTree->PathToItem(path))
-            SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Restore);
+    // Below the paths of the last rebuild that are no longer checked, the
+    // walk gives the boxes back, unchecked, as it passes them.
+    const QSet<QString> previous(m_selectionStore.begin(), m_selectionStore.end());
     m_selectionStore.clear();
     m_refusedChecks = 0;
+    m_rebuildingStore = true;
     if (QTreeWidgetItem* root = m_sourceTree->ComputerItem())
-        CollectCheckedItems(root->child(0), overLimit);
+        CollectCheckedItems(root->child(0), previous);
+    m_rebuildingStore = false;
+    // An item refused over the limit stays in the store until the next
+    // rebuild, which the next tick makes.
+    const int refused = std::exchange(m_refusedChecks, 0);
+    m_selectionStale = refused > 0;
     // The warnings wait until the walk is over: while a message box is open
     // the tree may refill itself, which would pull items from under the walk.
-    for (int refused = std::exchange(m_refusedChecks, 0); refused > 0; --refused)
-        ShowMessage(MessageKey::Over100);
+    if (overLimit == OverLimit::Warn)
+        for (int i = 0; i < refused; ++i) ShowMessage(MessageKey::Over100);
 }
 
-void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* item, OverLimit overLimit) {
-    for (; item; item = NextSibling(item)) {
+void CBackupDlg::CollectCheckedItems(QTreeWidgetItem* first, const QSet<QString>& previous) {
+    ForEachSiblingFrom(first, [&](QTreeWidgetItem* item) {
         if (m_sourceTree->GetItemCheck(item)) {
             AddToSelectionStore(m_sourceTree->ItemToPath(item));
             if (static_cast<int>(m_selectionStore.size()) > itemLimit) {
                 m_sourceTree->SetItemCheck(item, CheckBox::Unchecked);
-                if (overLimit == OverLimit::Warn) ++m_refusedChecks;
+                ++m_refusedChecks;
             }
+            // Nothing below a checked item has a box, so nothing there is
+            // checked either.
             SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Remove);
+            return;
         }
-        if (item->child(0)) CollectCheckedItems(item->child(0), overLimit);
-    }
+        if (previous.contains(m_sourceTree->ItemToPath(item)))
+            SetSubtreeCheckBoxes(item->child(0), CheckBoxMode::Restore);
+        CollectCheckedItems(item->child(0), previous);
+    });
 }
 
-void CBackupDlg::SetSubtreeCheckBoxes(QTreeWidgetItem* item, CheckBoxMode mode) {
-    for (; item; item = NextSibling(item)) {
+void CBackupDlg::SetSubtreeCheckBoxes(QTreeWidgetItem* first, CheckBoxMode mode) {
+    ForEachSiblingFrom(first, [&](QTreeWidgetItem* item) {
         m_sourceTree->SetItemCheck(
             item, mode == CheckBoxMode::Remove ? CheckBox::None : CheckBox::Unchecked);
-        if (item->child(0)) SetSubtreeCheckBoxes(item->child(0), mode);
-    }
+        SetSubtreeCheckBoxes(item->child(0), mode);
+    });
 }
 
 bool CBackupDlg::KeyCheckPasses(const QString& path) {

@@ -25,6 +25,10 @@ void CBackupDlg::WatchDeviceChanges() {
 void CBackupDlg::ReadDeviceChanges() {
     if (!m_deviceChanges) return;
     for (DeviceEvent event : m_deviceChanges->ReadEvents()) OnDeviceChange(event);
+    // A drive unmounted and mounted again at its place between two looks at
+    // the machine makes no event; its watcher ended all the same.
+    m_sourceTree->FollowRemountedDrives();
+    m_destTree->FollowRemountedDrives();
 }
 
 void CBackupDlg::OnDeviceChange(DeviceEvent event) {
@@ -55,7 +59,11 @@ int CBackupDlg::AddArrivedDrives(int treeId) {
     for (const DriveInfo& drive : m_machine->Drives().Drives()) {
         if (tree->driveFilter[drive.index] != 1) continue;
         const QString path = QString::fromStdString(drive.root);
-        if (tree->PathToItem(path)) continue;
+        QTreeWidgetItem* shown = tree->PathToItem(path);
+        if (shown && tree->ItemToPath(shown) == path) continue;  // its drive item
+        // A drive mounted on a folder the tree lists: that folder item showed
+        // the bare folder of the disk below, which the drive now covers.
+        if (shown && !tree->IsDriveItem(shown)) tree->DeleteFolderItem(shown);
         auto* info = new CFileItemInfo{path, path};
         tree->InsertFileItem(root, info, false, tree->GetIconIndex(path),
                              tree->GetOpenIconIndex(path), true);

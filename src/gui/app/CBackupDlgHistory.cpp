@@ -24,8 +24,9 @@ void CBackupDlg::CreateRunRecorder() {
     m_runRecords = OpenRunRecordFile(*m_options.runRecordPath);
     m_recorder.emplace(*m_runRecords, ClockOf(m_options), RunHow::Button);
     // Called on the run's last worker thread.
-    m_recorder->onRecorded = [this] {
-        QMetaObject::invokeMethod(this, &CBackupDlg::ShowLastBackup, Qt::QueuedConnection);
+    m_recorder->onRecorded = [this](const RunRecord& record) {
+        QMetaObject::invokeMethod(
+            this, [this, record] { OnRunRecorded(record); }, Qt::QueuedConnection);
     };
     m_session.recorder = &*m_recorder;
 }

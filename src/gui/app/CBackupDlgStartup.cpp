@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -25,13 +26,7 @@
 #include "platform/machine/MachineFactory.h"
 
 namespace pv::app {
-namespace {
-
-// The window at 321 x 254 dialog units in Tahoma 9 point.
-constexpr int kWindowWidthDu = 321;
-constexpr int kWindowHeightDu = 254;
-
-}  // namespace
+namespace {}  // namespace
 
 CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QWidget* parent)
     : QDialog(parent),
@@ -52,6 +47,7 @@ CBackupDlg::CBackupDlg(std::unique_ptr<IMachine> machine, AppOptions options, QW
                    Qt::CustomizeWindowHint);
     setFont(DialogUnits::DialogFont());
     m_units = DialogUnits(font());
+    m_naturalUnits = m_units;
     // Drive C of the other desktop is the system drive here.
     for (const DriveInfo& d : m_machine->Drives().Drives())
         if (d.index == kSystemDriveIndex) initialSourcePath = QString::fromStdString(d.root);
@@ -69,19 +65,19 @@ CBackupDlg::~CBackupDlg() {
     // Workers of a run still going hold the session; let them see the device
     // gone so the copy stops at its next step, then wait for them.
     m_runHost.BeginShutdown();
+    // An eject under way finishes; the disk must not be left half unmounted.
+    if (m_ejectThread) m_ejectThread->wait();
     m_session.run.devicePresent.store(0, std::memory_order_release);
     m_session.run.NotifyChange();
     JoinWorkers(m_session);
     if (m_trayIconShown) m_tray->hide();
+    // The menu goes with this window's members, before the icon that shows it.
+    m_tray->setContextMenu(nullptr);
     // The trees go with the widget base, after this window's members; what
     // they signal while they empty themselves must not reach the handlers.
     m_sourceTree->disconnect(this);
+    m_sourceTree->model()->disconnect(this);
     m_destTree->disconnect(this);
-}
-
-void CBackupDlg::PlaceControl(QWidget* widget, int id, int x, int y, int w, int h) {
-    m_units.Place(*widget, x, y, w, h);
-    m_controls[id] = widget;
 }
 
 QWidget* CBackupDlg::Control(int id) const {
@@ -93,20 +89,6 @@ CTreeFileCtrl* CBackupDlg::Tree(int id) const {
     return id == IDC_SOURCE_TREE ? m_sourceTree : id == IDC_DEST_TREE ? m_destTree : nullptr;
 }
 
-void CBackupDlg::FitText(QWidget* widget) {
-    // The rectangles were made for Tahoma; with a wider desktop font a text
-    // grows to the right (or both ways when centred) rather than being cut,
-    // as far as the window's edges; a label cuts what still does not fit.
-    const int need = widget->sizeHint().width();
-    QRect r = widget->geometry();
-    if (need <= r.width()) return;
-    const auto* label = qobject_cast<QLabel*>(widget);
-    if (label && label->alignment() & Qt::AlignHCenter)
-        r.moveLeft(std::max(0, r.left() - (need - r.width()) / 2));
-    r.setWidth(std::min(need, m_units.X(kWindowWidthDu) - r.left()));
-    widget->setGeometry(r);
-}
-
 ElidedLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Qt::Alignment align,
                                    int x, int y, int w, int h) {
     // Static texts are transparent: the background picture shows through.
@@ -114,8 +96,7 @@ ElidedLabel* CBackupDlg::AddStatic(int id, const char* text, const char* name, Q
     label->setText(QString::fromUtf8(text));
     label->setObjectName(QString::fromUtf8(name));
     label->setAlignment(align | Qt::AlignVCenter);
-    PlaceControl(label, id, x, y, w, h);
-    FitText(label);
+    PlaceControl(label, id, x, y, w, h, TextFit::Grow);
     return label;
 }
 
@@ -150,12 +131,10 @@ void CBackupDlg::CreateControls() {
     AddStatic(IDC_BACKUP_STYLE, "Backup Style", "backupStyleLabel", Qt::AlignLeft, 190, 6, 42, 9);
     m_copyRadio = new QRadioButton(QStringLiteral("Copy"), this);
     m_copyRadio->setObjectName(QStringLiteral("copyRadio"));
-    PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10);
+    PlaceControl(m_copyRadio, IDC_COPY, 201, 16, 31, 10, TextFit::Grow);
     m_syncRadio = new QRadioButton(QStringLiteral("Synchronize"), this);
     m_syncRadio->setObjectName(QStringLiteral("syncRadio"));
-    PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10);
-    FitText(m_copyRadio);
-    FitText(m_syncRadio);
+    PlaceControl(m_syncRadio, IDC_SYNC, 233, 16, 53, 10, TextFit::Grow);
     AddStatic(IDC_SOURCE_HEADING, "Source", "sourceHeading", Qt::AlignHCenter, 61, 30, 44, 8);
     AddStatic(IDC_DEST_HEADING, "Destination", "destHeading", Qt::AlignHCenter, 206, 30, 61, 8);
 
@@ -202,29 +181,19 @@ void CBackupDlg::CreateControls() {
     m_savedJobLabel = new ElidedLabel(this, Qt::ElideMiddle);
     m_savedJobLabel->setObjectName(QStringLiteral("savedJobLabel"));
     m_savedJobLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    PlaceSavedJobLine();
     m_lastBackupLabel = new ElidedLabel(this);
     m_lastBackupLabel->setObjectName(QStringLiteral("lastBackupLabel"));
-    m_units.Place(*m_lastBackupLabel, 21, 238, 278, 9);
+    Place(m_lastBackupLabel, QRect(21, 238, 278, 9), TextFit::Fixed);
 
     // The background picture's holder: hidden, it only lends its size.
     m_backgroundLabel = new CColorLabel(this);
     m_backgroundLabel->setObjectName(QStringLiteral("backgroundPicture"));
     m_backgroundImage = Pictures::Background();
     if (!m_backgroundImage.isNull()) m_backgroundLabel->resize(m_backgroundImage.size());
-    m_backgroundLabel->move(m_units.X(0), m_units.Y(1));
     m_backgroundLabel->hide();
     m_backgroundLabel->setEnabled(false);
 
-    setFixedSize(m_units.Size(kWindowWidthDu, kWindowHeightDu));
-}
-
-void CBackupDlg::PlaceSavedJobLine() {
-    // From the bar's label (which a language file may have made longer) to
-    // the bar's right end.
-    const QRect row = m_units.Rect(100, 214, 199, 12);
-    const int left = std::max(row.left(), m_progressLabel->geometry().right() + m_units.X(4));
-    m_savedJobLabel->setGeometry(QRect(QPoint(left, row.top()), row.bottomRight()));
+    LayOutControls();
 }
 
 void CBackupDlg::ConnectHandlers() {
@@ -253,15 +222,34 @@ void CBackupDlg::ConnectHandlers() {
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { OnTimer(TimerId::ButtonPoll); });
     connect(&m_runStatusTimer, &QTimer::timeout, this, &CBackupDlg::ShowRunStatus);
     m_runStatusTimer.setInterval(250);
+    WatchSourceTreeChanges();
     m_selectionTimer.setInterval(750);
     m_pollTimer.setInterval(500);
 
     m_windowMenu = new QMenu(this);
+    CreateAfterRunCommands();
     if (const QString text = LoadResourceString(kStringAboutMenu); !text.isEmpty()) {
         m_windowMenu->addSeparator();
         QAction* about = m_windowMenu->addAction(text);
         connect(about, &QAction::triggered, this, &CBackupDlg::ShowAbout);
     }
+}
+
+void CBackupDlg::WatchSourceTreeChanges() {
+    const auto changed = [this] {
+        if (!m_rebuildingStore) m_selectionStale = true;
+    };
+    const QAbstractItemModel* model = m_sourceTree->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    // A check box, or the flag that gives an item one; not texts or icons.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) changed();
+            });
 }
 
 bool CBackupDlg::OnInitDialog() {
@@ -323,6 +311,7 @@ bool CBackupDlg::OnInitDialog() {
     m_newFolderDest->setIcon(newFolder);
     m_newFolderSource->setIcon(newFolder);
 
+    FitToScreen();
     if (run.devicePresent.load(std::memory_order_acquire))
         show();
     else
@@ -337,7 +326,6 @@ void CBackupDlg::ApplyControlTexts() {
         const QString text = QString::fromStdString(texts.WindowText(key));
         if (auto* l = qobject_cast<QLabel*>(Control(id))) l->setText(text);
         if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setText(text);
-        if (!qobject_cast<CCButton*>(Control(id))) FitText(Control(id));
     };
     set(IDC_PATH_SETTING, UiKey::PathSetting);
     set(IDC_BACKUP_STYLE, UiKey::BackupStyle);
@@ -348,7 +336,8 @@ void CBackupDlg::ApplyControlTexts() {
     set(IDC_COPY, UiKey::RdCopy);
     set(IDC_SYNC, UiKey::RdSync);
     set(IDC_PROGRESS_LABEL, UiKey::CopyPrgs);
-    PlaceSavedJobLine();
+    // The texts may need more room than the ones they replace.
+    LayOutControls();
 }
 
 void CBackupDlg::HandTextsToDialogs() {
@@ -369,6 +358,8 @@ void CBackupDlg::DetectOsVersion() {
 void CBackupDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
+    // Scaled with the window when it was made smaller to fit its screen.
+    painter.scale(BackgroundScaleX(), BackgroundScaleY());
     m_backgroundLabel->DrawTransparent(m_backgroundImage.isNull() ? nullptr : &m_backgroundImage,
                                        painter);
 }

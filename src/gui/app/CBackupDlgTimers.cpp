@@ -13,6 +13,8 @@ void CBackupDlg::OnTimer(TimerId id) {
     if (id == TimerId::ButtonPoll) {
         m_devices.Poller().OnPollTimer();
     } else if (id == TimerId::Selection) {
+        // A tree as the last rebuild left it needs neither.
+        if (!m_selectionStale) return;
         // Queued behind this tick: the top-level boxes go after the rebuild.
         PostHideTopChecks();
         RefreshSelectionStore();

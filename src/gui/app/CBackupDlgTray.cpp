@@ -67,7 +67,6 @@ void CBackupDlg::OnWindowStateChanged(bool wasMinimized) {
     // On the task bar the window is down already.
     if (!m_notificationArea && hiddenInTray) return;
     // After the state change has run its course, which may show the window.
-    // A window shown by a second start counts as hidden but must hide again.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -97,13 +96,17 @@ void CBackupDlg::Minimize() {
 
 void CBackupDlg::MinimizeToTray() {
     if (!trayMenuLoaded) {
-        m_trayMenu = new QMenu(this);
+        // A menu of no window: the run's progress window disables the main
+        // window, and with it every window it owns.
+        m_trayMenu = std::make_unique<QMenu>();
         m_trayMenu->setTitle(QStringLiteral("Min"));
+        m_trayMenu->addActions({m_backUpNowAction, m_openFolderAction, m_ejectAction});
+        m_trayMenu->addSeparator();
         connect(m_trayMenu->addAction(QStringLiteral("&Open")), &QAction::triggered, this,
                 &CBackupDlg::OnTrayOpen);
         connect(m_trayMenu->addAction(QStringLiteral("&Exit")), &QAction::triggered, this,
                 &CBackupDlg::OnTrayExit);
-        m_tray->setContextMenu(m_trayMenu);
+        m_tray->setContextMenu(m_trayMenu.get());
         trayMenuLoaded = true;
     }
     // Without a notification area the icon cannot appear, and a hidden window
@@ -136,6 +139,10 @@ void CBackupDlg::GoDownToTaskBar() {
 }
 
 bool CBackupDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The window manager has put its frame around the window by the time it
+    // shows it: now the fit can use the real frame.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        QMetaObject::invokeMethod(this, &CBackupDlg::FitToScreen, Qt::QueuedConnection);
     if (m_minimiseWhenExposed && watched == windowHandle() && event->type() == QEvent::Expose) {
         m_minimiseWhenExposed = false;
         QMetaObject::invokeMethod(
@@ -162,11 +169,16 @@ void CBackupDlg::OnTrayOpen() {
 void CBackupDlg::OnTrayExit() { OnCancel(); }
 
 void CBackupDlg::ShowFromSecondStart() {
-    // Shown and raised, with its hidden state left as it is: closing it again
-    // ends the program when it was hidden.
-    showMaximized();
-    raise();
-    activateWindow();
+    // The window comes up as "&Open" brings it, and so counts as shown:
+    // closing it hides it again, and timer 4 runs. While a run works it
+    // stays as it is, and what is shown of it comes forward.
+    if (!m_session.run.runInProgress.load(std::memory_order_acquire)) OnTrayOpen();
+    for (QWidget* shown :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(&m_copyProgressDlg)}) {
+        if (!shown->isVisible()) continue;
+        shown->raise();
+        shown->activateWindow();
+    }
     if (QWidget* popup = QApplication::activeModalWidget(); popup && popup != this) {
         popup->raise();
         popup->activateWindow();

@@ -61,6 +61,7 @@ void GuiRunHost::BeginShutdown() {
 void GuiRunHost::ShowMessage(const std::string& caption, const std::string& text,
                              MessageIcon icon) {
     Waiting([&] {
+        if (m_dlg.Session().run.runEnding.load(std::memory_order_acquire)) m_dlg.OnRunEnding();
         MessageBoxes::Show(&m_dlg, QString::fromStdString(caption), QString::fromStdString(text),
                            icon);
     });

@@ -6,23 +6,11 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "gui/app/ScreenFit.h"
 #include "platform/sim/MachineState.h"
 
 namespace pv::app {
 namespace {
-
-// The top-left corner that keeps a frame of size inside available, moved as
-// little as it can; in an area too small for it, the frame starts at the
-// area's top-left corner.
-QPoint KeepInside(QPoint topLeft, QSize size, const QRect& available) {
-    const int x = std::clamp(topLeft.x(), available.left(),
-                             std::max(available.left(), available.right() + 1 - size.width()));
-    const int y = std::clamp(topLeft.y(), available.top(),
-                             std::max(available.top(), available.bottom() + 1 - size.height()));
-    return {x, y};
-}
-
-constexpr int kGap = 16;  // between the two windows
 
 // A path may break after each '/', so a long one wraps instead of widening
 // the window.
@@ -50,19 +38,15 @@ SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, Q
     m_state->setObjectName(QStringLiteral("enclosureState"));
     m_note->setObjectName(QStringLiteral("machineNote"));
     m_note->hide();
+    m_error->hide();
     m_error->setStyleSheet(QStringLiteral("color: #b00000;"));
     // The texts wrap to the width the buttons give the window.
     for (QLabel* label : {m_state, m_error, m_note}) {
         label->setWordWrap(true);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(m_state, 0, 0, 1, 3);
-    layout->addWidget(m_press, 1, 0);
-    layout->addWidget(m_key, 1, 1);
-    layout->addWidget(m_cable, 1, 2);
-    layout->addWidget(m_error, 2, 0, 1, 3);
-    layout->addWidget(m_note, 3, 0, 1, 3);
+    m_grid = new QGridLayout(this);
+    SetButtonsStacked(false);
     connect(m_press, &QPushButton::clicked, this, &SimEnclosureWindow::Press);
     connect(m_key, &QPushButton::clicked, this, &SimEnclosureWindow::ToggleKey);
     connect(m_cable, &QPushButton::clicked, this, &SimEnclosureWindow::ToggleAttached);
@@ -72,31 +56,42 @@ SimEnclosureWindow::SimEnclosureWindow(const QString& machineDir, char letter, Q
     Reload();
 }
 
-QPoint SimEnclosureWindow::Placement(const QRect& mainFrame, const QSize& frameSize,
-                                     const QRect& available) {
-    const QRect right(QPoint(mainFrame.right() + 1 + kGap, mainFrame.top()), frameSize);
-    const QRect left(QPoint(mainFrame.left() - kGap - frameSize.width(), mainFrame.top()),
-                     frameSize);
-    const QRect below(QPoint(mainFrame.left(), mainFrame.bottom() + 1 + kGap), frameSize);
-    QRect chosen = right;
-    for (const QRect& r : {right, left, below})
-        if (available.contains(r)) {
-            chosen = r;
-            break;
-        }
-    if (!available.contains(chosen)) chosen = below;
-    // Never off the screen, even when it must cover part of the main window.
-    return KeepInside(chosen.topLeft(), frameSize, available);
+void SimEnclosureWindow::SetButtonsStacked(bool stacked) {
+    // Side by side under the texts, or one above the other in a narrow window.
+    for (QWidget* w : {static_cast<QWidget*>(m_state), static_cast<QWidget*>(m_press),
+                       static_cast<QWidget*>(m_key), static_cast<QWidget*>(m_cable),
+                       static_cast<QWidget*>(m_error), static_cast<QWidget*>(m_note)})
+        m_grid->removeWidget(w);
+    const int columns = stacked ? 1 : 3;
+    m_grid->addWidget(m_state, 0, 0, 1, columns);
+    int row = 1;
+    int column = 0;
+    for (QPushButton* b : {m_press, m_key, m_cable}) {
+        m_grid->addWidget(b, row, column);
+        if (stacked)
+            ++row;
+        else
+            ++column;
+    }
+    if (!stacked) ++row;
+    m_grid->addWidget(m_error, row, 0, 1, columns);
+    m_grid->addWidget(m_note, row + 1, 0, 1, columns);
+    m_grid->invalidate();
+    m_stacked = stacked;
 }
 
-void SimEnclosureWindow::PlaceBeside(const QWidget& main) {
+QSize SimEnclosureWindow::FrameSize(const QMargins& frame) {
+    // Laid out at the width its buttons want, the wrapped texts' height with it.
     adjustSize();
-    // The window manager's frame is not known before the window is shown;
-    // the main window's is the best guess.
-    const QSize frame = main.frameGeometry().size() - main.geometry().size();
-    const QScreen* screen = main.screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    move(Placement(main.frameGeometry(), size() + frame, available));
+    const int width = sizeHint().width();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    resize(width, std::max(height, sizeHint().height()));
+    return size().grownBy(frame);
+}
+
+void SimEnclosureWindow::PlaceAt(QPoint topLeft) {
+    move(topLeft);
     m_keepInside = true;
 }
 
@@ -107,7 +102,7 @@ void SimEnclosureWindow::KeepInsideScreen() {
     const QRect available = screen()->availableGeometry();
     const QRect frame = frameGeometry();
     if (available.contains(frame)) return;
-    const QPoint inside = KeepInside(frame.topLeft(), frame.size(), available);
+    const QPoint inside = ScreenFit::KeepInside(frame.topLeft(), frame.size(), available);
     if (inside != frame.topLeft()) move(inside);
 }
 
@@ -136,6 +131,7 @@ void SimEnclosureWindow::ToggleAttached() {
 
 void SimEnclosureWindow::Report(bool ok) {
     m_error->setText(ok ? QString() : QString::fromStdString(m_control.LastError()));
+    m_error->setVisible(!ok);
     Reload();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/sim/SimControl.h"
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -26,13 +27,15 @@ class SimEnclosureWindow : public QWidget {
     // A line under the buttons about the machine as a whole; its paths wrap.
     void SetNote(const QString& note);
 
-    // Where a window of frameSize goes beside the main window's frame: to
-    // its right where it fits, else to its left, else below it, and in any
-    // case inside the available area of the screen.
-    [[nodiscard]] static QPoint Placement(const QRect& mainFrame, const QSize& frameSize,
-                                          const QRect& available);
-    // Sized to its contents and moved to Placement beside main.
-    void PlaceBeside(const QWidget& main);
+    // The buttons side by side under the texts, or one above the other in a
+    // narrower window.
+    void SetButtonsStacked(bool stacked);
+    bool ButtonsStacked() const { return m_stacked; }
+    // Sized to its contents; its size with a frame of those margins around.
+    QSize FrameSize(const QMargins& frame);
+    // Moved there (the frame's top-left corner), and kept inside the screen
+    // from then on.
+    void PlaceAt(QPoint topLeft);
 
   protected:
     void moveEvent(QMoveEvent* event) override;
@@ -54,6 +57,8 @@ class SimEnclosureWindow : public QWidget {
     bool m_keyPresent = true;
     bool m_attached = true;
     bool m_keepInside = false;  // placed beside the main window: stays on the screen
+    bool m_stacked = false;
+    QGridLayout* m_grid = nullptr;
 };
 
 }  // namespace pv::app

@@ -26,6 +26,9 @@ class CFileTreeItem : public QTreeWidgetItem {
     bool overlay = false;
     bool expandedOnce = false;
     bool filled = false;
+    // A drive item whose watcher ended by itself, its root unmounted: the
+    // tree follows the drive again once it is mounted there again.
+    bool watchLost = false;
 };
 
 }  // namespace pv

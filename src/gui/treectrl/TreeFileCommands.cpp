@@ -2,22 +2,17 @@
 // commands, their keys, the context menu, double-click and the colours.
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
 
+#include "gui/treectrl/FileManager.h"
 #include "gui/treectrl/TreeFileCtrl.h"
 
 namespace pv {
 namespace {
-
-constexpr int kFileManagerTimeoutMs = 5000;
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -48,9 +43,7 @@ bool CTreeFileCtrl::DeleteFromDisk(QTreeWidgetItem* item) {
     if (path.isEmpty() || IsDrive(path)) return false;
     // Into the desktop's trash, where the user can still get it back.
     if (!QFile::moveToTrash(path)) return false;
-    QTreeWidgetItem* parent = item->parent();
-    delete item;
-    if (parent && parent->childCount() == 0) SetHasChildren(parent, 0);
+    DeleteFolderItem(item);
     return true;
 }
 
@@ -62,39 +55,12 @@ bool CTreeFileCtrl::BeginRename(QTreeWidgetItem* item) {
 }
 
 // The desktop's file manager shows the properties of the item's file, folder
-// or drive; false when nothing answers on the session bus.
+// or drive; where nothing can, the tree says why.
 bool CTreeFileCtrl::ShowProperties(QTreeWidgetItem* item) {
     if (!m_bPropertiesEnabled || !item) return false;
-    const QString path = ItemToPath(item);
-    if (path.isEmpty()) return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return OpenWithDesktop(path, QStringLiteral("the desktop has no session bus to reach a "
-                                                    "file manager through"));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    // A file manager that is slow to start must not hold up the window; an
-    // absent one answers with an error at once, through the bus.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, path](QDBusPendingCallWatcher* done) {
-                if (done->isError())
-                    OpenWithDesktop(path, QStringLiteral("no file manager answers on the desktop "
-                                                         "(%1)")
-                                              .arg(done->error().message()));
-                done->deleteLater();
-            });
-    return true;
-}
-
-bool CTreeFileCtrl::OpenWithDesktop(const QString& path, const QString& noFileManager) {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
-    emit PropertiesUnavailable(path, noFileManager + QStringLiteral(", and no program is set up "
-                                                                    "to open folders"));
-    return false;
+    return FileManager::ShowProperties(
+        ItemToPath(item), this,
+        [this](const QString& path, const QString& why) { emit PropertiesUnavailable(path, why); });
 }
 
 void CTreeFileCtrl::OnBackspaceKey() {}

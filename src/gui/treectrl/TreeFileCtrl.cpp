@@ -128,10 +128,14 @@ bool CTreeFileCtrl::IsFile(const QString& path) const {
     return attributes && !(*attributes & kAttributeDirectory);
 }
 
+bool CTreeFileCtrl::IsFileItem(QTreeWidgetItem* item) const { return IsFile(ItemToPath(item)); }
+
 bool CTreeFileCtrl::IsFolder(const QString& path) const {
     const auto attributes = Folders().ReadAttributes(path.toStdString());
     return attributes && (*attributes & kAttributeDirectory);
 }
+
+bool CTreeFileCtrl::IsFolderItem(QTreeWidgetItem* item) const { return IsFolder(ItemToPath(item)); }
 
 bool CTreeFileCtrl::IsDrive(const QString& path) const {
     return paths::HasRootForm(path.toStdString());
@@ -171,6 +175,14 @@ bool CTreeFileCtrl::SetItemCheck(QTreeWidgetItem* item, bool check) {
 
 bool CTreeFileCtrl::SetItemCheck(QTreeWidgetItem* item, CheckBox box) {
     if (!item) return false;
+    // A box already as asked is left alone: whoever watches the items hears
+    // only of real changes.
+    const QVariant state = item->data(0, Qt::CheckStateRole);
+    const bool checkable = item->flags() & Qt::ItemIsUserCheckable;
+    if (box == CheckBox::None ? !checkable && !state.isValid()
+                              : checkable && state.isValid() &&
+                                    (state.toInt() == Qt::Checked) == (box == CheckBox::Checked))
+        return true;
     if (box == CheckBox::None) {
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setData(0, Qt::CheckStateRole, QVariant());

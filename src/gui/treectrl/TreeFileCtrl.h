@@ -75,7 +75,9 @@ class CTreeFileCtrl : public QTreeWidget {
     [[nodiscard]] virtual QString ItemToPath(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual QTreeWidgetItem* PathToItem(const QString& path) const;
     [[nodiscard]] virtual bool IsFile(const QString& path) const;
+    [[nodiscard]] virtual bool IsFileItem(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual bool IsFolder(const QString& path) const;
+    [[nodiscard]] virtual bool IsFolderItem(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual bool IsDrive(const QString& path) const;
     [[nodiscard]] virtual bool IsDriveItem(QTreeWidgetItem* item) const;
     [[nodiscard]] virtual bool IsCompressed(const QString& path) const;
@@ -142,12 +144,23 @@ class CTreeFileCtrl : public QTreeWidget {
 
     void Rebuild();
     void ResetTree();
+    // Drives whose watcher ended with their unmount and that are mounted at
+    // their root again: each gets a new watcher and, when it was opened, its
+    // first level listed anew from the new mount, keeping check marks and
+    // the selection. Cheap while no watcher ended so.
+    void FollowRemountedDrives();
+    // Deletes a folder item with everything below it and their watches; its
+    // parent loses the expand button when nothing is left under it.
+    void DeleteFolderItem(QTreeWidgetItem* item);
     CFileItemInfo* ItemInfo(QTreeWidgetItem* item) const;
     QString GetDisplayText(const CFileItemInfo& info) const;
     static int CompareItems(const CFileItemInfo& a, const CFileItemInfo& b);
 
     // Change refill, on the tree's thread; index names the reporting record.
     int OnChange(int index);
+    // The refill of OnChange: item is the drive item of root, or none when it
+    // was removed.
+    void RefillDrive(const QString& root, QTreeWidgetItem* item);
     QStringList CollectCheckedPaths(QTreeWidgetItem* first) const;
     void RestoreCheckedPaths(const QStringList& paths);
     bool WasExpandedOnce(QTreeWidgetItem* item) const;
@@ -180,9 +193,6 @@ class CTreeFileCtrl : public QTreeWidget {
 
   private:
     class RedrawOff;
-    // Opens the folder with the desktop's default handler, the nearest the
-    // desktop has to its properties; when that fails too, says why.
-    bool OpenWithDesktop(const QString& path, const QString& noFileManager);
     static std::array<uint32_t, 26> NoSerials() {
         std::array<uint32_t, 26> a{};
         a.fill(0xFFFFFFFFu);
@@ -194,6 +204,10 @@ class CTreeFileCtrl : public QTreeWidget {
     bool IsOtherDriveRoot(const std::string& folder) const;
     // The listed folder at path holds another drive or another filesystem.
     bool IsOtherFilesystem(const FolderEntry& entry, const std::string& path) const;
+    // Whether an entry of folder is listed as a folder item.
+    bool ListsAsFolder(const FolderEntry& entry, const std::string& folder) const;
+    // The folders below and at item that were opened once and are closed now.
+    QStringList ClosedFolders(QTreeWidgetItem* item) const;
     bool MatchesFileMask(std::string_view name) const;
     QTreeWidgetItem* FindDriveChild(QTreeWidgetItem* parent, const QString& path) const;
     QTreeWidgetItem* DriveItemOf(QTreeWidgetItem* item) const;
@@ -201,6 +215,7 @@ class CTreeFileCtrl : public QTreeWidget {
     CMonitorThreadInfo* MonitorOfRoot(const std::string& root) const;
     [[nodiscard]] int MonitorIndex(uint64_t serial) const;  // -1: no such record
     void ForgetMonitor(int index);                          // stops and deletes the record
+    void OnWatcherEnded(uint64_t serial);
     // The watch of a folder about to be listed starts before the listing, so
     // that nothing created meanwhile goes unseen.
     void WatchBeforeListing(QTreeWidgetItem* parent, const CFileItemInfo& record);

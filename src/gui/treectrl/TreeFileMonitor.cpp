@@ -28,12 +28,9 @@ void CTreeFileCtrl::CreateMonitoringThread(const QString& path) {
                 this, [this, serial] { OnChange(MonitorIndex(serial)); }, Qt::QueuedConnection);
             return true;
         },
-        // A watcher that ended (its drive unmounted, say) holds descriptors
-        // and a thread until its record goes; it goes at once.
         [this, serial] {
             QMetaObject::invokeMethod(
-                this, [this, serial] { ForgetMonitor(MonitorIndex(serial)); },
-                Qt::QueuedConnection);
+                this, [this, serial] { OnWatcherEnded(serial); }, Qt::QueuedConnection);
         });
     if (!record->thread) return;
     CMonitorThreadInfo* info = record.get();
@@ -76,6 +73,45 @@ void CTreeFileCtrl::ForgetMonitor(int index) {
     // The records behind it moved up; their reports must name them anew.
     for (size_t j = static_cast<size_t>(index); j < m_monitors.size(); ++j)
         m_monitors[j]->index.store(static_cast<int>(j), std::memory_order_release);
+}
+
+void CTreeFileCtrl::OnWatcherEnded(uint64_t serial) {
+    // A watcher the tree stopped is gone already.
+    const int index = MonitorIndex(serial);
+    if (index < 0) return;
+    // One that ended by itself (its drive unmounted, say) holds descriptors
+    // and a thread until its record goes; it goes at once.
+    const QString root = ToQString(m_monitors[static_cast<size_t>(index)]->path);
+    ForgetMonitor(index);
+    QTreeWidgetItem* item = PathToItem(root);
+    CFileTreeItem* drive = CFileTreeItem::From(item);
+    if (!drive || ItemToPath(item) != root) return;
+    drive->watchLost = true;
+    // Mounted again before the end was seen, the drive is followed at once.
+    FollowRemountedDrives();
+}
+
+void CTreeFileCtrl::FollowRemountedDrives() {
+    if (!m_hComputerItem) return;
+    std::vector<CFileTreeItem*> lost;
+    for (int i = 0; i < m_hComputerItem->childCount(); ++i)
+        if (CFileTreeItem* item = CFileTreeItem::From(m_hComputerItem->child(i));
+            item && item->watchLost)
+            lost.push_back(item);
+    if (lost.empty()) return;
+    ReloadDrives();
+    for (CFileTreeItem* item : lost) {
+        const QString root = item->info->path;
+        // Not back yet while no drive of the machine has that root.
+        if (!IsOtherDriveRoot(root.toStdString()) || !IsFolder(root)) continue;
+        item->watchLost = false;
+        if (m_bMonitorChanges && (item->filled || !IsRemovableDrive(root)))
+            CreateMonitoringThread(root);
+        if (item->filled)
+            RefillDrive(root, item);
+        else
+            SetHasChildren(item, PathHasChildren(root));
+    }
 }
 
 CMonitorThreadInfo* CTreeFileCtrl::MonitorOfRoot(const std::string& root) const {
@@ -147,12 +183,6 @@ int CTreeFileCtrl::OnChange(int index) {
     if (index < 0 || index >= static_cast<int>(m_monitors.size())) return 0;
     const QString root = ToQString(m_monitors[static_cast<size_t>(index)]->path);
     PV_TREE_TRACE("CTreeFileCtrl::OnChange, Refreshing %s due to change", qUtf8Printable(root));
-    RedrawOff redrawOff(this);
-
-    QTreeWidgetItem* selected = currentItem();
-    const QString rememberedPath = ItemToPath(selected);
-    const bool rememberedExpanded = IsItemExpanded(selected);
-
     QTreeWidgetItem* item = PathToItem(root);
     if (item && CFileTreeItem::From(item) && !CFileTreeItem::From(item)->filled) {
         // A drive that was listed but never opened only shows, or no longer
@@ -160,6 +190,18 @@ int CTreeFileCtrl::OnChange(int index) {
         SetHasChildren(item, PathHasChildren(root));
         return 0;
     }
+    RefillDrive(root, item);
+    return 0;
+}
+
+void CTreeFileCtrl::RefillDrive(const QString& root, QTreeWidgetItem* item) {
+    RedrawOff redrawOff(this);
+    QTreeWidgetItem* selected = currentItem();
+    const QString rememberedPath = ItemToPath(selected);
+    const bool rememberedExpanded = IsItemExpanded(selected);
+    // Opening the way to the check marks and the selection again must not
+    // open what the user closed.
+    const QStringList closed = ClosedFolders(item);
     if (item) {
         if (m_bPreserveChecks) {
             const QStringList checked = CollectCheckedPaths(item->child(0));
@@ -171,9 +213,24 @@ int CTreeFileCtrl::OnChange(int index) {
     }
     if (m_bReselectAfterChange && !rememberedPath.isEmpty())
         SetSelectedPath(rememberedPath, rememberedExpanded);
+    for (const QString& path : closed)
+        if (QTreeWidgetItem* folder = PathToItem(path); folder && folder->isExpanded())
+            collapseItem(folder);
     // The refill dropped folders that are no longer shown.
     if ((item = PathToItem(root))) WatchShownFolders(item);
-    return 0;
+}
+
+QStringList CTreeFileCtrl::ClosedFolders(QTreeWidgetItem* item) const {
+    QStringList closed;
+    std::vector<QTreeWidgetItem*> pending;
+    if (item) pending.push_back(item);
+    while (!pending.empty()) {
+        QTreeWidgetItem* at = pending.back();
+        pending.pop_back();
+        if (WasExpandedOnce(at) && !at->isExpanded()) closed << ItemToPath(at);
+        for (int i = 0, n = at->childCount(); i < n; ++i) pending.push_back(at->child(i));
+    }
+    return closed;
 }
 
 QStringList CTreeFileCtrl::CollectCheckedPaths(QTreeWidgetItem* first) const {

@@ -65,7 +65,7 @@ bool CTreeFileCtrl::FillOrDrop(QTreeWidgetItem* item) {
         SetHasChildren(item, 0);
         return true;
     }
-    if (IsFolder(path)) {
+    if (IsFolderItem(item)) {
         if (item->childCount() == 0) FillFolder(path, item, true);
         // One watcher per drive: a drive whose items were dropped and listed
         // again keeps the watcher it already has.
@@ -78,11 +78,16 @@ bool CTreeFileCtrl::FillOrDrop(QTreeWidgetItem* item) {
         return true;
     }
     // The folder was removed outside the program.
+    DeleteFolderItem(item);
+    return false;
+}
+
+void CTreeFileCtrl::DeleteFolderItem(QTreeWidgetItem* item) {
+    if (!item) return;
     QTreeWidgetItem* parent = item->parent();
     UnwatchBelow(item, true);
     delete item;
     if (parent && parent->childCount() == 0) SetHasChildren(parent, 0);
-    return false;
 }
 
 void CTreeFileCtrl::AddDrives(QTreeWidgetItem* parent, bool redrawOff) {
@@ -117,9 +122,8 @@ void CTreeFileCtrl::FillFolder(const QString& path, QTreeWidgetItem* parent, boo
 
     std::vector<std::unique_ptr<CFileItemInfo>> records;
     Folders().ListFolder(folder, [&](const FolderEntry& entry) {
-        if (!ShouldShowFolder(entry)) return true;
+        if (!ListsAsFolder(entry, folder)) return true;
         std::string full = paths::Join(folder, entry.name);
-        if (IsOtherFilesystem(entry, full)) return true;
         auto record = std::make_unique<CFileItemInfo>();
         record->path = ToQString(full);
         record->name = ToQString(entry.name);
@@ -220,9 +224,8 @@ bool CTreeFileCtrl::PathHasChildren(const QString& path) const {
     const std::string folder = path.toStdString();
     bool found = false;
     Folders().ListFolder(folder, [&](const FolderEntry& entry) {
-        found = (ShouldShowFolder(entry) &&
-                 !IsOtherFilesystem(entry, paths::Join(folder, entry.name))) ||
-                (ShouldShowFile(entry) && MatchesFileMask(entry.name));
+        found =
+            ListsAsFolder(entry, folder) || (ShouldShowFile(entry) && MatchesFileMask(entry.name));
         return !found;
     });
     return found;
@@ -259,6 +262,14 @@ bool CTreeFileCtrl::IsOtherFilesystem(const FolderEntry& entry, const std::strin
     // a drive, a pseudo filesystem) must not show another disk's folders as
     // folders of this drive.
     return entry.mountPoint || IsOtherDriveRoot(path);
+}
+
+bool CTreeFileCtrl::ListsAsFolder(const FolderEntry& entry, const std::string& folder) const {
+    if (!ShouldShowFolder(entry)) return false;
+    // fsck's folder at the root of a drive holds pieces of damaged files and
+    // opens to the system alone: nothing to back up, nor to back up into.
+    if (entry.name == "lost+found" && paths::HasRootForm(folder)) return false;
+    return !IsOtherFilesystem(entry, paths::Join(folder, entry.name));
 }
 
 bool CTreeFileCtrl::IsRemovableDrive(const QString& path) const {

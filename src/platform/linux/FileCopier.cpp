@@ -7,11 +7,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/linux/CaseFolding.h"
 #include "platform/linux/TemporaryFile.h"
 #include "platform/linux/TemporaryName.h"
 
@@ -195,8 +198,11 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     // before it is complete.
     const mode_t mode = st.st_mode & kKeptModeBits;
     Fd out = m_options.namedTemporaries ? Fd() : CreateUnnamed(dstDir, mode);
-    if (!out && (m_options.namedTemporaries || NoUnnamedFiles(errno)))
-        out = CreateNamedLocked(dstDir, named);
+    int tempDir = -1;
+    if (!out && (m_options.namedTemporaries || NoUnnamedFiles(errno))) {
+        tempDir = TemporariesFolder();
+        if (tempDir >= 0) out = CreateNamedLocked(tempDir, named);
+    }
     if (!out) return Fail();
     struct stat where;
     const bool sameDisk = m_options.destDev
@@ -207,7 +213,7 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     const Data data =
         CopyData(in.Get(), out.Get(), static_cast<uint64_t>(st.st_size), sameDisk, copied);
     if (data != Data::Done) {
-        if (!named.empty()) unlinkat(dstDir, named.c_str(), 0);
+        if (!named.empty()) unlinkat(tempDir, named.c_str(), 0);
         return data == Data::PassedOver;
     }
     // Filesystems without Unix modes (FAT) refuse some modes; the data and
@@ -219,7 +225,7 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     const bool timed = futimens(out.Get(), TimesFor(st, times)) == 0 || Fail();
     Placed placed = timed ? PutInPlace(dstDir, name, out.Get(), named) : Placed::Failed;
     if (!out.Close() && placed == Placed::Yes) placed = Placed::Failed;  // a late write error
-    if (placed != Placed::Yes && !named.empty()) unlinkat(dstDir, named.c_str(), 0);
+    if (placed != Placed::Yes && !named.empty()) unlinkat(tempDir, named.c_str(), 0);
     if (placed != Placed::Yes) return placed != Placed::Failed;
     if (m_options.timesAfterPlacing)
         (void)utimensat(dstDir, name.c_str(), times, AT_SYMLINK_NOFOLLOW);
@@ -248,25 +254,32 @@ FileCopier::Placed FileCopier::PutInPlace(int dstDir, const std::string& name, i
             return Fail(), Placed::Failed;
         const std::string temporary = TemporaryNameFor(st.st_ino);
         if (!LinkIn(file, dstDir, temporary)) return Fail(), Placed::Failed;
-        const Placed placed = SwapIn(dstDir, temporary, name);
+        const Placed placed = SwapIn(dstDir, temporary, dstDir, name);
         if (placed != Placed::Yes) unlinkat(dstDir, temporary.c_str(), 0);
         return placed;
     }
+    const int tempDir = TemporariesFolder();
     if (expectMissing) {
-        if (renameat2(dstDir, named.c_str(), dstDir, name.c_str(), RENAME_NOREPLACE) == 0)
+        if (renameat2(tempDir, named.c_str(), dstDir, name.c_str(), RENAME_NOREPLACE) == 0)
             return Placed::Yes;
         if (errno == EEXIST) return Placed::Kept;
         if (errno != EINVAL) return PlacedOrFailed(CopyStep::MakeName, dstDir);
     }
-    return SwapIn(dstDir, named, name);
+    return SwapIn(tempDir, named, dstDir, name);
 }
 
-FileCopier::Placed FileCopier::SwapIn(int dstDir, const std::string& temporary,
+FileCopier::Placed FileCopier::SwapIn(int tempDir, const std::string& temporary, int dstDir,
                                       const std::string& name) {
     if (TopLevel() && m_options.replaced && !StillAsDecided(dstDir, name)) return Placed::Kept;
-    if (renameat(dstDir, temporary.c_str(), dstDir, name.c_str()) != 0)
+    if (renameat(tempDir, temporary.c_str(), dstDir, name.c_str()) != 0)
         return PlacedOrFailed(CopyStep::MakeName, dstDir);
     return Placed::Yes;
+}
+
+int FileCopier::TemporariesFolder() {
+    if (m_temporariesFolder == -2)
+        m_temporariesFolder = m_options.workFolder ? m_options.workFolder() : -1;
+    return m_temporariesFolder;
 }
 
 // The file about to be replaced is still the one the caller decided on: a
@@ -406,7 +419,7 @@ bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat
     }
     if (result != 0) return Fail();
     (void)utimensat(dstDir, temporary.c_str(), TimesFor(st, times), AT_SYMLINK_NOFOLLOW);
-    const Placed placed = SwapIn(dstDir, temporary, name);
+    const Placed placed = SwapIn(dstDir, temporary, dstDir, name);
     if (placed != Placed::Yes) unlinkat(dstDir, temporary.c_str(), 0);
     if (placed == Placed::Failed) return false;
     if (placed == Placed::Yes) ++m_stats.files;
@@ -427,7 +440,7 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
     // would go: writing through a link would put files outside the backup.
     Fd dst(openat(dstDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dst) return Fail();
-    if (!CopyContents(src.Get(), dst.Get())) return false;
+    if (!CopyContents(src.Get(), dst.Get(), created)) return false;
     if (created) {
         (void)fchmod(dst.Get(), st.st_mode & kKeptModeBits);
         // After the contents: writing them changed the folder's times.
@@ -438,7 +451,7 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
     return true;
 }
 
-bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
+bool FileCopier::CopyContents(int srcFolder, int dstFolder, bool madeHere) {
     const int listing = dup(srcFolder);
     if (listing < 0) return Fail();
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), &closedir);
@@ -457,10 +470,33 @@ bool FileCopier::CopyContents(int srcFolder, int dstFolder) {
         errno = 0;
     }
     if (errno != 0) return PassOverOrFail(CopyStep::ReadSource);
+    const bool twinsPossible = madeHere && m_options.foldsCase;
+    // Twins are met in byte order, so that the one held is the one the
+    // engine holds.
+    if (twinsPossible) std::sort(names.begin(), names.end());
+    std::unordered_map<std::string, std::string> copiedByKey;
     for (const std::string& name : names) {
         if (!Continue()) return false;
+        if (twinsPossible && IsTwinOfCopied(dirfd(dir.get()), name, dstFolder, copiedByKey))
+            continue;
         if (!CopyEntry(dirfd(dir.get()), name, dstFolder)) return false;
+        if (twinsPossible) copiedByKey.emplace(CaseKeyOf(name), name);
     }
+    return true;
+}
+
+bool FileCopier::IsTwinOfCopied(int srcFolder, const std::string& name, int dstFolder,
+                                const std::unordered_map<std::string, std::string>& copiedByKey) {
+    struct stat there;
+    if (fstatat(dstFolder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    struct stat st;
+    if (S_ISDIR(there.st_mode) && fstatat(srcFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        return false;  // folders of twin names merge
+    const auto held = copiedByKey.find(CaseKeyOf(name));
+    NameScope scope(m_names, name);
+    m_stats.refused.push_back(RefusedEntry{NamesSoFar(), Refusal::CaseTwin,
+                                           held == copiedByKey.end() ? "" : held->second});
     return true;
 }
 

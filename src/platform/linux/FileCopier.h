@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/DiskTraits.h"
@@ -59,8 +61,10 @@ class Fd {
 // How one copy goes about its work.
 struct CopyOptions {
     // The disk has no unnamed temporaries (FAT): files are written under a
-    // locked temporary name instead.
+    // locked temporary name instead, in the work folder workFolder gives
+    // (made the first time it is asked for; -1 when none can be had).
     bool namedTemporaries = false;
+    std::function<int()> workFolder;
     // The run's destination folder, passed over wherever it turns up inside
     // a source, however it is spelt.
     dev_t passOverDev = 0;
@@ -87,6 +91,10 @@ struct CopyOptions {
     // The largest file the destination's disk took, once one larger was
     // refused: larger files are passed over without writing them first.
     std::optional<uint64_t> largestFile;
+    // The destination's disk takes names that differ only in case for one:
+    // in a folder this copy makes, a file whose name the disk finds there
+    // already is another's twin and is passed over (folders merge).
+    bool foldsCase = false;
 };
 
 // Copies entries between two open folders, never following a link on either
@@ -115,7 +123,11 @@ class FileCopier {
     bool CopyRegular(int srcDir, const std::string& name, int dstDir);
     bool CopyLink(int srcDir, const std::string& name, const struct stat& st, int dstDir);
     bool CopyFolder(int srcDir, const std::string& name, const struct stat& st, int dstDir);
-    bool CopyContents(int srcFolder, int dstFolder);
+    bool CopyContents(int srcFolder, int dstFolder, bool madeHere);
+    // In a folder this copy made, an entry whose name is there already:
+    // another's twin on a disk that folds case.
+    bool IsTwinOfCopied(int srcFolder, const std::string& name, int dstFolder,
+                        const std::unordered_map<std::string, std::string>& copiedByKey);
     // How copying a file's data ended.
     enum class Data { Done, PassedOver, Failed };
 
@@ -124,7 +136,10 @@ class FileCopier {
     Data CopyDataByReading(int in, int out, uint64_t size, uint64_t& copied);
     Data WriteFailed(uint64_t size, uint64_t written);
     Placed PutInPlace(int dstDir, const std::string& name, int file, const std::string& named);
-    Placed SwapIn(int dstDir, const std::string& temporary, const std::string& name);
+    // Renames the complete temporary (in tempDir) to name in dstDir.
+    Placed SwapIn(int tempDir, const std::string& temporary, int dstDir, const std::string& name);
+    // Where named temporaries are written; -1 when nowhere.
+    int TemporariesFolder();
     bool StillAsDecided(int dstDir, const std::string& name) const;
     bool Continue();
     bool Fail();
@@ -145,6 +160,7 @@ class FileCopier {
     const CopyOptions& m_options;
     std::vector<std::string> m_names;
     std::optional<int> m_failedError;
+    int m_temporariesFolder = -2;  // -2: not asked for yet
     std::string m_failedPath;
     bool m_stopped = false;
 };

@@ -31,6 +31,11 @@ FolderAnchor::FolderAnchor(std::string path, Fd root)
     if (m_root && fstat(m_root.Get(), &m_rootStat) != 0) m_root = Fd();
 }
 
+FolderAnchor FolderAnchor::Twin() const {
+    if (!m_root) return FolderAnchor();
+    return FolderAnchor(m_path, Fd(fcntl(m_root.Get(), F_DUPFD_CLOEXEC, 0)));
+}
+
 bool FolderAnchor::Holds(std::string_view path) const {
     if (!m_root || !path.starts_with(m_path)) return false;
     if (m_path == "/") return true;

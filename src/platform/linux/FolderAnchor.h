@@ -26,6 +26,10 @@ class FolderAnchor {
     int Root() const { return m_root.Get(); }
     const struct stat& RootStat() const { return m_rootStat; }
 
+    // Another anchor of the same folder, with a descriptor of its own, for
+    // walks that go on at the same time as this one's.
+    [[nodiscard]] FolderAnchor Twin() const;
+
     // path is the anchored folder or lies below it.
     [[nodiscard]] bool Holds(std::string_view path) const;
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/Paths.h"
+#include "platform/linux/CaseFolding.h"
 #include "platform/linux/DiskProbe.h"
 #include "platform/linux/LinuxParts.h"
 #include "platform/linux/TemporaryFile.h"
@@ -132,9 +133,11 @@ TargetStatus WalkToTarget(const std::string& target, const std::string& driveRoo
 
 }  // namespace
 
-FolderAnchor* LinuxFileSystem::AnchorOf(const std::string& path) {
+FolderAnchor* LinuxFileSystem::AnchorOf(const std::string& path, Walker walker) {
     FolderAnchor* best = nullptr;
-    for (FolderAnchor* anchor : {&m_target, &m_source})
+    const bool listing = walker == Walker::Listing;
+    for (FolderAnchor* anchor :
+         {listing ? &m_listedTarget : &m_target, listing ? &m_listedSource : &m_source})
         if (anchor->Holds(path) && (!best || anchor->Path().size() > best->Path().size()))
             best = anchor;
     return best;
@@ -159,9 +162,10 @@ bool LinuxFileSystem::Locate(const std::string& path, Place& place, bool createP
     return place.dir >= 0;
 }
 
-bool LinuxFileSystem::OpenFolder(const std::string& path, Place& place, bool create) {
+bool LinuxFileSystem::OpenFolder(const std::string& path, Place& place, bool create,
+                                 Walker walker) {
     const std::string clean = paths::WithoutTrailingSeparator(path);
-    place.anchor = AnchorOf(clean);
+    place.anchor = AnchorOf(clean, walker);
     if (place.anchor) {
         place.dir = place.anchor->Folder(clean, create);
         return place.dir >= 0;
@@ -195,17 +199,22 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
     int fd = -1;
     bool sweep = false;
     {
-        // The engine lists a folder and its backup at once; the walk to the
-        // folder shares the anchors' open folders, the listing has its own.
+        // The engine lists folders ahead of its walk on helper threads: the
+        // listings walk open folders of their own, one listing at a time,
+        // and each reads its folder through a descriptor of its own.
         const std::lock_guard<std::mutex> lock(m_listingLock);
         Place place;
-        if (!OpenFolder(folder, place)) return false;
+        if (!OpenFolder(folder, place, false, Walker::Listing)) return false;
         fd = openat(place.dir, ".", kFolderFlags);
         // Temporaries are only ever written into the backup's folders; in a
         // source folder every name is the user's.
         sweep = InTarget(place);
     }
     if (fd < 0) return false;
+    if (!sweep && m_listings.Take(fd, out)) {
+        close(fd);
+        return true;
+    }
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
     if (!dir) {
         const int error = errno;
@@ -218,7 +227,7 @@ bool LinuxFileSystem::List(const std::string& folder, std::vector<FileEntry>& ou
         std::string name = entry->d_name;
         struct stat st;
         if (name == "." || name == "..") {
-        } else if (sweep && copy::RemoveIfAbandoned(fd, name, m_namedInTarget)) {
+        } else if (sweep && copy::RemoveIfAbandoned(fd, name)) {
         } else if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                    KindOf(st.st_mode) != EntryKind::Other) {
             out.push_back(EntryOf(std::move(name), st));
@@ -235,7 +244,7 @@ bool LinuxFileSystem::MeasureTree(const std::string& folder, const std::optional
     {
         const std::lock_guard<std::mutex> lock(m_listingLock);
         Place place;
-        if (!OpenFolder(folder, place)) return false;
+        if (!OpenFolder(folder, place, false, Walker::Listing)) return false;
         inTarget = InTarget(place);
         if (!inTarget) fd = openat(place.dir, ".", kFolderFlags);
     }
@@ -243,7 +252,7 @@ bool LinuxFileSystem::MeasureTree(const std::string& folder, const std::optional
     // the copy layer's temporaries.
     if (inTarget) return IFileSystem::MeasureTree(folder, skip, size);
     if (fd < 0) return false;
-    return TreeMeasurer(skip).Measure(fd, size);
+    return TreeMeasurer(skip, &m_listings).Measure(fd, size);
 }
 
 bool LinuxFileSystem::CreateDirectory(const std::string& path) {
@@ -292,16 +301,30 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
         Own(src.owned, src.dir);
     Place dst;
     if (!OpenFolder(destFolder, dst, true)) return fail(source);
-    if (InTarget(dst) && m_namedInTarget) SweepOnce(dst.dir);
 
     copy::CopyOptions options;
     options.namedTemporaries = m_forceNamed;
+    // Made once per run at the root of the folder written into; a copy
+    // outside the run's folders has one of its own.
+    WorkFolder ownWork;
+    const int dstDir = dst.dir;
+    options.workFolder = [this, &dst, &ownWork, dstDir]() {
+        WorkFolder& work = InTarget(dst)             ? m_targetWork
+                           : dst.anchor == &m_source ? m_sourceWork
+                                                     : ownWork;
+        const int root = InTarget(dst)             ? m_target.Root()
+                         : dst.anchor == &m_source ? m_source.Root()
+                                                   : dstDir;
+        if (!work) work = WorkFolder::MakeIn(root);
+        return work ? work.Folder() : -1;
+    };
     options.replaced = replaced;
     if (InTarget(dst)) {
         options.timeRange = m_targetTimes;
         options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
         options.roomAtStart = m_targetRoom;
         options.largestFile = m_largestInTarget;
+        options.foldsCase = TargetTraits().foldsCase;
     } else if (dst.anchor == &m_source)
         options.roomAtStart = m_sourceRoom;
     else
@@ -334,26 +357,6 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
         m_lastFailure =
             CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
     return false;
-}
-
-// Leftovers of killed runs are removed from a backup folder the first time
-// this run writes into it, so they never pile up.
-void LinuxFileSystem::SweepOnce(int folder) {
-    struct stat st;
-    if (fstat(folder, &st) != 0) return;
-    const std::pair id(st.st_dev, st.st_ino);
-    if (std::find(m_swept.begin(), m_swept.end(), id) != m_swept.end()) return;
-    m_swept.push_back(id);
-    const int fd = openat(folder, ".", kFolderFlags);
-    if (fd < 0) return;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), &closedir);
-    if (!dir) {
-        close(fd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir.get())) names.emplace_back(entry->d_name);
-    for (const std::string& name : names) copy::RemoveIfAbandoned(fd, name, true);
 }
 
 std::optional<std::string> LinuxFileSystem::LinkTarget(const std::string& path) {
@@ -393,9 +396,13 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
 
 void LinuxFileSystem::CloseFolders() {
     m_flushFd = Fd();
+    m_targetWork.Remove();
+    m_sourceWork.Remove();
     m_target = FolderAnchor();
     m_source = FolderAnchor();
-    m_swept.clear();
+    m_listedTarget = FolderAnchor();
+    m_listedSource = FolderAnchor();
+    m_listings.Clear();
     m_probed.reset();
     m_targetTimes = {};
     m_largestInTarget.reset();
@@ -417,15 +424,24 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
         const TargetStatus status = WalkToTarget(clean, driveRoot, folder, m_lastFailure);
         if (status != TargetStatus::Ready) return status;
     }
-    m_namedInTarget = m_forceNamed || !copy::HasUnnamedFiles(folder.Get());
+    // Work folders that killed runs left are removed before this run's own.
+    if (m_forceNamed || !copy::HasUnnamedFiles(folder.Get()))
+        WorkFolder::RemoveLeftoversIn(folder.Get());
     m_flushFd = Fd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     m_targetRoom = copy::RoomOn(folder.Get());
     m_target = FolderAnchor(clean, std::move(folder));
+    m_listedTarget = m_target.Twin();
     return m_target ? TargetStatus::Ready : TargetStatus::NotAFolder;
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
+    m_sourceWork.Remove();
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
+    m_listedSource = m_source.Twin();
+    // Restores on a disk without unnamed files write in a work folder at
+    // the root of the item's folder; one a killed run left goes first.
+    if (m_source && (m_forceNamed || !copy::HasUnnamedFiles(m_source.Root())))
+        WorkFolder::RemoveLeftoversIn(m_source.Root());
     m_sourceRoom = m_source ? copy::RoomOn(m_source.Root()) : std::nullopt;
 }
 
@@ -483,6 +499,17 @@ DiskTraits LinuxFileSystem::ProbeDisk(const std::string& folder) {
     Own(place.owned, place.dir);
     m_probed = ProbedDisk{st.st_dev, ProbeDiskIn(place.dir)};
     return m_probed->traits;
+}
+
+std::string LinuxFileSystem::CaseKey(std::string_view name) const { return CaseKeyOf(name); }
+
+bool LinuxFileSystem::Rename(const std::string& from, const std::string& to) {
+    Place source;
+    if (!Locate(from, source)) return false;
+    Own(source.owned, source.dir);
+    Place dest;
+    return Locate(to, dest) &&
+           renameat(source.dir, source.name.c_str(), dest.dir, dest.name.c_str()) == 0;
 }
 
 const DiskTraits& LinuxFileSystem::TargetTraits() const {

@@ -7,6 +7,8 @@
 #include "platform/IFileSystem.h"
 #include "platform/linux/FileCopier.h"
 #include "platform/linux/FolderAnchor.h"
+#include "platform/linux/ListingCache.h"
+#include "platform/linux/WorkFolder.h"
 
 namespace pv::linux_platform {
 
@@ -51,6 +53,8 @@ class LinuxFileSystem final : public IFileSystem {
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
     DiskTraits ProbeDisk(const std::string& folder) override;
     void KeepTimesWithin(const TimeRange& range) override { m_targetTimes = range; }
+    std::string CaseKey(std::string_view name) const override;
+    bool Rename(const std::string& from, const std::string& to) override;
 
   private:
     // Where a path is: the open folder that holds it and its name there.
@@ -61,10 +65,17 @@ class LinuxFileSystem final : public IFileSystem {
         FolderAnchor* anchor = nullptr;
     };
 
-    FolderAnchor* AnchorOf(const std::string& path);
+    // Whose open folders a call walks: the run's own, or the listings'
+    // (which may run on other threads beside the run's, one at a time).
+    enum class Walker { Run, Listing };
+
+    FolderAnchor* AnchorOf(const std::string& path, Walker walker = Walker::Run);
     bool Locate(const std::string& path, Place& place, bool createParents = false);
-    bool OpenFolder(const std::string& path, Place& place, bool create = false);
-    bool InTarget(const Place& place) const { return place.anchor == &m_target; }
+    bool OpenFolder(const std::string& path, Place& place, bool create = false,
+                    Walker walker = Walker::Run);
+    bool InTarget(const Place& place) const {
+        return place.anchor == &m_target || place.anchor == &m_listedTarget;
+    }
     // The traits probed on the destination's disk; the defaults when none were.
     const DiskTraits& TargetTraits() const;
     // A descriptor of the folder at path, through the opened destination
@@ -73,7 +84,6 @@ class LinuxFileSystem final : public IFileSystem {
     bool Copy(const std::string& source, const std::string& destFolder,
               const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
               CopyStats& stats);
-    void SweepOnce(int folder);
 
     bool m_forceNamed;
     FolderAnchor m_target;
@@ -82,7 +92,9 @@ class LinuxFileSystem final : public IFileSystem {
     // another program's flush has already been told of.
     copy::Fd m_flushFd;
     FolderAnchor m_source;
-    bool m_namedInTarget = false;
+    // The same folders for the listings, used under m_listingLock.
+    FolderAnchor m_listedTarget;
+    FolderAnchor m_listedSource;
     // The room each disk had when its folder was opened (see CopyOptions).
     std::optional<uint64_t> m_targetRoom;
     std::optional<uint64_t> m_sourceRoom;
@@ -96,9 +108,13 @@ class LinuxFileSystem final : public IFileSystem {
     std::optional<ProbedDisk> m_probed;
     TimeRange m_targetTimes;
     std::optional<uint64_t> m_largestInTarget;
-    std::vector<std::pair<dev_t, ino_t>> m_swept;
+    // Where files are written before they get their names on a disk
+    // without unnamed files, at the root of each of the run's folders.
+    WorkFolder m_targetWork;
+    WorkFolder m_sourceWork;
     std::optional<CopyFailure> m_lastFailure;
-    std::mutex m_listingLock;
+    std::mutex m_listingLock;  // listings run on several threads at once
+    ListingCache m_listings;   // of the counting pass, for the walk after it
 };
 
 }  // namespace pv::linux_platform

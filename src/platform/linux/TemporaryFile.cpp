@@ -75,12 +75,12 @@ bool LinkIn(int file, int dir, const std::string& name) {
     return linkat(AT_FDCWD, self, dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool RemoveIfAbandoned(int dir, const std::string& name, bool namedDisk) {
+bool RemoveIfAbandoned(int dir, const std::string& name) {
     if (!IsTemporaryName(name)) return false;
     Fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
     if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (!namedDisk && !NamesInode(name, st.st_ino)) return false;
+    if (!NamesInode(name, st.st_ino)) return false;
     if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return true;  // its writer is at work
     // Removed only while the name is still the file whose lock is held.
     struct stat now;

@@ -9,9 +9,9 @@
 // Files are written unseen and put under their names only when complete.
 // Where the filesystem has them, the file being written is unnamed
 // (O_TMPFILE) and linked in at the end, so a killed run leaves nothing.
-// Elsewhere (FAT-family disks) it has a temporary name and is held locked by
-// its writer for as long as it exists, so that a leftover is told from a
-// file another run is still writing.
+// Elsewhere (FAT-family disks) it has a temporary name in the run's work
+// folder (WorkFolder.h) and is held locked by its writer for as long as it
+// exists.
 namespace pv::linux_platform::copy {
 
 // An unnamed file in dir with mode (less the umask), or none (errno set)
@@ -37,9 +37,9 @@ namespace pv::linux_platform::copy {
 
 // Removes name from dir when it is a temporary whose writer is gone: a
 // regular file whose lock can be taken and whose name is drawn from its own
-// number, or, on a disk of named temporaries (namedDisk), any name of the
-// temporaries' pattern. True when name is a temporary (removed or still
-// being written); a user's file of such a name is no temporary.
-bool RemoveIfAbandoned(int dir, const std::string& name, bool namedDisk);
+// number. True when name is a temporary (removed or still being written); a
+// user's file of such a name is no temporary. (Temporaries of any other name
+// are written in a work folder, never among the user's files.)
+bool RemoveIfAbandoned(int dir, const std::string& name);
 
 }  // namespace pv::linux_platform::copy

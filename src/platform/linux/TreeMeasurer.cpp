@@ -63,14 +63,25 @@ bool TreeMeasurer::Walk(int folder, TreeSize& size, bool spread) const {
         close(folder);
         return false;
     }
+    const int fd = dirfd(dir.get());
+    // Its state before it is read: a listing kept for the walk is used only
+    // while the folder is still as it was then.
+    struct stat before;
+    const bool keep = m_cache && m_cache->Open() && fstat(fd, &before) == 0;
     std::vector<std::string> names;
     if (!ReadNames(dir.get(), names)) return false;
-    const int fd = dirfd(dir.get());
     std::vector<std::string> subfolders;
-    if (spread && names.size() >= kSpreadFrom)
-        LookAtOnce(fd, names, size, subfolders);
-    else
-        Look(fd, names, 0, names.size(), size, subfolders);
+    std::vector<ListingCache::Part> listing;
+    if (spread && names.size() >= kSpreadFrom) {
+        if (keep)
+            listing.assign((names.size() + kLookBlock - 1) / kLookBlock,
+                           ListingCache::Part(before.st_dev));
+        LookAtOnce(fd, names, size, subfolders, keep ? &listing : nullptr);
+    } else {
+        if (keep) listing.emplace_back(before.st_dev);
+        Look(fd, names, 0, names.size(), size, subfolders, keep ? &listing[0] : nullptr);
+    }
+    if (keep) m_cache->Keep(before, std::move(listing));
     // Only the subfolders' names are held while the walk goes deeper.
     std::vector<std::string>().swap(names);
     if (spread && subfolders.size() > 1) {
@@ -96,11 +107,13 @@ bool TreeMeasurer::ReadNames(DIR* dir, std::vector<std::string>& names) const {
 }
 
 void TreeMeasurer::Look(int fd, const std::vector<std::string>& names, size_t begin, size_t end,
-                        TreeSize& size, std::vector<std::string>& subfolders) const {
+                        TreeSize& size, std::vector<std::string>& subfolders,
+                        ListingCache::Part* listing) const {
     for (size_t i = begin; i < end; ++i) {
         struct stat st;
-        if (fstatat(fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        } else if (S_ISDIR(st.st_mode)) {
+        if (fstatat(fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (listing) listing->Add(names[i].c_str(), st);
+        if (S_ISDIR(st.st_mode)) {
             if (!IsSkipped(st)) {
                 ++size.entries;
                 subfolders.push_back(names[i]);
@@ -113,14 +126,18 @@ void TreeMeasurer::Look(int fd, const std::vector<std::string>& names, size_t be
 }
 
 void TreeMeasurer::LookAtOnce(int fd, const std::vector<std::string>& names, TreeSize& size,
-                              std::vector<std::string>& subfolders) const {
+                              std::vector<std::string>& subfolders,
+                              std::vector<ListingCache::Part>* listing) const {
     std::vector<TreeSize> sizes(kWalkers);
     std::vector<std::vector<std::string>> found(kWalkers);
+    // One part of the listing per block (listing holds as many), so that it
+    // keeps the folder's order.
     std::atomic<size_t> next{0};
     RunAtOnce(kWalkers, [&](size_t w) {
         for (size_t begin = next.fetch_add(kLookBlock, std::memory_order_acq_rel);
              begin < names.size(); begin = next.fetch_add(kLookBlock, std::memory_order_acq_rel))
-            Look(fd, names, begin, std::min(begin + kLookBlock, names.size()), sizes[w], found[w]);
+            Look(fd, names, begin, std::min(begin + kLookBlock, names.size()), sizes[w], found[w],
+                 listing ? &(*listing)[begin / kLookBlock] : nullptr);
     });
     for (size_t w = 0; w < kWalkers; ++w) {
         Add(size, sizes[w]);

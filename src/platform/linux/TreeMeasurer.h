@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/IFileSystem.h"
+#include "platform/linux/ListingCache.h"
 
 namespace pv::linux_platform {
 
@@ -21,7 +22,10 @@ namespace pv::linux_platform {
 // serves several readers at once.
 class TreeMeasurer {
   public:
-    explicit TreeMeasurer(const std::optional<FileEntry>& skip) : m_skip(skip) {}
+    // The listings it makes are kept in cache, while it has room, for the
+    // walk that follows.
+    TreeMeasurer(const std::optional<FileEntry>& skip, ListingCache* cache)
+        : m_skip(skip), m_cache(cache) {}
 
     // Takes over folder (an open descriptor); false, adding nothing, when it
     // cannot be read to its end.
@@ -31,13 +35,16 @@ class TreeMeasurer {
     [[nodiscard]] bool Walk(int folder, TreeSize& size, bool spread) const;
     [[nodiscard]] bool ReadNames(DIR* dir, std::vector<std::string>& names) const;
     void Look(int fd, const std::vector<std::string>& names, size_t begin, size_t end,
-              TreeSize& size, std::vector<std::string>& subfolders) const;
+              TreeSize& size, std::vector<std::string>& subfolders,
+              ListingCache::Part* listing) const;
     void LookAtOnce(int fd, const std::vector<std::string>& names, TreeSize& size,
-                    std::vector<std::string>& subfolders) const;
+                    std::vector<std::string>& subfolders,
+                    std::vector<ListingCache::Part>* listing) const;
     void WalkAtOnce(int parent, const std::vector<std::string>& names, TreeSize& size) const;
     [[nodiscard]] bool IsSkipped(const struct stat& st) const;
 
     const std::optional<FileEntry>& m_skip;
+    ListingCache* m_cache;
 };
 
 }  // namespace pv::linux_platform

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <functional>
 
 #include "support/EngineFixture.h"
@@ -218,6 +221,75 @@ INSTANTIATE_TEST_SUITE_P(Engine, EditDuringTheCopy,
                                            EditCase{"BackupChangedWhileTheSourceIsCopied",
                                                     "e/FB/Docs/a.txt", kLater, kEarlier}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pv::test
+
+namespace pv::test {
+namespace {
+
+// A disk without unnamed files, as FUSE drives are: every copy is written
+// under a temporary name first, in the run's work folder.
+class DiskWithoutUnnamedFiles : public EngineFixture {
+  protected:
+    DiskWithoutUnnamedFiles() : named(linux_platform::TemporaryKind::Named) {
+        machine.files = &named;
+    }
+    int Sync() {
+        CopyEngine engine(session);
+        const int result = engine.SyncItem(At("c/Docs"), At("e/FB"));
+        named.CloseFolders();
+        return result;
+    }
+
+    linux_platform::LinuxFileSystem named;
+};
+
+// A user's file named like a temporary is backed up, and once its source
+// copy is gone it is restored from the backup; it is never taken for a
+// leftover and deleted from the backup.
+TEST_F(DiskWithoutUnnamedFiles, UsersFileNamedLikeATemporaryIsRestored) {
+    const std::string name = ".pressvault.0123456789abcdef.tmp";
+    Plant(temp.Path(), {{"c/Docs/" + name, "mine"}, {"c/Docs/a.txt", "a"}});
+    ASSERT_EQ(Sync(), 1);
+    ASSERT_EQ(unlink(At("c/Docs/" + name).c_str()), 0);
+
+    ASSERT_EQ(Sync(), 1);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/" + name)), "mine");
+    EXPECT_EQ(ReadFile(At("c/Docs/" + name)), "mine");
+}
+
+// A Synchronize killed while it restores a large file into the source
+// leaves nothing among the user's files: the next run finds no stray file
+// to back up, and removes what the killed run left.
+TEST_F(DiskWithoutUnnamedFiles, KilledRestoreLeavesNothingInTheSource) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"e/FB/Docs/a.txt", "a"}});
+    const std::string big = At("e/FB/Docs/big.bin");
+    WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), (int64_t{65} << 20)), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int asked = 0;
+        session.run.devicePresent.store(1);
+        linux_platform::LinuxFileSystem own(linux_platform::TemporaryKind::Named);
+        machine.files = &own;
+        // Asked before each copy and between its pieces of 64 MiB.
+        own.OpenTarget(At("e/FB"), At("e/"));
+        own.OpenSource(At("c"));
+        CopyStats ignored;
+        (void)own.CopyInto(big, At("c/Docs"), [&] { return ++asked < 2 || raise(SIGKILL) != 0; },
+                           ignored);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_EQ(Sync(), 1);
+    EXPECT_EQ(TreeOf(At("c")), (std::set<std::string>{"Docs", "Docs/a.txt", "Docs/big.bin"}));
+    EXPECT_EQ(TreeOf(At("e/FB")), (std::set<std::string>{"Docs", "Docs/a.txt", "Docs/big.bin"}));
+}
 
 }  // namespace
 }  // namespace pv::test

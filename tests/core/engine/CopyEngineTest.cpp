@@ -313,22 +313,6 @@ INSTANTIATE_TEST_SUITE_P(Engine, TargetInsideTheItem,
                              return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
                          });
 
-// A backup disk that ignores case (FAT, exFAT) holds two source names that
-// differ only in case as one file; here two links to one file stand in for
-// it. That file is never copied back over either source file.
-TEST_F(EngineFixture, SyncNeverRestoresOneBackupFileOverTwoSourceNames) {
-    Plant(temp.Path(),
-          {{"c/Docs/a.txt", "lower"}, {"c/Docs/A.txt", "upper"}, {"e/FB/Docs/A.txt", "upper"}});
-    ASSERT_EQ(link(At("e/FB/Docs/A.txt").c_str(), At("e/FB/Docs/a.txt").c_str()), 0);
-    SetMtimeNs(At("c/Docs/a.txt"), kEarlier);
-    SetMtimeNs(At("c/Docs/A.txt"), kLater);
-    SetMtimeNs(At("e/FB/Docs/A.txt"), kLater);
-
-    ASSERT_EQ(Engine().SyncItem(At("c/Docs"), At("e/FB")), 1);
-    EXPECT_EQ(ReadFile(At("c/Docs/a.txt")), "lower");
-    EXPECT_EQ(ReadFile(At("c/Docs/A.txt")), "upper");
-}
-
 TEST_F(EngineFixture, RemovedEnclosureFailsTheNextCopyStep) {
     Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
     FailingFileSystem files(machine.realFiles, 100);

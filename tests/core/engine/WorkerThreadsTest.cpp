@@ -1,4 +1,6 @@
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "core/engine/WorkerThreads.h"
 #include "support/EngineFixture.h"
@@ -78,6 +80,11 @@ class ProgressThread : public EngineFixture {
 TEST_F(ProgressThread, ClimbsInStepsOfThreeHoldsAt96AndEndsAt100BeforeTheMessage) {
     ASSERT_TRUE(StartProgressThread(session));
     ASSERT_TRUE(WaitUntil([&] { return host.GetProgressPos() == 96; }));
+    // While the copy goes on the bar stays at 96: at a step of 1 ms, a hold
+    // any higher would have moved it on long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(host.GetProgressPos(), 96);
+    EXPECT_EQ(host.Positions().back(), 96);
     session.run.SetCopyDone(1);
     JoinWorkers(session);
 

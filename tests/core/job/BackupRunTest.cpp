@@ -702,6 +702,22 @@ TEST_F(SharedBackupFolderRun, CopyStillMergesThemWithoutANotice) {
     EXPECT_EQ(Captions(), std::vector<std::string>{"Information"});
 }
 
+// Items whose names differ only in case share a backup folder only on a
+// disk that takes the names for one: on one that keeps them apart (the
+// test's own, as the probe finds) each has its own, and Synchronize brings
+// each back as any item.
+TEST_F(SharedBackupFolderRun, NamesThatDifferInCaseShareNoFolderOnADiskThatKeepsThemApart) {
+    Plant(temp.Path(), {{"c/P3/docs/three.txt", "3"}, {"e/FB/docs/restored.txt", "r"}});
+    SaveJob("e/FB", {"c/P1/Docs", "c/P3/docs"});
+    host.SelectStyle(BackupStyle::Sync);
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Information"});
+    EXPECT_EQ(TreeOf(At("e/FB/Docs")), std::set<std::string>{"one.txt"});
+    EXPECT_EQ(TreeOf(At("e/FB/docs")), (std::set<std::string>{"three.txt", "restored.txt"}));
+    EXPECT_EQ(ReadFile(At("c/P3/docs/restored.txt")), "r");
+}
+
 // The enclosure of a key drive on disk 1 whose key can be taken out: it
 // answers every status command with the key's state.
 class KeyEnclosure : public NoStorage {
@@ -1034,6 +1050,30 @@ TEST_F(BackupRunTest, SyncPassesOverItemsWhoseDriveIsNotMountedAndSaysSoOnce) {
     EXPECT_EQ(poller.CountOf(NOTIFY_RUN_DONE), 1);
 }
 
+// The last message of a run is marked as its end while it shows (so that the
+// window can tell the desktop before the box waits for an answer); the
+// notices before it are not.
+TEST_F(BackupRunTest, OnlyTheLastMessageOfARunIsMarkedAsItsEnd) {
+    std::vector<std::string> seen;  // the caption and runEnding at each message
+    host.onMessage = [&](const std::string& caption) {
+        seen.push_back(caption + " " + std::to_string(session.run.runEnding.load()));
+    };
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"c/mnt/data/", ""}, {"e/FB/Work/w.txt", "w"}});
+    machine.drives.unmountedMountPoints.push_back(At("c/mnt/data"));
+
+    EXPECT_FALSE(Run());  // no job file yet
+    SaveJob("e/FB", {"c/Docs", "c/mnt/data/Work"});
+    host.SelectStyle(BackupStyle::Sync);
+    EXPECT_TRUE(Run());
+    FailingFileSystem files(machine.realFiles, 0);
+    machine.files = &files;
+    Plant(temp.Path(), {{"c/Docs/b.txt", "b"}});
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"No Path File 1", "Items Passed Over 0",
+                                              "Information 1", "Copy Fail 1"}));
+}
+
 // The evening press on a disk that keeps coarser times than the source: the
 // first Copy writes everything, and every run after it finds both sides
 // equal and copies nothing, in either style.
@@ -1142,6 +1182,63 @@ TEST_P(RepeatRunsOnACarriedDisk, CopyNothingAndMoveNoTime) {
 INSTANTIATE_TEST_SUITE_P(Run, RepeatRunsOnACarriedDisk,
                          ::testing::Values(kExfat, kNtfs, kFat32),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Names that differ only in case on real exFAT, unplugged between runs:
+// twin folders share their backup and get nothing back, of twin files one
+// is backed up and the other named, and a file renamed in its case only
+// and edited takes its new name and text on the backup, with nothing
+// restored beside it.
+TEST_F(RepeatRuns, CaseOnRealExfat) {
+    CarriedDisk disk(At("e"), kExfat);
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    Plant(temp.Path(), {{"c/Docs/\xc3\x84.txt", "upper"},
+                        {"c/Docs/\xc3\xa4.txt", "lower"},
+                        {"c/Docs/Report.doc", "old text"},
+                        {"c/Docs/Photos/same.jpg", "older"},
+                        {"c/Docs/photos/same.jpg", "newer"}});
+    SetMtimeNs(At("c/Docs/Photos/same.jpg"), kFine);
+    SaveJob("e/FB", {"c/Docs"});
+    host.SelectStyle(BackupStyle::Sync);
+    const auto sourceTree = TreeOf(At("c/Docs"));
+
+    for (int run = 0; run < 2; ++run) {
+        const std::size_t before = host.Messages().size();
+        ASSERT_TRUE(Run()) << run;
+        ASSERT_TRUE(disk.Remount());
+        EXPECT_EQ(session.run.outcome, RunOutcome::Incomplete);
+        EXPECT_EQ(TreeOf(At("c/Docs")), sourceTree) << run;
+        EXPECT_EQ(ReadFile(At("c/Docs/Photos/same.jpg")), "older");
+        // The first run copies the new folder whole, which merges the twin
+        // folders; from the next one nothing is copied back into them.
+        std::vector<std::string> captions;
+        for (std::size_t i = before; i < host.Messages().size(); ++i)
+            captions.push_back(host.Messages()[i].caption);
+        if (run == 0)
+            EXPECT_EQ(captions, std::vector<std::string>{"Entries Passed Over"});
+        else
+            EXPECT_EQ(captions,
+                      (std::vector<std::string>{"Shared Backup Folder", "Entries Passed Over"}));
+        EXPECT_NE(host.Messages().back().text.find(
+                      At("c/Docs/\xc3\xa4.txt") +
+                      ": the backup disk (exFAT) takes its name for \"\xc3\x84.txt\""),
+                  std::string::npos)
+            << host.Messages().back().text;
+    }
+    EXPECT_EQ(session.run.filesCopied, 0u);
+
+    ASSERT_EQ(rename(At("c/Docs/Report.doc").c_str(), At("c/Docs/report.doc").c_str()), 0);
+    WriteFile(At("c/Docs/report.doc"), "new text");
+    SetMtime(At("c/Docs/report.doc"), FileTime{MtimeOf(At("e/FB/Docs/Report.doc")).seconds + 100, 0});
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(disk.Remount());
+    EXPECT_FALSE(Exists(At("c/Docs/Report.doc")));
+    std::vector<FileEntry> backup;
+    ASSERT_TRUE(machine.realFiles.List(At("e/FB/Docs"), backup));
+    std::set<std::string> names;
+    for (const FileEntry& entry : backup) names.insert(entry.name);
+    EXPECT_TRUE(names.count("report.doc")) << "the new spelling on the backup";
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/report.doc")), "new text");
+}
 
 TEST_F(RepeatRuns, CopyNothingOnExt4WithSmallInodes) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a loop volume needs root";

@@ -29,7 +29,7 @@ class RunRecorderTest : public EngineFixture {
         session.pause = [](int) {};
         session.run.verifyVolume.store(0);
         session.recorder = &recorder;
-        recorder.onRecorded = [this] { ++recorded; };
+        recorder.onRecorded = [this](const RunRecord&) { ++recorded; };
     }
     ~RunRecorderTest() override { JoinWorkers(session); }
 

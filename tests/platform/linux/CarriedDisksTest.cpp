@@ -184,3 +184,62 @@ INSTANTIATE_TEST_SUITE_P(Disks, CarriedDiskTimes,
 
 }  // namespace
 }  // namespace pv::test
+
+namespace pv::test {
+namespace {
+
+struct TwinsCase {
+    CarriedDiskKind kind;
+    bool folds;
+};
+
+void PrintTo(const TwinsCase& c, std::ostream* os) { *os << c.kind.name; }
+
+class CarriedDiskTwins : public ::testing::TestWithParam<TwinsCase> {};
+
+// A new folder copied whole (Synchronize's first copy of an item): on a disk
+// that takes two names for one, the first of two twin files in byte order
+// is copied and the other passed over and named; twin folders merge. A
+// disk that keeps case apart holds all.
+TEST_P(CarriedDiskTwins, WholeFolderCopyHoldsOneOfTwinFiles) {
+    TempFolder temp;
+    CarriedDisk disk(temp, GetParam().kind);
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    const std::string docs = temp / "src/Docs";
+    WriteFile(docs + "/xt_CONNMARK.h", "upper");
+    WriteFile(docs + "/xt_connmark.h", "lower");
+    WriteFile(docs + "/Photos/a.jpg", "a");
+    WriteFile(docs + "/photos/b.jpg", "b");
+
+    linux_platform::LinuxFileSystem files;
+    ASSERT_EQ(files.OpenTarget(disk / "FB", disk.Root() + "/"), TargetStatus::Ready);
+    MakeFolder(disk / "FB/probe");
+    EXPECT_EQ(files.ProbeDisk(disk / "FB/probe").foldsCase, GetParam().folds);
+    rmdir((disk / "FB/probe").c_str());
+    CopyStats stats;
+    ASSERT_TRUE(files.CopyInto(docs, disk / "FB", {}, stats));
+    files.CloseFolders();
+
+    EXPECT_EQ(ReadFile(disk / "FB/Docs/xt_CONNMARK.h"), "upper");
+    if (GetParam().folds) {
+        ASSERT_EQ(stats.refused.size(), 1u);
+        EXPECT_EQ(stats.refused[0].path, docs + "/xt_connmark.h");
+        EXPECT_EQ(stats.refused[0].refusal, Refusal::CaseTwin);
+        EXPECT_EQ(stats.refused[0].reason, "xt_CONNMARK.h");
+        EXPECT_EQ(TreeOf(disk / "FB/Docs"),
+                  (std::set<std::string>{"xt_CONNMARK.h", "Photos", "Photos/a.jpg",
+                                         "Photos/b.jpg"}));
+    } else {
+        EXPECT_TRUE(stats.refused.empty());
+        EXPECT_EQ(ReadFile(disk / "FB/Docs/xt_connmark.h"), "lower");
+        EXPECT_EQ(ReadFile(disk / "FB/Docs/photos/b.jpg"), "b");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CarriedDiskTwins,
+                         ::testing::Values(TwinsCase{kExfat, true}, TwinsCase{kNtfs, false},
+                                           TwinsCase{kFat32, true}),
+                         [](const auto& info) { return std::string(info.param.kind.name); });
+
+}  // namespace
+}  // namespace pv::test

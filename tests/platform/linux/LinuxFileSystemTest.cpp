@@ -363,53 +363,96 @@ TEST_F(SmallDisk, PassesOverAFileLargerThanItsRoom) {
     EXPECT_EQ(stats.refused[0].refusal, Refusal::NoRoom);
 }
 
-// Disks without unnamed files (FAT) get named temporaries, each locked by
-// its writer for as long as it exists. A listing of a backup folder passes
-// over them and removes only those whose lock it can take.
+// Disks without unnamed files (FAT, exFAT, NTFS through FUSE) get named
+// temporaries, written in a work folder the run makes at the root of the
+// folder it writes into and renamed out of it when complete. A user's file
+// of a temporary's name is the user's wherever it is; only a work folder
+// that carries the program's mark, and whose run is gone, is ever removed.
 class NamedTemporaries : public CopyLayer {
   protected:
     NamedTemporaries() : named(linux_platform::TemporaryKind::Named) {
         test::MakeFolder(temp / "drive/FB");
-        EXPECT_EQ(named.OpenTarget(temp / "drive/FB", temp / "drive/"), TargetStatus::Ready);
     }
-    // A temporary as a writer makes it; locked while the descriptor is open.
-    int Plant(const std::string& name, bool locked) {
-        const int fd = open((temp / "drive/FB/" + name).c_str(), O_WRONLY | O_CREAT, 0600);
-        EXPECT_GE(fd, 0);
-        if (locked) {
-            EXPECT_EQ(flock(fd, LOCK_EX), 0);
-        }
-        return fd;
+    void OpenTarget(linux_platform::LinuxFileSystem& files) {
+        EXPECT_EQ(files.OpenTarget(temp / "drive/FB", temp / "drive/"), TargetStatus::Ready);
+    }
+    // Names at the backup folder's root that are work folders.
+    std::set<std::string> WorkFolders() {
+        std::set<std::string> found;
+        for (const std::string& name : TreeOf(temp / "drive/FB"))
+            if (name.starts_with(".pressvault-work-") && name.find('/') == std::string::npos)
+                found.insert(name);
+        return found;
     }
 
     linux_platform::LinuxFileSystem named;
 };
 
-TEST_F(NamedTemporaries, ListingRemovesAbandonedOnesAndLeavesThoseBeingWritten) {
-    const std::string abandoned = ".pressvault.00000000000000aa.tmp";
-    const std::string beingWritten = ".pressvault.00000000000000bb.tmp";
-    close(Plant(abandoned, false));
-    const int writer = Plant(beingWritten, true);
-    WriteFile(temp / "drive/FB/a.txt", "a");
+TEST_F(NamedTemporaries, UsersFileOfATemporarysNameIsListedAndStays) {
+    const std::string users = ".pressvault.0123456789abcdef.tmp";
+    WriteFile(temp / "drive/FB/Docs/" + users, "mine");
+    WriteFile(temp / "src/Docs/a.txt", "a");
+    OpenTarget(named);
 
+    ASSERT_TRUE(named.CopyInto(temp / "src/Docs", temp / "drive/FB", {}, stats));
     std::vector<FileEntry> entries;
-    ASSERT_TRUE(named.List(temp / "drive/FB", entries));
-    const bool stillThere = Exists(temp / "drive/FB/" + beingWritten);
-    close(writer);
+    ASSERT_TRUE(named.List(temp / "drive/FB/Docs", entries));
+    named.CloseFolders();
 
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "a.txt");
-    EXPECT_FALSE(Exists(temp / "drive/FB/" + abandoned));
-    EXPECT_TRUE(stillThere);
+    std::set<std::string> names;
+    for (const FileEntry& entry : entries) names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::string>{users, "a.txt"}));
+    EXPECT_EQ(ReadFile(temp / "drive/FB/Docs/" + users), "mine");
+    EXPECT_TRUE(WorkFolders().empty());
 }
 
-TEST_F(NamedTemporaries, CopyRemovesLeftoversOfKilledRunsWhereItWrites) {
-    const std::string leftover = ".pressvault.00000000000000cc.tmp";
-    close(Plant(leftover, false));
-    WriteFile(temp / "src/a.txt", "a");
+// A run killed in the middle of a large file leaves its work folder; the
+// next run removes it with the temporary in it, and leaves a work folder of
+// a run still at work, a folder of that name without the program's mark,
+// and a user's file of a temporary's name.
+TEST_F(NamedTemporaries, LeftoverOfAKilledRunIsRemovedAndNothingElse) {
+    const std::string big = temp / "src/big.bin";
+    WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), (int64_t{65} << 20)), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        linux_platform::LinuxFileSystem own(linux_platform::TemporaryKind::Named);
+        (void)own.OpenTarget(temp / "drive/FB", temp / "drive/");
+        CopyStats ignored;
+        int asked = 0;
+        const KeepGoing dieMidway = [&] { return ++asked < 2 || raise(SIGKILL) != 0; };
+        (void)own.CopyInto(big, temp / "drive/FB", dieMidway, ignored);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto leftovers = WorkFolders();
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_FALSE(TemporariesIn(temp / "drive/FB/" + *leftovers.begin()).empty());
 
-    ASSERT_TRUE(named.CopyInto(temp / "src/a.txt", temp / "drive/FB", {}, stats));
-    EXPECT_EQ(TreeOf(temp / "drive/FB"), std::set<std::string>{"a.txt"});
+    const std::string unmarked = ".pressvault-work-0123456789abcdef";
+    WriteFile(temp / "drive/FB/" + unmarked + "/" + ".pressvault.0000000000000001.tmp", "mine");
+    WriteFile(temp / "drive/FB/.pressvault.0000000000000002.tmp", "mine too");
+    linux_platform::LinuxFileSystem running(linux_platform::TemporaryKind::Named);
+    OpenTarget(running);
+    WriteFile(temp / "src/a.txt", "a");
+    ASSERT_TRUE(running.CopyInto(temp / "src/a.txt", temp / "drive/FB", {}, stats));
+    const auto atWork = WorkFolders();
+
+    OpenTarget(named);
+    const auto afterNextRun = WorkFolders();
+    running.CloseFolders();
+    named.CloseFolders();
+
+    EXPECT_EQ(atWork.size(), 2u);  // the unmarked one and the running run's own
+    EXPECT_EQ(afterNextRun, atWork);
+    EXPECT_EQ(WorkFolders(), std::set<std::string>{unmarked});
+    EXPECT_EQ(ReadFile(temp / "drive/FB/" + unmarked + "/.pressvault.0000000000000001.tmp"),
+              "mine");
+    EXPECT_EQ(ReadFile(temp / "drive/FB/.pressvault.0000000000000002.tmp"), "mine too");
+    EXPECT_FALSE(Exists(temp / "drive/FB/big.bin"));
 }
 
 }  // namespace

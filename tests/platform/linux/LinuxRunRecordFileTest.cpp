@@ -10,6 +10,7 @@
 
 #include "core/job/RunHistory.h"
 #include "platform/machine/RunRecordFile.h"
+#include "platform/machine/UserSettingsPath.h"
 #include "platform/linux/LinuxRunRecordFile.h"
 #include "support/TempFolder.h"
 
@@ -252,6 +253,38 @@ INSTANTIATE_TEST_SUITE_P(Record, RunRecordPaths,
                                            PathCase{"SimulatedMachine", std::string("/tmp/m"),
                                                     "/var/st", "/home/u", "/tmp/m/state/runs.tsv"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The settings follow the configuration folder the same way.
+class UserSettingsPaths : public RunRecordPaths {
+  protected:
+    void SetUp() override {
+        RunRecordPaths::SetUp();
+        Keep("XDG_CONFIG_HOME");
+    }
+};
+
+TEST_P(UserSettingsPaths, FollowTheConfigurationFolderOrTheSimulatedMachine) {
+    const PathCase& c = GetParam();
+    if (c.xdgState)
+        ::setenv("XDG_CONFIG_HOME", c.xdgState, 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", c.home, 1);
+    EXPECT_EQ(UserSettingsPath(MachineOptions{c.simulate}), c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UserSettingsPaths,
+    ::testing::Values(
+        PathCase{"Default", std::nullopt, nullptr, "/home/u",
+                 "/home/u/.config/pressvault/pressvault.conf"},
+        PathCase{"ConfigHome", std::nullopt, "/etc/u", "/home/u",
+                 "/etc/u/pressvault/pressvault.conf"},
+        PathCase{"RelativeConfigHomeIsIgnored", std::nullopt, "cfg", "/home/u",
+                 "/home/u/.config/pressvault/pressvault.conf"},
+        PathCase{"SimulatedMachine", std::string("/tmp/m"), "/etc/u", "/home/u",
+                 "/tmp/m/config/pressvault.conf"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pv::test
