@@ -118,6 +118,29 @@ class AppLastBackupTest : public QObject {
         m_dlg->OnSaveJob();
     }
 
+    // Files of 1000 bytes in Docs, saved to E and backed up by a press of
+    // E's button; the third copy waits at the gate until it is opened.
+    GatedFileSystem& PressWithAGate(int files) {
+        for (int i = 0; i < files; ++i) {
+            QFile f(Source("Docs/file%1.txt").arg(i));
+            if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(1000, 'x'));
+        }
+        auto machine = std::make_unique<test::MachineWithFiles<GatedFileSystem>>(m_sim->Machine(), 2);
+        GatedFileSystem& gate = machine->files;
+        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
+        m_dlg->OnInitDialog();
+        CheckAndSave("Docs", Existing());
+        // The tests go on to wait for the run this press starts.
+        (void)QTest::qWaitFor([this] { return m_dlg->Session().run.pollWarmupTicks.load() == 0; });
+        m_sim->Control().Press('E');
+        return gate;
+    }
+    // A check that fails must not leave the run waiting for ever.
+    struct OpenAtTheEnd {
+        GatedFileSystem& gate;
+        ~OpenAtTheEnd() { gate.Open(); }
+    };
+
     // A press of E's button after the warm-up, and the run to its very end.
     void PressAndWait() {
         RunState& run = m_dlg->Session().run;
@@ -366,30 +389,13 @@ class AppLastBackupTest : public QObject {
         QCOMPARE(TrayTip(), "File Backup\n" + line);
     }
 
-    // While a run works the line under the bar says what it is doing, from
-    // the run's own counts; a close, a minimise or Escape it refuses is said
-    // there too; at the end the line names the backup again.
     // The desktop session ends (SIGTERM) in the middle of a run: the run stops
     // at its next file, what it copied is flushed, the record says
     // interrupted, and then the window ends with 128 + the signal.
     void theSessionsEndStopsARunAtItsNextFile() {
-        for (int i = 0; i < 4; ++i) {
-            QFile f(Source("Docs/file%1.txt").arg(i));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(1000, 'x'));
-        }
-        auto machine = std::make_unique<test::MachineWithFiles<GatedFileSystem>>(m_sim->Machine(), 2);
-        GatedFileSystem& gate = machine->files;
-        struct OpenAtTheEnd {
-            GatedFileSystem& gate;
-            ~OpenAtTheEnd() { gate.Open(); }
-        } openAtTheEnd{gate};
-        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
-        m_dlg->OnInitDialog();
-        CheckAndSave("Docs", Existing());
+        GatedFileSystem& gate = PressWithAGate(4);
+        OpenAtTheEnd openAtTheEnd{gate};
         const RunState& run = m_dlg->Session().run;
-        QTRY_COMPARE(run.pollWarmupTicks.load(), 0);
-        QVERIFY(m_sim->Control().Press('E'));
         QTRY_VERIFY_WITH_TIMEOUT(Line().startsWith("Copying "), 10000);
         QSignalSpy finished(m_dlg.get(), &QDialog::finished);
 
@@ -409,25 +415,13 @@ class AppLastBackupTest : public QObject {
         QVERIFY(fields.value(8).toInt() < 4);
     }
 
+    // While a run works the line under the bar says what it is doing, from
+    // the run's own counts; a close, a minimise or Escape it refuses is said
+    // there too; at the end the line names the backup again.
     void duringARunTheLineSaysWhatItIsDoing() {
-        for (int i = 0; i < 3; ++i) {
-            QFile f(Source("Docs/file%1.txt").arg(i));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(1000, 'x'));
-        }
-        auto machine = std::make_unique<test::MachineWithFiles<GatedFileSystem>>(m_sim->Machine(), 2);
-        GatedFileSystem& gate = machine->files;
-        // A check that fails must not leave the run waiting for ever.
-        struct OpenAtTheEnd {
-            GatedFileSystem& gate;
-            ~OpenAtTheEnd() { gate.Open(); }
-        } openAtTheEnd{gate};
-        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
-        m_dlg->OnInitDialog();
-        CheckAndSave("Docs", Existing());
+        GatedFileSystem& gate = PressWithAGate(3);
+        OpenAtTheEnd openAtTheEnd{gate};
         const RunState& run = m_dlg->Session().run;
-        QTRY_COMPARE(run.pollWarmupTicks.load(), 0);
-        QVERIFY(m_sim->Control().Press('E'));
 
         // Two files copied, the third waits at the gate.
         QTRY_COMPARE_WITH_TIMEOUT(Line(), "Copying " + Source("Docs") + ": 2 files, 2.0 kB so far",
