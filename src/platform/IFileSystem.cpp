@@ -19,10 +19,12 @@ bool IFileSystem::MeasureTree(const std::string& folder, const std::optional<Fil
     for (const FileEntry& entry : entries) {
         if (IsSkipped(entry, skip)) continue;
         ++size.entries;
-        if (entry.kind == EntryKind::Folder)
+        if (entry.kind == EntryKind::Folder) {
             (void)MeasureTree(paths::Join(folder, entry.name), skip, size);
-        else
+        } else {
             size.bytes += entry.size;
+            size.dataBytes += entry.size;
+        }
     }
     return true;
 }

@@ -38,6 +38,9 @@ inline bool SameFile(const FileEntry& a, const FileEntry& b) {
 struct TreeSize {
     uint64_t entries = 0;
     uint64_t bytes = 0;
+    // What those files hold without their holes (a sparse file's data only):
+    // what they take on a disk that keeps holes.
+    uint64_t dataBytes = 0;
 };
 
 // Asked between files of a long copy; false stops it (the enclosure went away).
@@ -71,6 +74,14 @@ struct CopyStats {
     uint64_t files = 0;
     uint64_t bytes = 0;
     std::vector<RefusedEntry> refused;
+};
+
+// The modes of what is copied from the backup back to the source side.
+enum class RestoredModes {
+    AsOnTheBackup,   // the backup disk keeps modes: the copies take them
+    SourceDefaults,  // it keeps none (it shows one mode for all): new files
+                     // and folders get the defaults (0666 and 0777 less the
+                     // umask), a replaced file keeps its own mode
 };
 
 // How the run's destination folder turned out when it was opened.
@@ -141,6 +152,26 @@ class IFileSystem {
                           const KeepGoing& keepGoing, CopyStats& stats) {
         (void)stats;
         return CopyInto(source, destFolder, keepGoing);
+    }
+
+    // CopyInto of a single file or link that may return before the file is
+    // in place: the copy layer writes several files at once. What it wrote,
+    // and whether it failed, comes with FinishCopies, which must be called
+    // before anything that relies on the file being in place (its folder's
+    // times) and before keepGoing goes away. False when it failed at once or
+    // an earlier one failed (LastFailure says which; nothing more begins
+    // then). Copy layers that write one file at a time copy it here.
+    virtual bool StartCopy(const std::string& source, const std::string& destFolder,
+                           const KeepGoing& keepGoing, CopyStats& stats) {
+        return CopyInto(source, destFolder, keepGoing, stats);
+    }
+
+    // Waits for the copies StartCopy began and adds what they wrote and
+    // passed over to stats; false when one of them failed (LastFailure says
+    // which, nothing when they were stopped).
+    virtual bool FinishCopies(CopyStats& stats) {
+        (void)stats;
+        return true;
     }
 
     // As CopyInto for a single file or link, but the file of its name in
@@ -230,6 +261,10 @@ class IFileSystem {
     // The times the destination's disk can hold: times set in the
     // destination folder from now on are clamped to them.
     virtual void KeepTimesWithin(const TimeRange& range) { (void)range; }
+
+    // The modes given to what is copied from the destination folder to
+    // elsewhere (restored), from now on.
+    virtual void SetRestoredModes(RestoredModes modes) { (void)modes; }
 
     // The key under which a disk that ignores case may keep name: two names
     // of one key are candidates for one entry there (the disk says whether

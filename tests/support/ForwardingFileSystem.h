@@ -63,6 +63,7 @@ class ForwardingFileSystem : public IFileSystem {
     }
     DiskTraits ProbeDisk(const std::string& folder) override { return m_inner.ProbeDisk(folder); }
     void KeepTimesWithin(const TimeRange& range) override { m_inner.KeepTimesWithin(range); }
+    void SetRestoredModes(RestoredModes modes) override { m_inner.SetRestoredModes(modes); }
     std::string CaseKey(std::string_view name) const override { return m_inner.CaseKey(name); }
     bool Rename(const std::string& from, const std::string& to) override {
         return m_inner.Rename(from, to);

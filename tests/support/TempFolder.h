@@ -54,6 +54,17 @@ inline void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
+// A large file whose blocks are all there (no holes: a file with holes is
+// copied by its data alone), quickly: allocated rather than written.
+inline bool WriteLargeFile(const std::string& path, off_t size) {
+    WriteFile(path, "");
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool made = posix_fallocate(fd, 0, size) == 0;
+    close(fd);
+    return made;
+}
+
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

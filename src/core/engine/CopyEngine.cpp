@@ -153,6 +153,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
     if (!m_files.MeasureTree(path, m_targetEntry, size)) return 0;
     m_measuredEntries += static_cast<int>(size.entries);
     m_run.totalBytes += size.bytes;
+    m_run.dataBytes += size.dataBytes;
     return 1;
 }
 
@@ -176,6 +177,27 @@ int CopyEngine::CopyOver(const std::string& source, const std::string& destFolde
 CopyDirection CopyEngine::DirectionOf(const std::string& source) const {
     const bool fromBackup = m_openedTarget && paths::IsWithin(source, *m_openedTarget);
     return fromBackup ? CopyDirection::ToSource : CopyDirection::ToBackup;
+}
+
+// Twin folders share their backup folder, which the walk writes into before
+// it reaches the second: nothing in them is listed ahead.
+ListAhead CopyEngine::AheadFor(NameMatching::Twin twin, ListAhead ahead) {
+    return twin == NameMatching::Twin::None ? ahead : ListAhead::No;
+}
+
+int CopyEngine::StartCopy(const std::string& source, const std::string& destFolder) {
+    if (!DevicePresent()) return 0;
+    ++m_writes;
+    m_copiesStarted = true;
+    CopyStats stats;
+    return Copied(m_files.StartCopy(source, destFolder, m_keepGoing, stats), source, stats);
+}
+
+int CopyEngine::FinishCopies(const std::string& folder) {
+    if (!m_copiesStarted) return 1;
+    m_copiesStarted = false;
+    CopyStats stats;
+    return Copied(m_files.FinishCopies(stats), folder, stats);
 }
 
 int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats) {
@@ -222,13 +244,16 @@ int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
 int CopyEngine::CopyFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(dst)) return Refuse(src, dst);
     const FolderPairLister::Walk walk(m_lister, m_targetEntry);
-    return CopyFolderContents(src, dst);
+    const int copied = CopyFolderContents(src, dst, ListAhead::Yes);
+    // Whatever ended the walk, the files begun are finished first.
+    return FinishCopies(dst) && copied;
 }
 
-int CopyEngine::CopyFolderContents(const std::string& src, const std::string& dst) {
+int CopyEngine::CopyFolderContents(const std::string& src, const std::string& dst,
+                                   ListAhead ahead) {
     // The backup folder is listed once, beside the source, for the quick
     // check of its files and what it holds of the subfolders.
-    const FolderPairListing listing = m_lister.Of(src, dst);
+    const FolderPairListing listing = m_lister.Of(src, dst, ahead);
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     // Made only once the source can be read: an empty backup folder would
     // pass for the backup of a folder that could not be.
@@ -250,16 +275,19 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
             const std::string sub = paths::Join(dst, entry.name);
             if (!FolderOrMissing(sub, listing, backup)) return Refuse(path, sub);
             const uint64_t writes = m_writes;
-            if (!CopyFolderContents(path, sub)) return 0;
+            if (!CopyFolderContents(path, sub, AheadFor(twin, ahead))) return 0;
             // After its contents, whose writing changed its times.
             KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
         } else {
             if (!Going()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
-            if (!BackupUpToDate(path, entry, dst, backup) && !ShellCopy(path, dst)) return 0;
+            if (!BackupUpToDate(path, entry, dst, backup) && !StartCopy(path, dst)) return 0;
             SlowDownIfAhead(entry.size);
         }
     }
+    // The folder's files are in before its twins are decided on and before
+    // its attributes are set.
+    if (!FinishCopies(dst)) return 0;
     for (const FileEntry* twin : twins)
         if (!CopyTwin(src, dst, *twin, names, BackupStyle::Copy)) return 0;
     return 1;
@@ -388,16 +416,17 @@ int CopyEngine::SyncFileEntries(const std::string& src, const std::optional<File
 int CopyEngine::SyncFolder(const std::string& src, const std::string& dst) {
     if (!FolderOrMissing(src) || !FolderOrMissing(dst)) return Refuse(src, dst);
     const FolderPairLister::Walk walk(m_lister, m_targetEntry);
-    if (!SyncFolderContents(src, dst)) return 0;
+    if (!SyncFolderContents(src, dst, ListAhead::Yes)) return 0;
     KeepFolderAttributes(src, dst);
     return 1;
 }
 
-int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst) {
+int CopyEngine::SyncFolderContents(const std::string& src, const std::string& dst,
+                                   ListAhead ahead) {
     // Both sides are listed once; the source-to-destination pass only adds
     // names the source has, so the backup's listing still tells what only
     // the backup holds afterwards.
-    const FolderPairListing listing = m_lister.Of(src, dst);
+    const FolderPairListing listing = m_lister.Of(src, dst, ahead);
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     const std::vector<FileEntry>& sourceEntries = listing.source;
     const std::vector<FileEntry>& backupEntries = listing.backup;
@@ -432,8 +461,9 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
             m_mayRestore = m_mayRestore && mayRestore;
             // The listings tell what both sides hold of it.
             const uint64_t writes = m_writes;
-            result = FolderOrMissing(sub, listing, backup) ? SyncFolderContents(path, sub)
-                                                           : Refuse(path, sub);
+            result = FolderOrMissing(sub, listing, backup)
+                         ? SyncFolderContents(path, sub, AheadFor(twin, ahead))
+                         : Refuse(path, sub);
             if (result)
                 KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
             m_mayRestore = restoring;

@@ -122,6 +122,12 @@ class CopyEngine {
     bool PrepareItem(const std::string& item, const std::string& target);
     int CopyOver(const std::string& source, const std::string& destFolder,
                  const std::optional<FileEntry>& replaced);
+    // A file copied while the walk goes on; FinishCopies waits for those
+    // begun, and must come before the folder's attributes are set and before
+    // the walk ends.
+    int StartCopy(const std::string& source, const std::string& destFolder);
+    static ListAhead AheadFor(NameMatching::Twin twin, ListAhead ahead);
+    int FinishCopies(const std::string& folder);
     int Copied(bool copied, const std::string& source, CopyStats& stats);
     CopyDirection DirectionOf(const std::string& source) const;
     // A source folder that cannot be listed is passed over in both styles:
@@ -138,8 +144,8 @@ class CopyEngine {
     bool FolderOrMissing(const std::string& sub, const FolderPairListing& listing,
                          const FileEntry* backup);
     // The folders' contents, once both are known to be folders or missing.
-    int CopyFolderContents(const std::string& src, const std::string& dst);
-    int SyncFolderContents(const std::string& src, const std::string& dst);
+    int CopyFolderContents(const std::string& src, const std::string& dst, ListAhead ahead);
+    int SyncFolderContents(const std::string& src, const std::string& dst, ListAhead ahead);
     // A repeat Copy's decision for one file or link.
     bool BackupUpToDate(const std::string& src, const FileEntry& source,
                         const std::string& dstFolder, const FileEntry* backup);
@@ -182,7 +188,8 @@ class CopyEngine {
     KeepGoing m_keepGoing;
     FolderPairLister m_lister;
     int m_measuredEntries = 0;
-    uint64_t m_writes = 0;     // the calls that may have written, on either side
+    uint64_t m_writes = 0;  // the calls that may have written, on either side
+    bool m_copiesStarted = false;
     bool m_mayRestore = true;  // of the item being synchronized
     TimeGranularity m_granularity;
     DiskTraits m_backupDisk;

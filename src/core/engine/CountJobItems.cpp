@@ -9,6 +9,7 @@ int CopyEngine::CountJobItems(const JobFileReader& job, uint64_t offset, int cou
                               JobItemCounts& counts) {
     m_run.entryCount = 0;
     m_run.totalBytes = 0;
+    m_run.dataBytes = 0;
     counts = {};
     m_measuredEntries = 0;
     for (int i = 1; i <= count; ++i) {

@@ -160,7 +160,8 @@ void FolderPairLister::NoteTakenBack(const Child& child) {
     m_pausedFor = kRestFolders;
 }
 
-FolderPairListing FolderPairLister::Of(const std::string& src, const std::string& dst) {
+FolderPairListing FolderPairLister::Of(const std::string& src, const std::string& dst,
+                                       ListAhead ahead) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_helpersStarted) StartHelpers();
     if (m_pausedFor > 0 && --m_pausedFor == 0) m_wake.notify_all();
@@ -168,7 +169,12 @@ FolderPairListing FolderPairLister::Of(const std::string& src, const std::string
     if (found != m_jobs.end() && found->second.dst == dst) {
         Job& job = found->second;
         m_changed.wait(lock, [&job] { return job.state == State::Done; });
-        return Take(job, src);
+        FolderPairListing listing = Take(job, src);
+        if (ahead == ListAhead::Yes) return listing;
+        // Listed too early: the walk has written into its backup since.
+        lock.unlock();
+        listing.backupListed = m_files.List(dst, listing.backup);
+        return listing;
     }
     // The walk meets folders in the order the helpers take them: one nobody
     // has begun is the first that waits.
@@ -185,7 +191,7 @@ FolderPairListing FolderPairLister::Of(const std::string& src, const std::string
     FolderPairListing listing;
     ListBoth(m_files, src, dst, listing);
     lock.lock();
-    if (m_pausedFor == 0) Announce(src, dst, place, listing);
+    if (m_pausedFor == 0 && ahead == ListAhead::Yes) Announce(src, dst, place, listing);
     return listing;
 }
 

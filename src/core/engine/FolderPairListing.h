@@ -14,6 +14,11 @@
 
 namespace pv {
 
+// Whether a folder's listings may be made ahead of the walk. Not for
+// folders whose backup folder the walk writes into before it reaches them:
+// twin folders on a disk that folds case share one backup folder.
+enum class ListAhead { Yes, No };
+
 // The listings of a source folder and of its backup folder.
 struct FolderPairListing {
     bool sourceListed = false;
@@ -58,8 +63,10 @@ class FolderPairLister {
         FolderPairLister& m_lister;
     };
 
-    // The listings of src and of its backup folder dst.
-    [[nodiscard]] FolderPairListing Of(const std::string& src, const std::string& dst);
+    // The listings of src and of its backup folder dst; with ListAhead::No
+    // made now, and nothing below src is listed ahead either.
+    [[nodiscard]] FolderPairListing Of(const std::string& src, const std::string& dst,
+                                       ListAhead ahead = ListAhead::Yes);
 
   private:
     // Where a folder comes in the walk: the places of the subfolders from the

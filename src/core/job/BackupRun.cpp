@@ -160,7 +160,9 @@ int BackupRun::Refuse(const std::string& caption, const std::string& text, Messa
 // more than before.
 std::optional<std::string> BackupRun::RoomLacking(const std::string& target) {
     IFileSystem& files = m_session.machine.Files();
-    const uint64_t needed = m_run.totalBytes;
+    // Files with holes need only their data where the disk keeps holes; one
+    // that does not fit where it keeps none is passed over then.
+    const uint64_t needed = m_run.dataBytes;
     const auto freeBytes = files.FreeSpace(target);
     if (!freeBytes || needed <= *freeBytes) return std::nullopt;
     TreeSize held;
@@ -208,6 +210,8 @@ void BackupRun::ProbeTimes(const std::string& target) {
     m_timesProbed = true;
     const BackupDisk disk = ProbeBackupDisk(files, probe);
     files.KeepTimesWithin(disk.times.Range());
+    files.SetRestoredModes(disk.traits.keepsModes ? RestoredModes::AsOnTheBackup
+                                                  : RestoredModes::SourceDefaults);
     m_engine.SetTimeGranularity(disk.times);
     m_engine.SetBackupDisk(disk.traits);
     m_backupDiskTraits = disk.traits;

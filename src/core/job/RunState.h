@@ -48,6 +48,9 @@ struct RunState {
     // Written and read on the run thread only.
     int entryCount = 0;
     uint64_t totalBytes = 0;
+    // Of those, what the files hold without their holes: the room a backup
+    // needs on a disk that keeps holes.
+    uint64_t dataBytes = 0;
     uint64_t copiedBytes = 0;
 
     // What the copies of the current run wrote, in both directions; written

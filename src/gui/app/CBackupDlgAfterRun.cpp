@@ -155,7 +155,8 @@ void CBackupDlg::OnRunEnding() {
 }
 
 void CBackupDlg::OnRunRecorded(const RunRecord& record) {
-    ShowLastBackup();
+    // The job may have been saved anew meanwhile (pressvault-cli job write).
+    ShowSavedJob();
     // A run that ended without a message is told of now.
     if (!std::exchange(m_endNotified, false)) NotifyRunEnd(record);
     if (m_settings.ejectAfterCompleteBackup && record.outcome == RunOutcome::Complete)

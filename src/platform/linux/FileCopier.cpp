@@ -53,6 +53,42 @@ const struct timespec* TimesWithin(const struct stat& st, const TimeRange& range
     return times;
 }
 
+namespace {
+
+bool ChangeMode(int dir, mode_t mode) {
+    // The folder may be open for its path only; it is reached through the
+    // descriptor, never through a path.
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", dir);
+    return chmod(self, mode) == 0;
+}
+
+}  // namespace
+
+WritableFolders::~WritableFolders() {
+    for (auto& [folder, mode] : m_granted) (void)ChangeMode(folder.Get(), mode);
+}
+
+bool WritableFolders::Grant(int dir) {
+    const int error = errno;
+    struct stat st;
+    bool granted = false;
+    if (fstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        Fd own(openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        granted = own && ChangeMode(own.Get(), (st.st_mode & 07777) | S_IWUSR);
+        if (granted) m_granted.emplace_back(std::move(own), st.st_mode & 07777);
+    }
+    errno = error;
+    return granted;
+}
+
+template <class Op>
+bool FileCopier::Writing(int dir, Op op) {
+    if (op()) return true;
+    if (errno != EACCES || !m_options.mayMakeWritable || !m_writable.Grant(dir)) return false;
+    return op();
+}
+
 std::optional<uint64_t> RoomOn(int fd) {
     struct statvfs room;
     // A disk that counts no blocks at all (FAT through fusefat) says nothing
@@ -196,8 +232,10 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     std::string named;
     // An unnamed file can be made with its mode at once; nobody sees it
     // before it is complete.
-    const mode_t mode = st.st_mode & kKeptModeBits;
-    Fd out = m_options.namedTemporaries ? Fd() : CreateUnnamed(dstDir, mode);
+    const mode_t mode = ModeOfCopy(st, dstDir, name);
+    Fd out;
+    if (!m_options.namedTemporaries)
+        (void)Writing(dstDir, [&] { return static_cast<bool>(out = CreateUnnamed(dstDir, mode)); });
     int tempDir = -1;
     if (!out && (m_options.namedTemporaries || NoUnnamedFiles(errno))) {
         tempDir = TemporariesFolder();
@@ -210,8 +248,10 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
                               : fstat(dstDir, &where) == 0 && where.st_dev == st.st_dev;
 
     uint64_t copied = 0;
-    const Data data =
-        CopyData(in.Get(), out.Get(), static_cast<uint64_t>(st.st_size), sameDisk, copied);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    const bool holes = static_cast<uint64_t>(st.st_blocks) * 512 < size;
+    const Data data = holes ? CopyDataAroundHoles(in.Get(), out.Get(), size, copied)
+                            : CopyData(in.Get(), out.Get(), size, sameDisk, copied);
     if (data != Data::Done) {
         if (!named.empty()) unlinkat(tempDir, named.c_str(), 0);
         return data == Data::PassedOver;
@@ -242,7 +282,7 @@ FileCopier::Placed FileCopier::PutInPlace(int dstDir, const std::string& name, i
     const bool expectMissing = checked && !m_options.replaced->has_value();
     if (named.empty()) {
         if (!checked || expectMissing) {
-            if (LinkIn(file, dstDir, name)) return Placed::Yes;
+            if (Writing(dstDir, [&] { return LinkIn(file, dstDir, name); })) return Placed::Yes;
             if (errno != EEXIST) return PlacedOrFailed(CopyStep::MakeName, dstDir);
             if (expectMissing) return Placed::Kept;  // it was made meanwhile
         }
@@ -253,14 +293,18 @@ FileCopier::Placed FileCopier::PutInPlace(int dstDir, const std::string& name, i
         if (fstat(file, &st) != 0 || flock(file, LOCK_EX | LOCK_NB) != 0)
             return Fail(), Placed::Failed;
         const std::string temporary = TemporaryNameFor(st.st_ino);
-        if (!LinkIn(file, dstDir, temporary)) return Fail(), Placed::Failed;
+        if (!Writing(dstDir, [&] { return LinkIn(file, dstDir, temporary); }))
+            return Fail(), Placed::Failed;
         const Placed placed = SwapIn(dstDir, temporary, dstDir, name);
         if (placed != Placed::Yes) unlinkat(dstDir, temporary.c_str(), 0);
         return placed;
     }
     const int tempDir = TemporariesFolder();
     if (expectMissing) {
-        if (renameat2(tempDir, named.c_str(), dstDir, name.c_str(), RENAME_NOREPLACE) == 0)
+        if (Writing(dstDir, [&] {
+                return renameat2(tempDir, named.c_str(), dstDir, name.c_str(), RENAME_NOREPLACE) ==
+                       0;
+            }))
             return Placed::Yes;
         if (errno == EEXIST) return Placed::Kept;
         if (errno != EINVAL) return PlacedOrFailed(CopyStep::MakeName, dstDir);
@@ -271,9 +315,20 @@ FileCopier::Placed FileCopier::PutInPlace(int dstDir, const std::string& name, i
 FileCopier::Placed FileCopier::SwapIn(int tempDir, const std::string& temporary, int dstDir,
                                       const std::string& name) {
     if (TopLevel() && m_options.replaced && !StillAsDecided(dstDir, name)) return Placed::Kept;
-    if (renameat(tempDir, temporary.c_str(), dstDir, name.c_str()) != 0)
+    if (!Writing(dstDir,
+                 [&] { return renameat(tempDir, temporary.c_str(), dstDir, name.c_str()) == 0; }))
         return PlacedOrFailed(CopyStep::MakeName, dstDir);
     return Placed::Yes;
+}
+
+mode_t FileCopier::ModeOfCopy(const struct stat& st, int dstDir, const std::string& name) const {
+    if (!m_options.defaultModes) return st.st_mode & kKeptModeBits;
+    // The mode the disk shows says nothing: a file already there keeps its
+    // own, a new one gets what a new file gets.
+    struct stat there;
+    if (fstatat(dstDir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode))
+        return there.st_mode & kKeptModeBits;
+    return DefaultMode(false);
 }
 
 int FileCopier::TemporariesFolder() {
@@ -372,6 +427,52 @@ FileCopier::Data FileCopier::CopyDataByReading(int in, int out, uint64_t size, u
     }
 }
 
+// A file with holes (a disk image, a database) is copied by its data alone,
+// so that its holes stay holes where the disk it goes to keeps them; a disk
+// that keeps none fills them in as the file grows past them.
+FileCopier::Data FileCopier::CopyDataAroundHoles(int in, int out, uint64_t size, uint64_t& copied) {
+    char* buffer = ThreadBuffer();
+    uint64_t nextCheck = kCheckEvery;
+    const auto end = static_cast<off_t>(size);
+    for (off_t at = 0; at < end;) {
+        const off_t data = lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole from here
+        if (data < 0) return PassOverOrFail(CopyStep::ReadSource) ? Data::PassedOver : Data::Failed;
+        off_t hole = lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > end) hole = end;
+        for (off_t pos = data; pos < hole;) {
+            const auto want = static_cast<size_t>(std::min<off_t>(hole - pos, kBufferSize));
+            const ssize_t n = pread(in, buffer, want, pos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0)
+                return PassOverOrFail(CopyStep::ReadSource) ? Data::PassedOver : Data::Failed;
+            if (n == 0) return Data::Done;  // the file shrank
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w =
+                    pwrite(out, buffer + done, static_cast<size_t>(n - done), pos + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) return WriteFailed(size, static_cast<uint64_t>(pos + done));
+                done += w;
+            }
+            pos += n;
+            copied += static_cast<uint64_t>(n);
+            if (copied >= nextCheck) {
+                if (!Continue()) return Data::Failed;
+                nextCheck = copied + kCheckEvery;
+            }
+        }
+        at = hole;
+    }
+    // The last hole, if any, and the file's whole size; a disk that will
+    // not grow a file that far holds no file that large.
+    if (ftruncate(out, end) == 0) return Data::Done;
+    if (errno == EFBIG || errno == EPERM) {
+        PassOver(Refusal::TooLarge, errno);
+        return Data::PassedOver;
+    }
+    return WriteFailed(size, 0);
+}
+
 // A file larger than the disk holds, or one that on its own needs more room
 // than the disk has left, is passed over; a disk that is simply full (the
 // file would fit in what was free before the run filled it) ends the copy.
@@ -400,7 +501,7 @@ bool FileCopier::CopyLink(int srcDir, const std::string& name, const struct stat
         return PassOverOrFail(CopyStep::ReadSource);
     struct timespec times[2];
     // A link is whole the moment it exists: a new name is made directly.
-    if (symlinkat(target.c_str(), dstDir, name.c_str()) == 0) {
+    if (Writing(dstDir, [&] { return symlinkat(target.c_str(), dstDir, name.c_str()) == 0; })) {
         (void)utimensat(dstDir, name.c_str(), TimesFor(st, times), AT_SYMLINK_NOFOLLOW);
         ++m_stats.files;
         return true;
@@ -434,7 +535,7 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
     if (!src) return PassOverOrFail(CopyStep::ReadSource);
     // A new folder stays private until its contents are in; an existing one
     // is merged into and keeps its own mode and times.
-    const bool created = mkdirat(dstDir, name.c_str(), 0700) == 0;
+    const bool created = Writing(dstDir, [&] { return mkdirat(dstDir, name.c_str(), 0700) == 0; });
     if (!created && errno != EEXIST) return PassOverOrFail(CopyStep::MakeName, dstDir);
     // Opening without following refuses a file or a link where the folder
     // would go: writing through a link would put files outside the backup.
@@ -442,7 +543,8 @@ bool FileCopier::CopyFolder(int srcDir, const std::string& name, const struct st
     if (!dst) return Fail();
     if (!CopyContents(src.Get(), dst.Get(), created)) return false;
     if (created) {
-        (void)fchmod(dst.Get(), st.st_mode & kKeptModeBits);
+        (void)fchmod(dst.Get(),
+                     m_options.defaultModes ? DefaultMode(true) : st.st_mode & kKeptModeBits);
         // After the contents: writing them changed the folder's times.
         struct stat now;
         struct timespec times[2];

@@ -91,10 +91,34 @@ struct CopyOptions {
     // The largest file the destination's disk took, once one larger was
     // refused: larger files are passed over without writing them first.
     std::optional<uint64_t> largestFile;
+    // Writing into a folder of the backup that is read-only (backed up from
+    // a read-only source folder) makes it writable for the copy; its mode is
+    // set back when the copy ends, as rsync does.
+    bool mayMakeWritable = false;
+    // The source's disk keeps no modes (it shows one for all): new files and
+    // folders get the defaults less the umask, a replaced file keeps its own.
+    bool defaultModes = false;
     // The destination's disk takes names that differ only in case for one:
     // in a folder this copy makes, a file whose name the disk finds there
     // already is another's twin and is passed over (folders merge).
     bool foldsCase = false;
+};
+
+// Folders a copy made writable for itself, set back to their modes when it
+// ends. Only a folder of one's own can be, and only one without write
+// permission for its owner is.
+class WritableFolders {
+  public:
+    WritableFolders() = default;
+    WritableFolders(const WritableFolders&) = delete;
+    WritableFolders& operator=(const WritableFolders&) = delete;
+    ~WritableFolders();
+
+    // Makes dir writable for its owner; false when it was already or cannot be.
+    bool Grant(int dir);
+
+  private:
+    std::vector<std::pair<Fd, mode_t>> m_granted;
 };
 
 // Copies entries between two open folders, never following a link on either
@@ -134,12 +158,19 @@ class FileCopier {
     Data CopyData(int in, int out, uint64_t size, bool sameDisk, uint64_t& copied);
     Data CopyDataBySending(int in, int out, uint64_t size, uint64_t& copied);
     Data CopyDataByReading(int in, int out, uint64_t size, uint64_t& copied);
+    Data CopyDataAroundHoles(int in, int out, uint64_t size, uint64_t& copied);
     Data WriteFailed(uint64_t size, uint64_t written);
     Placed PutInPlace(int dstDir, const std::string& name, int file, const std::string& named);
     // Renames the complete temporary (in tempDir) to name in dstDir.
     Placed SwapIn(int tempDir, const std::string& temporary, int dstDir, const std::string& name);
+    // Runs op, which writes into dir; when the folder refused it (EACCES)
+    // and may be made writable, once more after that.
+    template <class Op>
+    bool Writing(int dir, Op op);
     // Where named temporaries are written; -1 when nowhere.
     int TemporariesFolder();
+    // The mode of the copy of st that goes to name in dstDir.
+    mode_t ModeOfCopy(const struct stat& st, int dstDir, const std::string& name) const;
     bool StillAsDecided(int dstDir, const std::string& name) const;
     bool Continue();
     bool Fail();
@@ -161,6 +192,7 @@ class FileCopier {
     std::vector<std::string> m_names;
     std::optional<int> m_failedError;
     int m_temporariesFolder = -2;  // -2: not asked for yet
+    WritableFolders m_writable;
     std::string m_failedPath;
     bool m_stopped = false;
 };

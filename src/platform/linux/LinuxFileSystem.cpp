@@ -260,7 +260,12 @@ bool LinuxFileSystem::CreateDirectory(const std::string& path) {
     if (!Locate(path, place)) return place.anchor ? false : mkdir(path.c_str(), 0777) == 0;
     // Folders made inside the backup stay private until the engine gives
     // them their source folder's mode after their contents.
-    return mkdirat(place.dir, place.name.c_str(), InTarget(place) ? 0700 : 0777) == 0;
+    const mode_t mode = InTarget(place) ? 0700 : 0777;
+    if (mkdirat(place.dir, place.name.c_str(), mode) == 0) return true;
+    // A backup folder of a read-only source folder, for a moment.
+    copy::WritableFolders writable;
+    return errno == EACCES && InTarget(place) && writable.Grant(place.dir) &&
+           mkdirat(place.dir, place.name.c_str(), mode) == 0;
 }
 
 bool LinuxFileSystem::RemoveDirectory(const std::string& path) {
@@ -286,40 +291,35 @@ bool LinuxFileSystem::CopyOver(const std::string& source, const std::string& des
     return Copy(source, destFolder, &replaced, keepGoing, stats);
 }
 
-bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFolder,
-                           const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
-                           CopyStats& stats) {
-    m_lastFailure.reset();
-    if (keepGoing && !keepGoing()) return false;
+bool LinuxFileSystem::Prepare(const std::string& source, const std::string& destFolder,
+                              Prepared& copy) {
     const auto fail = [&](const std::string& path) {
         m_lastFailure = CopyFailure{path, std::strerror(errno)};
         return false;
     };
-    Place src;
+    Place& src = copy.src;
     if (!Locate(source, src)) return fail(source);
     if (src.anchor && src.anchor == AnchorOf(paths::WithoutTrailingSeparator(destFolder)))
         Own(src.owned, src.dir);
-    Place dst;
+    Place& dst = copy.dst;
     if (!OpenFolder(destFolder, dst, true)) return fail(source);
 
-    copy::CopyOptions options;
+    copy::CopyOptions& options = copy.options;
     options.namedTemporaries = m_forceNamed;
     // Made once per run at the root of the folder written into; a copy
     // outside the run's folders has one of its own.
-    WorkFolder ownWork;
-    const int dstDir = dst.dir;
-    options.workFolder = [this, &dst, &ownWork, dstDir]() {
-        WorkFolder& work = InTarget(dst)             ? m_targetWork
-                           : dst.anchor == &m_source ? m_sourceWork
-                                                     : ownWork;
-        const int root = InTarget(dst)             ? m_target.Root()
-                         : dst.anchor == &m_source ? m_source.Root()
-                                                   : dstDir;
-        if (!work) work = WorkFolder::MakeIn(root);
+    options.workFolder = [this, &copy]() {
+        if (InTarget(copy.dst)) return TargetWorkFolder();
+        const bool source = copy.dst.anchor == &m_source;
+        WorkFolder& work = source ? m_sourceWork : copy.ownWork;
+        if (!work) work = WorkFolder::MakeIn(source ? m_source.Root() : copy.dst.dir);
         return work ? work.Folder() : -1;
     };
-    options.replaced = replaced;
+    // From the backup to elsewhere: the modes of the source side.
+    options.defaultModes = src.anchor == &m_target && !InTarget(dst) &&
+                           m_restoredModes == RestoredModes::SourceDefaults;
     if (InTarget(dst)) {
+        options.mayMakeWritable = true;
         options.timeRange = m_targetTimes;
         options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
         options.roomAtStart = m_targetRoom;
@@ -337,25 +337,99 @@ bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFol
         passOver = {};
     options.passOverDev = passOver.st_dev;
     options.passOverIno = passOver.st_ino;
+    return true;
+}
+
+void LinuxFileSystem::NameRefused(CopyStats& stats, std::size_t passedFrom,
+                                  const std::string& folder, bool inTarget) {
+    for (std::size_t i = passedFrom; i < stats.refused.size(); ++i) {
+        RefusedEntry& entry = stats.refused[i];
+        if (!folder.empty()) entry.path = paths::Join(folder, entry.path);
+        if (entry.refusal == Refusal::TooLarge && inTarget &&
+            (!m_largestInTarget || entry.largest < *m_largestInTarget))
+            m_largestInTarget = entry.largest;
+    }
+}
+
+bool LinuxFileSystem::Copy(const std::string& source, const std::string& destFolder,
+                           const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
+                           CopyStats& stats) {
+    m_lastFailure.reset();
+    if (keepGoing && !keepGoing()) return false;
+    Prepared copy;
+    if (!Prepare(source, destFolder, copy)) return false;
+    copy.options.replaced = replaced;
 
     const std::size_t refusedBefore = stats.refused.size();
-    copy::FileCopier copier(keepGoing, stats, options);
-    const bool copied = copier.CopyEntry(src.dir, src.name, dst.dir);
+    copy::FileCopier copier(keepGoing, stats, copy.options);
+    const bool copied = copier.CopyEntry(copy.src.dir, copy.src.name, copy.dst.dir);
     // The copier names entries from the one copied down; the engine is told
     // their full paths.
     std::string folder, name;
     SplitPath(source, folder, name);
-    for (std::size_t i = refusedBefore; i < stats.refused.size(); ++i) {
-        RefusedEntry& entry = stats.refused[i];
-        entry.path = paths::Join(folder, entry.path);
-        if (entry.refusal == Refusal::TooLarge && InTarget(dst) &&
-            (!m_largestInTarget || entry.largest < *m_largestInTarget))
-            m_largestInTarget = entry.largest;
-    }
+    NameRefused(stats, refusedBefore, folder, InTarget(copy.dst));
     if (copied) return true;
     if (const auto& error = copier.FailedError())
         m_lastFailure =
             CopyFailure{paths::Join(folder, copier.FailedPath()), std::strerror(*error)};
+    return false;
+}
+
+int LinuxFileSystem::TargetWorkFolder() {
+    const std::lock_guard<std::mutex> lock(m_targetWorkLock);
+    if (!m_targetWork) m_targetWork = WorkFolder::MakeIn(m_target.Root());
+    return m_targetWork ? m_targetWork.Folder() : -1;
+}
+
+std::shared_ptr<copy::Fd> LinuxFileSystem::Shared(SharedFolder& folder, const std::string& path,
+                                                  Place& place) {
+    if (folder.fd && folder.path == path) return folder.fd;
+    folder.path = path;
+    folder.fd = std::make_shared<copy::Fd>(place.owned ? std::move(place.owned)
+                                                       : Fd(fcntl(place.dir, F_DUPFD_CLOEXEC, 0)));
+    return folder.fd;
+}
+
+bool LinuxFileSystem::StartCopy(const std::string& source, const std::string& destFolder,
+                                const KeepGoing& keepGoing, CopyStats& stats) {
+    // Into the backup only: the writers name what they pass over as the
+    // backup's.
+    if (AnchorOf(paths::WithoutTrailingSeparator(destFolder)) != &m_target)
+        return Copy(source, destFolder, nullptr, keepGoing, stats);
+    m_lastFailure.reset();
+    if (keepGoing && !keepGoing()) return false;
+    Prepared copy;
+    if (!Prepare(source, destFolder, copy)) return false;
+    CopyWriters::Job job;
+    SplitPath(source, job.folder, job.name);
+    job.srcDir = Shared(m_startedFrom, job.folder, copy.src);
+    job.dstDir = Shared(m_startedInto, destFolder, copy.dst);
+    if (!*job.srcDir || !*job.dstDir) {
+        m_lastFailure = CopyFailure{source, std::strerror(errno)};
+        return false;
+    }
+    job.name = copy.src.name;
+    job.options = copy.options;
+    job.options.workFolder = [this] { return TargetWorkFolder(); };
+    job.keepGoing = keepGoing;
+    // Only a failure before it began stops it here; it is told of then.
+    if (m_writers.Start(std::move(job))) return true;
+    (void)FinishCopies(stats);
+    return false;
+}
+
+bool LinuxFileSystem::FinishCopies(CopyStats& stats) {
+    CopyWriters::Outcome outcome = m_writers.Finish();
+    stats.files += outcome.stats.files;
+    stats.bytes += outcome.stats.bytes;
+    const std::size_t refusedBefore = stats.refused.size();
+    for (RefusedEntry& entry : outcome.stats.refused) stats.refused.push_back(std::move(entry));
+    NameRefused(stats, refusedBefore, "", true);
+    if (!outcome.failure) return true;
+    if (outcome.failure->path.empty())
+        m_lastFailure.reset();  // stopped
+    else
+        m_lastFailure = std::move(outcome.failure);
     return false;
 }
 
@@ -395,6 +469,18 @@ bool LinuxFileSystem::KeepFolderAttributes(const std::string& source, const std:
 }
 
 void LinuxFileSystem::CloseFolders() {
+    CloseAnchors();
+    // What the run learnt of its disks is the run's.
+    m_probed.reset();
+    m_targetTimes = {};
+    m_restoredModes = RestoredModes::AsOnTheBackup;
+    m_largestInTarget.reset();
+}
+
+void LinuxFileSystem::CloseAnchors() {
+    m_writers.Stop();
+    m_startedFrom = {};
+    m_startedInto = {};
     m_flushFd = Fd();
     m_targetWork.Remove();
     m_sourceWork.Remove();
@@ -403,13 +489,12 @@ void LinuxFileSystem::CloseFolders() {
     m_listedTarget = FolderAnchor();
     m_listedSource = FolderAnchor();
     m_listings.Clear();
-    m_probed.reset();
-    m_targetTimes = {};
-    m_largestInTarget.reset();
 }
 
 TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::string& driveRoot) {
-    CloseFolders();
+    // A key drive's probe comes before the destination is opened; what it
+    // found stays.
+    CloseAnchors();
     m_lastFailure.reset();
     const std::string clean = paths::WithoutTrailingSeparator(target);
     Fd folder;
@@ -435,6 +520,7 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
 }
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
+    m_startedFrom = {};
     m_sourceWork.Remove();
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
     m_listedSource = m_source.Twin();

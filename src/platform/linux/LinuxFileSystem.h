@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/IFileSystem.h"
+#include "platform/linux/CopyWriters.h"
 #include "platform/linux/FileCopier.h"
 #include "platform/linux/FolderAnchor.h"
 #include "platform/linux/ListingCache.h"
@@ -40,6 +42,9 @@ class LinuxFileSystem final : public IFileSystem {
     bool CopyOver(const std::string& source, const std::string& destFolder,
                   const std::optional<FileEntry>& replaced, const KeepGoing& keepGoing,
                   CopyStats& stats) override;
+    bool StartCopy(const std::string& source, const std::string& destFolder,
+                   const KeepGoing& keepGoing, CopyStats& stats) override;
+    bool FinishCopies(CopyStats& stats) override;
     std::optional<std::string> LinkTarget(const std::string& path) override;
     bool KeepFolderAttributes(const std::string& source, const std::string& dest) override;
     TargetStatus OpenTarget(const std::string& target, const std::string& driveRoot) override;
@@ -53,6 +58,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool SetLastWriteTime(const std::string& path, FileTime mtime) override;
     DiskTraits ProbeDisk(const std::string& folder) override;
     void KeepTimesWithin(const TimeRange& range) override { m_targetTimes = range; }
+    void SetRestoredModes(RestoredModes modes) override { m_restoredModes = modes; }
     std::string CaseKey(std::string_view name) const override;
     bool Rename(const std::string& from, const std::string& to) override;
 
@@ -78,9 +84,33 @@ class LinuxFileSystem final : public IFileSystem {
     }
     // The traits probed on the destination's disk; the defaults when none were.
     const DiskTraits& TargetTraits() const;
+    // Closes the run's folders and its work folders.
+    void CloseAnchors();
     // A descriptor of the folder at path, through the opened destination
     // folder when path is that folder or lies in it.
     copy::Fd OpenForQuery(const std::string& path);
+    // A copy's places and options, made ready on the run's thread.
+    struct Prepared {
+        Place src;
+        Place dst;
+        WorkFolder ownWork;  // for a copy outside the run's folders
+        copy::CopyOptions options;
+    };
+    // A folder's descriptor of its own, shared by the files copied from or
+    // into it at once.
+    struct SharedFolder {
+        std::string path;
+        std::shared_ptr<copy::Fd> fd;
+    };
+
+    bool Prepare(const std::string& source, const std::string& destFolder, Prepared& copy);
+    // The destination's work folder, made the first time a copy asks for it
+    // (the writers ask at once); -1 when it cannot be made.
+    int TargetWorkFolder();
+    std::shared_ptr<copy::Fd> Shared(SharedFolder& folder, const std::string& path, Place& place);
+    // Completes the entries a copy passed over (passedFrom on) to full paths.
+    void NameRefused(CopyStats& stats, std::size_t passedFrom, const std::string& folder,
+                     bool inTarget);
     bool Copy(const std::string& source, const std::string& destFolder,
               const std::optional<FileEntry>* replaced, const KeepGoing& keepGoing,
               CopyStats& stats);
@@ -107,14 +137,19 @@ class LinuxFileSystem final : public IFileSystem {
     };
     std::optional<ProbedDisk> m_probed;
     TimeRange m_targetTimes;
+    RestoredModes m_restoredModes = RestoredModes::AsOnTheBackup;
     std::optional<uint64_t> m_largestInTarget;
     // Where files are written before they get their names on a disk
     // without unnamed files, at the root of each of the run's folders.
+    std::mutex m_targetWorkLock;
     WorkFolder m_targetWork;
     WorkFolder m_sourceWork;
     std::optional<CopyFailure> m_lastFailure;
     std::mutex m_listingLock;  // listings run on several threads at once
     ListingCache m_listings;   // of the counting pass, for the walk after it
+    CopyWriters m_writers;     // the files StartCopy began
+    SharedFolder m_startedFrom;
+    SharedFolder m_startedInto;
 };
 
 }  // namespace pv::linux_platform

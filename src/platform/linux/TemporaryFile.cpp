@@ -28,8 +28,8 @@ Fd CreateUnnamed(int dir, mode_t mode) {
     return Fd(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
 }
 
-bool CreatedWithExactly(mode_t mode) {
-    // Read once; the umask is not changed while the program runs.
+// Read once; the umask is not changed while the program runs.
+const std::optional<mode_t>& ProcessUmask() {
     static const std::optional<mode_t> umask = []() -> std::optional<mode_t> {
         std::ifstream status("/proc/self/status");
         std::string line;
@@ -38,7 +38,17 @@ bool CreatedWithExactly(mode_t mode) {
                 return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
         return std::nullopt;
     }();
+    return umask;
+}
+
+bool CreatedWithExactly(mode_t mode) {
+    const auto& umask = ProcessUmask();
     return umask && (mode & ~mode_t{0777}) == 0 && (mode & *umask) == 0;
+}
+
+mode_t DefaultMode(bool folder) {
+    // Without a umask to read, the narrowest usual one.
+    return (folder ? 0777 : 0666) & ~ProcessUmask().value_or(077);
 }
 
 Fd CreateNamedLocked(int dir, std::string& name) {

@@ -22,6 +22,10 @@ namespace pv::linux_platform::copy {
 // 0777 and none the process's umask takes away.
 [[nodiscard]] bool CreatedWithExactly(mode_t mode);
 
+// The mode a new file (folder) gets when nothing says otherwise: 0666
+// (0777) less the process's umask.
+[[nodiscard]] mode_t DefaultMode(bool folder);
+
 // The error of CreateUnnamed on a filesystem without unnamed files.
 [[nodiscard]] bool NoUnnamedFiles(int error);
 

@@ -46,6 +46,7 @@ void RunAtOnce(size_t count, const std::function<void(size_t)>& work) {
 void Add(TreeSize& to, const TreeSize& more) {
     to.entries += more.entries;
     to.bytes += more.bytes;
+    to.dataBytes += more.dataBytes;
 }
 
 }  // namespace
@@ -120,7 +121,9 @@ void TreeMeasurer::Look(int fd, const std::vector<std::string>& names, size_t be
             }
         } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
             ++size.entries;
-            size.bytes += static_cast<uint64_t>(st.st_size);
+            const auto bytes = static_cast<uint64_t>(st.st_size);
+            size.bytes += bytes;
+            size.dataBytes += std::min(bytes, static_cast<uint64_t>(st.st_blocks) * 512);
         }
     }
 }

@@ -265,8 +265,7 @@ TEST_F(DiskWithoutUnnamedFiles, UsersFileNamedLikeATemporaryIsRestored) {
 TEST_F(DiskWithoutUnnamedFiles, KilledRestoreLeavesNothingInTheSource) {
     Plant(temp.Path(), {{"c/Docs/a.txt", "a"}, {"e/FB/Docs/a.txt", "a"}});
     const std::string big = At("e/FB/Docs/big.bin");
-    WriteFile(big, "");
-    ASSERT_EQ(truncate(big.c_str(), (int64_t{65} << 20)), 0);
+    ASSERT_TRUE(test::WriteLargeFile(big, int64_t{65} << 20));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -20,7 +20,7 @@
 #include "platform/linux/RegularFileReader.h"
 #include "support/CarriedDisk.h"
 #include "support/CoarseTimesFileSystem.h"
-#include "support/DosDatesFileSystem.h"
+#include "support/ExfatFuseFileSystem.h"
 #include "support/EngineFixture.h"
 #include "support/FailingFileSystem.h"
 #include "support/ForwardingFileSystem.h"
@@ -33,6 +33,12 @@ namespace pv::test {
 namespace {
 
 constexpr uint32_t kBackupSerial = 0x1A2B3C4D;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
 
 // A whole run on the run and progress threads, as a press of the button
 // starts it: job file and marker file in an install folder, sources on C,
@@ -1017,6 +1023,68 @@ INSTANTIATE_TEST_SUITE_P(Run, UnreadableEntries,
                              return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
                          });
 
+// A backup disk that keeps no modes shows every file and folder as 0777
+// (exFAT, NTFS through FUSE): what is restored from it gets the modes of a
+// new file or folder, and a file it replaces keeps its own, so that a
+// private folder never comes back open to everyone.
+TEST_F(BackupRunTest, RestoresFromADiskWithoutModesGetTheModesOfTheSourceSide) {
+    Plant(temp.Path(), {{"c/Docs/notes.txt", "older"},
+                        {"e/FB/Docs/notes.txt", "edited on the disk"},
+                        {"e/FB/Docs/Private/key", "secret"}});
+    SetMtime(At("c/Docs/notes.txt"), FileTime{1'600'000'000, 0});
+    SetMtime(At("e/FB/Docs/notes.txt"), FileTime{1'600'000'100, 0});
+    chmod(At("c/Docs/notes.txt").c_str(), 0600);
+    for (const char* shown : {"e/FB/Docs", "e/FB/Docs/notes.txt", "e/FB/Docs/Private",
+                              "e/FB/Docs/Private/key"})
+        chmod(At(shown).c_str(), 0777);
+    SaveJob("e/FB", {"c/Docs"});
+    ExfatFuseFileSystem disk(machine.realFiles, At("e"));
+    machine.files = &disk;
+    host.SelectStyle(BackupStyle::Sync);
+    const mode_t mask = umask(022);
+    umask(mask);
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(At("c/Docs/notes.txt")), "edited on the disk");
+    EXPECT_EQ(ModeOf(At("c/Docs/notes.txt")), 0600u);
+    EXPECT_EQ(ModeOf(At("c/Docs/Private")), 0777u & ~mask);
+    EXPECT_EQ(ModeOf(At("c/Docs/Private/key")), 0666u & ~mask);
+}
+
+// A read-only source folder gives a read-only backup folder; a file changed
+// in it later is still backed up there by an ordinary user, in both styles,
+// and the backup folder keeps its mode.
+class ReadOnlySourceFolder : public BackupRunTest,
+                             public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(ReadOnlySourceFolder, ChangesInItAreBackedUp) {
+    Plant(temp.Path(), {{"c/Docs/ro/a.txt", "one"}});
+    SaveJob("e/FB", {"c/Docs"});
+    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+        chmod((temp.Path() + folder).c_str(), 0777);
+    chmod(At("c/Docs/ro").c_str(), 0555);
+    host.SelectStyle(GetParam());
+    const auto run = [this] {
+        ScopedUnprivileged user;
+        return Run();
+    };
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(ModeOf(At("e/FB/Docs/ro")), 0555u);
+    WriteFile(At("c/Docs/ro/a.txt"), "two");
+    SetMtime(At("c/Docs/ro/a.txt"), FileTime{MtimeOf(At("e/FB/Docs/ro/a.txt")).seconds + 10, 0});
+    EXPECT_TRUE(run()) << (host.Messages().empty() ? "" : host.Messages().back().text);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/ro/a.txt")), "two");
+    EXPECT_EQ(ModeOf(At("e/FB/Docs/ro")), 0555u);
+    chmod(At("e/FB/Docs/ro").c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, ReadOnlySourceFolder,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Copy ? "Copy" : "Sync");
+                         });
+
 // Of three items, one is on a drive that is not mounted and one below a
 // folder that is gone: the run synchronizes the third, says once which two it
 // passed over and why, and succeeds.
@@ -1131,7 +1199,7 @@ TEST_F(RepeatRuns, FarTimesOnADiskOfFatDatesAreNotCopiedAgain) {
     SetMtime(At("c/Docs/old.txt"), k1970);
     SetMtime(At("c/Docs/future.txt"), k2150);
     SaveJob("e/FB", {"c/Docs"});
-    DosDatesFileSystem disk(machine.realFiles, At("e"));
+    ExfatFuseFileSystem disk(machine.realFiles, At("e"));
     machine.files = &disk;
     host.SelectStyle(BackupStyle::Sync);
 
@@ -1430,10 +1498,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A real disk that is too small: the sources' size comes from the counting
 // pass (a sparse file reads as its full size), the free space from the disk.
+// A disk image of 1 GiB that holds 1 MiB of data fits a backup disk of
+// 4 MiB that keeps holes: the room it needs is its data, and its copy stays
+// sparse.
+TEST_F(MountedBackupDisk, FileWithHolesNeedsTheRoomOfItsData) {
+    Plant(temp.Path(), {{"c/Docs/small.txt", "s"}});
+    const std::string image = At("c/Docs/disk.img");
+    ASSERT_TRUE(WriteLargeFile(image, 1 << 20));
+    ASSERT_EQ(truncate(image.c_str(), off_t{1} << 30), 0);
+    SaveJob("e/FB", {"c/Docs"});
+
+    EXPECT_TRUE(Run()) << (host.Messages().empty() ? "" : host.Messages().back().text);
+    EXPECT_EQ(session.run.outcome, RunOutcome::Complete);
+    struct stat st;
+    ASSERT_EQ(stat(At("e/FB/Docs/disk.img").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t{1} << 30);
+    EXPECT_LT(st.st_blocks * 512, off_t{4} << 20);
+}
+
 TEST_F(MountedBackupDisk, TooSmallForTheSourcesRefusesBeforeWriting) {
     Plant(temp.Path(), {{"c/Docs/small.txt", "s"}});
-    WriteFile(At("c/Docs/big.bin"), "");
-    ASSERT_EQ(truncate(At("c/Docs/big.bin").c_str(), 8 << 20), 0);
+    ASSERT_TRUE(WriteLargeFile(At("c/Docs/big.bin"), 8 << 20));
     SaveJob("e/FB", {"c/Docs"});
 
     EXPECT_FALSE(Run());

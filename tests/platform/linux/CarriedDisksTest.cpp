@@ -162,11 +162,12 @@ TEST_P(CarriedDiskTimes, CopiesKeepTheirTimesOnTheDisk) {
     SetMtime(temp / "src/a.txt", kTime);
 
     {
+        // Probed before the destination is opened, as on a key drive.
         linux_platform::LinuxFileSystem files;
-        ASSERT_EQ(files.OpenTarget(disk / "FB", disk.Root() + "/"), TargetStatus::Ready);
         MakeFolder(disk / "FB/probe");
         (void)files.ProbeDisk(disk / "FB/probe");
         rmdir((disk / "FB/probe").c_str());
+        ASSERT_EQ(files.OpenTarget(disk / "FB", disk.Root() + "/"), TargetStatus::Ready);
         CopyStats stats;
         ASSERT_TRUE(files.CopyInto(temp / "src/a.txt", disk / "FB", {}, stats));
         files.CloseFolders();
@@ -240,6 +241,37 @@ INSTANTIATE_TEST_SUITE_P(Disks, CarriedDiskTwins,
                          ::testing::Values(TwinsCase{kExfat, true}, TwinsCase{kNtfs, false},
                                            TwinsCase{kFat32, true}),
                          [](const auto& info) { return std::string(info.param.kind.name); });
+
+}  // namespace
+}  // namespace pv::test
+
+namespace pv::test {
+namespace {
+
+// A disk that keeps no holes (exFAT) fills a sparse file in: one larger
+// than its room is passed over and named, and the rest lands.
+TEST(CarriedDiskHoles, SparseFileLargerThanADiskWithoutHolesIsPassedOver) {
+    TempFolder temp;
+    CarriedDisk disk(temp, kExfat);
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    const std::string image = temp / "src/Docs/disk.img";
+    WriteFile(image, "");
+    ASSERT_EQ(truncate(image.c_str(), off_t{1} << 30), 0);
+    WriteFile(temp / "src/Docs/small.txt", "s");
+
+    linux_platform::LinuxFileSystem files;
+    ASSERT_EQ(files.OpenTarget(disk / "FB", disk.Root() + "/"), TargetStatus::Ready);
+    CopyStats stats;
+    ASSERT_TRUE(files.CopyInto(temp / "src/Docs", disk / "FB", {}, stats));
+    files.CloseFolders();
+
+    EXPECT_EQ(ReadFile(disk / "FB/Docs/small.txt"), "s");
+    EXPECT_FALSE(Exists(disk / "FB/Docs/disk.img"));
+    ASSERT_EQ(stats.refused.size(), 1u);
+    EXPECT_EQ(stats.refused[0].path, image);
+    EXPECT_EQ(stats.refused[0].refusal, Refusal::NoRoom);
+    EXPECT_TRUE(TemporariesIn(disk.Root()).empty());
+}
 
 }  // namespace
 }  // namespace pv::test

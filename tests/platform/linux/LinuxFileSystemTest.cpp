@@ -164,8 +164,7 @@ TEST_F(CopyLayer, ListingShowsAUsersFileOfATemporarysNameAndLeavesIt) {
 // being written has no name until it is complete.
 TEST_F(CopyLayer, KilledCopyLeavesNothingInTheDestination) {
     const std::string big = temp / "src/big.bin";
-    WriteFile(big, "");
-    ASSERT_EQ(truncate(big.c_str(), (int64_t{65} << 20)), 0);
+    ASSERT_TRUE(test::WriteLargeFile(big, int64_t{65} << 20));
     test::MakeFolder(temp / "dst");
 
     const pid_t child = fork();
@@ -197,6 +196,29 @@ TEST_F(CopyLayer, SizesAreFullSixtyFourBitSizes) {
     ASSERT_TRUE(files.List(temp / "src", entries));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].size, (uint64_t{5} << 30) + 7);
+}
+
+// A file with holes (a disk image) is copied by its data alone: its copy
+// holds the same bytes and keeps the holes on a disk that keeps them.
+TEST_F(CopyLayer, FileWithHolesStaysSparse) {
+    const std::string image = temp / "src/disk.img";
+    WriteFile(image, "");
+    const int fd = open(image.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string data(1 << 20, 'd');
+    ASSERT_EQ(pwrite(fd, data.data(), data.size(), off_t{20} << 20),
+              static_cast<ssize_t>(data.size()));
+    ASSERT_EQ(pwrite(fd, "end", 3, (off_t{64} << 20) - 3), 3);
+    close(fd);
+
+    ASSERT_TRUE(Copy(image, temp / "dst"));
+    struct stat st;
+    ASSERT_EQ(stat((temp / "dst/disk.img").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t{64} << 20);
+    EXPECT_LT(st.st_blocks * 512, off_t{4} << 20);
+    EXPECT_EQ(ReadFile(temp / "dst/disk.img"), ReadFile(image));
+    // The data as the disk holds it, in whole blocks.
+    EXPECT_LT(stats.bytes, uint64_t{2} << 20);
 }
 
 TEST_F(CopyLayer, FolderDoesNotMergeIntoAFileOrALinkOfItsName) {
@@ -412,8 +434,7 @@ TEST_F(NamedTemporaries, UsersFileOfATemporarysNameIsListedAndStays) {
 // and a user's file of a temporary's name.
 TEST_F(NamedTemporaries, LeftoverOfAKilledRunIsRemovedAndNothingElse) {
     const std::string big = temp / "src/big.bin";
-    WriteFile(big, "");
-    ASSERT_EQ(truncate(big.c_str(), (int64_t{65} << 20)), 0);
+    ASSERT_TRUE(test::WriteLargeFile(big, int64_t{65} << 20));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

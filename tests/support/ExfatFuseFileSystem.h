@@ -13,9 +13,9 @@ namespace pv::test {
 // then on what the disk stored reads back: a time before 1980 as
 // 1980-01-01, one after 2107 with its year 128 years earlier (2150 as 2022).
 // A time set after that shows as set again (the probe folder's).
-class DosDatesFileSystem : public ForwardingFileSystem {
+class ExfatFuseFileSystem : public ForwardingFileSystem {
   public:
-    DosDatesFileSystem(IFileSystem& inner, std::string root)
+    ExfatFuseFileSystem(IFileSystem& inner, std::string root)
         : ForwardingFileSystem(inner), m_root(std::move(root)) {}
 
     // Unplugged and plugged in again.
