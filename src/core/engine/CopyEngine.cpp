@@ -186,7 +186,7 @@ ListAhead CopyEngine::AheadFor(NameMatching::Twin twin, ListAhead ahead) {
 }
 
 int CopyEngine::StartCopy(const std::string& source, const std::string& destFolder) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     ++m_writes;
     m_copiesStarted = true;
     CopyStats stats;
