@@ -415,7 +415,11 @@ int BackupRun::FailItems() {
     return 0;
 }
 
-bool BackupRun::Interrupted() const { return m_run.interruptSignal.load(kAcquire) != 0; }
+// Taking the enclosure away ends a run without a word even when a stop
+// signal came too.
+bool BackupRun::Interrupted() const {
+    return m_run.interruptSignal.load(kAcquire) != 0 && m_run.devicePresent.load(kAcquire) != 0;
+}
 
 int BackupRun::EndInterrupted(const std::string& target) {
     if (!m_engine.Flush(target)) return FailItems();

@@ -919,6 +919,25 @@ TEST_P(StopSignalDuringTheRun, StopsAtTheNextFileAndEndsInterrupted) {
     EXPECT_FALSE(StartRunThread(session));
 }
 
+// The enclosure taken away ends the run without a word, as always, also when
+// a stop signal comes before the run has noticed.
+TEST_F(BackupRunTest, RemovingTheEnclosureBeforeAStopSignalEndsTheRunSilently) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
+    SaveJob("e/FB", {"c/Docs"});
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [this](const std::string&) {
+        if (session.run.filesCopied != 1) return;
+        session.run.devicePresent.store(0);
+        session.run.interruptSignal.store(SIGTERM);
+    };
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(session.run.outcome, RunOutcome::Failed);
+    EXPECT_TRUE(host.Messages().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Run, StopSignalDuringTheRun,
                          ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
                          [](const auto& info) {
@@ -1060,8 +1079,9 @@ class ReadOnlySourceFolder : public BackupRunTest,
 TEST_P(ReadOnlySourceFolder, ChangesInItAreBackedUp) {
     Plant(temp.Path(), {{"c/Docs/ro/a.txt", "one"}});
     SaveJob("e/FB", {"c/Docs"});
-    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+    for (const char* folder : {"", "/c", "/c/Docs", "/e"})
         chmod((temp.Path() + folder).c_str(), 0777);
+    GiveInstallFolderToTheUser();
     chmod(At("c/Docs/ro").c_str(), 0555);
     host.SelectStyle(GetParam());
     const auto run = [this] {
