@@ -200,7 +200,7 @@ int CopyEngine::StartCopy(const std::string& source, const std::string& destFold
 
 int CopyEngine::StartCopyOver(const std::string& source, const std::string& destFolder,
                               const std::optional<FileEntry>& replaced) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     ++m_writes;
     m_copiesStarted = true;
     CopyStats stats;
@@ -286,7 +286,7 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
         if (twin == NameMatching::Twin::None) CarryCaseRename(dst, entry, backup);
         // Most files of a repeat run pass the quick check; they count as done.
         if (BackupIsCurrent(entry, backup, m_granularity)) {
-            if (!DevicePresent()) return 0;
+            if (!Going()) return 0;
             SlowDownIfAhead(entry.size);
             continue;
         }
