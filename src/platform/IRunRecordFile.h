@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pv {
 
@@ -18,13 +19,26 @@ class IRunRecordFile {
 
     // Appends one whole line (its line feed included) with a single write to
     // the file opened for appending, so that lines of two writers never mix;
-    // the file and its folder (0700) are made when missing. The reason when
-    // it fails.
+    // a last line left without its line feed (a writer that was killed) is
+    // ended first, so the new line is a line of its own. The file and its
+    // folder (0700) are made when missing. Only a regular file is written
+    // to. The reason when it fails.
     [[nodiscard]] virtual std::optional<std::string> Append(const std::string& line) = 0;
 
     // The whole file; an empty text when there is none yet, nothing when it
-    // cannot be read.
+    // cannot be read or is no regular file (a pipe in its place is never
+    // waited on).
     [[nodiscard]] virtual std::optional<std::string> ReadAll() = 0;
+
+    // The file's lines from the last to the first, each without its line
+    // feed, for as long as visit returns true. A last line without a line
+    // feed (cut short) is none of them, nor is a line longer than
+    // kLongestLine. The file is read from its end in pieces, so memory stays
+    // bounded however long it is. False when it cannot be read or is no
+    // regular file; no file reads as an empty one.
+    static constexpr std::size_t kLongestLine = 1 << 20;
+    using LineVisitor = std::function<bool(std::string_view line)>;
+    [[nodiscard]] virtual bool ReadLinesBackwards(const LineVisitor& visit) = 0;
 
     // Replaces the file with what edit makes of its current content, through
     // a temporary file and a rename, while no line can be appended. edit

@@ -68,7 +68,7 @@ cli status
 [ "$RC" = 1 ] || fail "status exit $RC, want 1"
 printf '%s\n' "$OUT" | grep -qx $'lastOutcome\tincomplete' || fail "status: $OUT"
 printf '%s\n' "$OUT" | grep -qx $'lastComplete\tnever' || fail "status: $OUT"
-[ "$(cut -f6 "$M/state/runs.tsv" 2>/dev/null | sort -u)" = incomplete ] ||
+[ "$(end_records "$M/state/runs.tsv" | cut -f6 | sort -u)" = incomplete ] ||
     fail "records: $(cat "$M/state/runs.tsv")"
 
 [ "$failures" = 0 ]

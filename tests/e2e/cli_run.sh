@@ -100,6 +100,15 @@ run --style copy
 printf '%s\n' "$ERR" | grep -qE '^1 file, 2\.5 MB copied in [0-9]+\.[0-9]{3} s$' || fail "summary: $ERR"
 rm "$C/Docs/big.bin"
 
+case_name=message_log_escapes_like_the_records
+# A tab and a backslash in a language file's text: still two fields.
+printf '[MAIN]\nMsg_String=Test\n' >"$INST/Setup.txt"
+printf '[Test]\nMSG_COPY_OVER=Copy\tdone \\o/\n' >"$INST/Msg_String(U).txt"
+run
+[ "$RC" = 0 ] || fail "exit $RC: $ERR"
+[ "$(cat "$LOG")" = 'Information	Copy\tdone \\o/' ] || fail "log: $(cat "$LOG")"
+rm "$INST/Setup.txt" "$INST/Msg_String(U).txt"
+
 case_name=failed_copy_says_why
 rm -rf "${E}FilesBackup/Docs/sub"
 printf 'a file where the folder goes' >"${E}FilesBackup/Docs/sub"

@@ -30,6 +30,10 @@ skip() {
     exit 77
 }
 
+# end_records FILE: the run records of FILE that tell how a run ended,
+# without the line each run writes as it begins (outcome "started").
+end_records() { awk -F'\t' '$6 != "started"' "$1" 2>/dev/null; }
+
 # wait_for SECONDS COMMAND...: true as soon as the command succeeds.
 wait_for() {
     local deadline=$((SECONDS + $1))

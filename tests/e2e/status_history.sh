@@ -76,7 +76,10 @@ expect lastOutcome failed
 expect lastMessage "Copy Fail: The copy cannot complete! Please check your source folder!"
 expect lastComplete never
 [ "$(stat -c %a "$SIM/state")" = 700 ] || fail "state folder mode $(stat -c %a "$SIM/state")"
-[ "$(cut -f3,4,6 "$RUNS")" = $'cli\tcopy\tfailed' ] || fail "record: $(cat "$RUNS")"
+[ "$(end_records "$RUNS" | cut -f3,4,6)" = $'cli\tcopy\tfailed' ] || fail "record: $(cat "$RUNS")"
+# Each run writes its start first; the end's record has the same start time.
+[ "$(cut -f1,3,6 "$RUNS" | head -1)" = "$(end_records "$RUNS" | cut -f1,3 | head -1)"$'\tstarted' ] ||
+  fail "no start before the end: $(cat "$RUNS")"
 
 case_name=refused_run
 "${CLI[@]}" job write --target "$DEST" "$T/c/Docs" >/dev/null || fail "job write"
@@ -96,7 +99,7 @@ case_name=button_press
 if [ ! -x "$BIN/pressvault" ]; then
   echo "no window program; skipping the press" >&2
 else
-  before=$(wc -l <"$RUNS")
+  before=$(end_records "$RUNS" | wc -l)
   # With a message log the window answers its message boxes at once.
   PRESSVAULT_MESSAGE_LOG=$T/messages.log "$BIN/pressvault" --simulate "$SIM" --install-folder "$INST" \
     2>"$T/gui.err" &
@@ -110,7 +113,7 @@ else
   done
   [ -d "$DEST" ] || fail "no run started"
   for _ in $(seq 150); do
-    [ "$(wc -l <"$RUNS")" -gt "$before" ] && break
+    [ "$(end_records "$RUNS" | wc -l)" -gt "$before" ] && break
     sleep 0.2
   done
   status
@@ -135,6 +138,51 @@ status --history 2
 [ "$OUT" = "$(tail -n 2 "$RUNS")" ] || fail "history: $OUT"
 status --history 100
 [ "$(printf '%s\n' "$OUT" | wc -l)" = "$(wc -l <"$RUNS")" ] || fail "all records: $OUT"
+
+case_name=killed_run
+# A run killed outright is the last run: started, never ended; the last
+# complete one stays what it was.
+status
+complete_before=$(value lastComplete)
+[ "$complete_before" != never ] || fail "no complete run before"
+"${CLI[@]}" job write --target "$DEST" "$T/c/Docs" >/dev/null || fail "job write"
+head -c 64M /dev/zero >"$T/c/Docs/big.bin"
+# The final animation of 64 MiB takes seconds: time to kill the run in it.
+"${CLI[@]}" run --animate >/dev/null 2>&1 &
+RUN_PID=$!
+started_lines() { grep -c $'\tstarted\t' "$RUNS"; }
+starts_before=$(started_lines)
+more_starts() { [ "$(started_lines)" -gt "$starts_before" ]; }
+wait_for 30 more_starts || fail "no start line"
+kill -KILL "$RUN_PID"
+wait "$RUN_PID" 2>/dev/null
+rm "$T/c/Docs/big.bin"
+status
+[ "$RC" = 1 ] || fail "exit $RC, want 1"
+expect lastOutcome started
+expect lastMessage ""
+expect lastComplete "$complete_before"
+
+case_name=torn_line
+# A record cut short (a writer killed in the middle of it): the next run's
+# record is a line of its own.
+printf '2026-12-18T18:02:05+01:00\t\tcli\tco' >>"$RUNS"
+"${CLI[@]}" run >/dev/null 2>&1 || fail "run"
+status
+expect lastOutcome complete
+[ "$(tail -n 1 "$RUNS" | cut -f3,6)" = $'cli\tcomplete' ] || fail "last line: $(tail -n 1 "$RUNS")"
+
+case_name=pipe_in_place
+# A pipe in the records' place holds nothing up.
+mv "$RUNS" "$T/runs.kept"
+mkfifo "$RUNS"
+OUT=$(timeout 20 "${CLI[@]}" status 2>"$T/status.err"); RC=$?
+[ "$RC" = 1 ] || fail "exit $RC, want 1 (124: it waited on the pipe)"
+grep -qF "cannot read $RUNS" "$T/status.err" || fail "stderr: $(cat "$T/status.err")"
+OUT=$(timeout 20 "${CLI[@]}" status --history 3 2>/dev/null); RC=$?
+[ "$RC" = 1 ] || fail "--history: exit $RC, want 1"
+rm "$RUNS"
+mv "$T/runs.kept" "$RUNS"
 
 case_name=own_state_untouched
 [ ! -e "$XDG_STATE_HOME" ] || fail "made $XDG_STATE_HOME"

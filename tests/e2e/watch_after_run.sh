@@ -37,7 +37,7 @@ attached() { "$SIM" status "$M" | grep -q '^enclosure 1 .* attached yes'; }
 settings() { mkdir -p "$M/config" && printf '[General]\n%s\n' "$@" >"$M/config/pressvault.conf"; }
 records() {
     local n
-    n=$(wc -l <"$M/state/runs.tsv" 2>/dev/null)
+    n=$(end_records "$M/state/runs.tsv" | wc -l)
     echo "${n:-0}"
 }
 records_at_least() { [ "$(records)" -ge "$1" ]; }

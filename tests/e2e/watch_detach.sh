@@ -1,7 +1,8 @@
 #!/bin/bash
 # Detaching the enclosure during a long run ends the run with no message and
-# nothing corrupted. Attached again, the next press backs up everything, and a
-# SIGTERM during that run ends the watcher only after the run.
+# nothing corrupted. Attached again, a SIGTERM during the next press's run
+# stops it at its next file: recorded as interrupted, every file whole, and
+# the watcher ends by the signal; a later run completes the backup.
 set -u
 . "$(dirname "$0")/watch_lib.bash"
 
@@ -47,8 +48,21 @@ wait_detecting "$POLL"
 before=$(target_files)
 "$SIM" press "$M" E >/dev/null
 wait_for 20 copy_started || fail "no run after attaching again"
-# SIGTERM in the middle of a run: the watcher ends once the backup is done.
+# SIGTERM in the middle of a run: it stops at its next file, then the watcher.
 stop_watch
-log_has "Copy complete!" || fail "the watcher ended before the run did"
-same_tree "$WORK/c/data" "$TARGET/data" || fail "the second run left the copy incomplete"
+log_has "Copy complete!" && fail "the run went on to its end"
+log_has "Backup Interrupted	The backup into $TARGET was stopped by SIGTERM" ||
+    fail "no word of the interruption"
+[ "$(end_records "$M/state/runs.tsv" | tail -n 1 | cut -f3,6)" = $'watch\tinterrupted' ] ||
+    fail "record: $(tail -n 2 "$M/state/runs.tsv")"
+diff -rq "$WORK/c/data" "$TARGET/data" | grep -v "^Only in $WORK/c/data" >"$WORK/bad"
+[ ! -s "$WORK/bad" ] || fail "damaged files after the stop: $(head -3 "$WORK/bad")"
+
+"$SIM" trace "$M" --clear >/dev/null
+start_watch --new-job
+wait_detecting "$POLL"
+"$SIM" press "$M" E >/dev/null
+wait_for 60 log_has "Copy complete!" || fail "no complete run after the interrupted one"
+stop_watch
+same_tree "$WORK/c/data" "$TARGET/data" || fail "the last run left the copy incomplete"
 [ "$failures" = 0 ]

@@ -57,12 +57,14 @@ start_watch() {
     wait_for 10 err_has "backup device present" || fail "watch did not find the enclosure"
 }
 
+# stop_watch: SIGTERM; the watcher ends by it (143), after a run at work has
+# stopped at its next file.
 stop_watch() {
     kill -TERM "$WATCH_PID"
     local rc=0
     wait "$WATCH_PID" || rc=$?
     WATCH_PID=
-    [ "$rc" = 0 ] || fail "watch ended with $rc"
+    [ "$rc" = 143 ] || fail "watch ended with $rc, want 143"
 }
 
 # polls_seen PATTERN N: the trace shows at least N lines of the poll.

@@ -63,7 +63,7 @@ wait_for 20 log_has "Copy complete!" 3 || fail "no run in Synchronize style"
 cmp -s "$TARGET/docs/a.txt" "$WORK/c/docs/a.txt" || fail "Synchronize did not restore a.txt"
 stop_watch
 # Each of the three runs left its record, as watch started it.
-[ "$(cut -f3,4,6 "$M/state/runs.tsv" | tr '\t\n' ', ')" = \
+[ "$(end_records "$M/state/runs.tsv" | cut -f3,4,6 | tr '\t\n' ', ')" = \
   "watch,copy,complete watch,copy,complete watch,sync,complete " ] ||
   fail "run records: $(cat "$M/state/runs.tsv")"
 

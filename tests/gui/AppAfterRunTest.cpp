@@ -114,7 +114,13 @@ class AppAfterRunTest : public QObject {
     std::unique_ptr<CBackupDlg> m_dlg;
 
     QString Target() const { return m_sim->DriveRoot('E') + "FilesBackup"; }
-    QStringList Records() const { return FileLines(m_sim->RunRecordFile()); }
+    // The records of the runs' ends; each run's start is a line of its own.
+    QStringList Records() const {
+        QStringList ends;
+        for (const QString& line : FileLines(m_sim->RunRecordFile()))
+            if (line.split('\t').value(5) != QStringLiteral("started")) ends << line;
+        return ends;
+    }
     bool Attached() {
         const auto state = m_sim->Control().State();
         return state && state->enclosures[0].attached;

@@ -2,6 +2,10 @@
 // job from start-up on, the last backup of this job as runs end and after a
 // restart, what a run is doing while it works, and every line cut to its
 // width with the whole text in its tooltip.
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -114,6 +118,29 @@ class AppLastBackupTest : public QObject {
         m_dlg->OnSaveJob();
     }
 
+    // Files of 1000 bytes in Docs, saved to E and backed up by a press of
+    // E's button; the third copy waits at the gate until it is opened.
+    GatedFileSystem& PressWithAGate(int files) {
+        for (int i = 0; i < files; ++i) {
+            QFile f(Source("Docs/file%1.txt").arg(i));
+            if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(1000, 'x'));
+        }
+        auto machine = std::make_unique<test::MachineWithFiles<GatedFileSystem>>(m_sim->Machine(), 2);
+        GatedFileSystem& gate = machine->files;
+        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
+        m_dlg->OnInitDialog();
+        CheckAndSave("Docs", Existing());
+        // The tests go on to wait for the run this press starts.
+        (void)QTest::qWaitFor([this] { return m_dlg->Session().run.pollWarmupTicks.load() == 0; });
+        m_sim->Control().Press('E');
+        return gate;
+    }
+    // A check that fails must not leave the run waiting for ever.
+    struct OpenAtTheEnd {
+        GatedFileSystem& gate;
+        ~OpenAtTheEnd() { gate.Open(); }
+    };
+
     // A press of E's button after the warm-up, and the run to its very end.
     void PressAndWait() {
         RunState& run = m_dlg->Session().run;
@@ -140,6 +167,14 @@ class AppLastBackupTest : public QObject {
     void cleanup() {
         m_dlg.reset();
         m_sim.reset();
+    }
+
+    // A pipe in the records' place: the window still comes up at once.
+    void aPipeInPlaceOfTheRecordsHoldsNothingUp() {
+        QDir().mkpath(QFileInfo(m_sim->RunRecordFile()).path());
+        QCOMPARE(mkfifo(m_sim->RunRecordFile().toLocal8Bit().constData(), 0600), 0);
+        Start();
+        QCOMPARE(Line(), QStringLiteral("No backup yet"));
     }
 
     void firstStartHasNoBackupYet() {
@@ -318,9 +353,11 @@ class AppLastBackupTest : public QObject {
 
         QTRY_COMPARE(Line(), line);
         QCOMPARE(TrayTip(), "File Backup\n" + line);
+        // The run's start, then its end.
         const QStringList records = FileLines(m_sim->RunRecordFile());
-        QCOMPARE(records.size(), 1);
-        const QStringList fields = records[0].split('\t');
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].split('\t').value(5), QStringLiteral("started"));
+        const QStringList fields = records[1].split('\t');
         QCOMPARE(fields.size(), 11);
         QCOMPARE(fields[0], QStringLiteral("2026-12-18T18:02:05+01:00"));
         QCOMPARE(fields[2], QStringLiteral("button"));
@@ -352,28 +389,39 @@ class AppLastBackupTest : public QObject {
         QCOMPARE(TrayTip(), "File Backup\n" + line);
     }
 
+    // The desktop session ends (SIGTERM) in the middle of a run: the run stops
+    // at its next file, what it copied is flushed, the record says
+    // interrupted, and then the window ends with 128 + the signal.
+    void theSessionsEndStopsARunAtItsNextFile() {
+        GatedFileSystem& gate = PressWithAGate(4);
+        OpenAtTheEnd openAtTheEnd{gate};
+        const RunState& run = m_dlg->Session().run;
+        QTRY_VERIFY_WITH_TIMEOUT(Line().startsWith("Copying "), 10000);
+        QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+
+        m_dlg->EndSession(SIGTERM);
+        gate.Open();
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished.at(0).at(0).toInt(), 128 + SIGTERM);
+        QVERIFY(m_dlg->Ended());
+        QCOMPARE(run.liveWorkers.load(), 0);
+        const QStringList records = FileLines(m_sim->RunRecordFile());
+        QCOMPARE(records.size(), 2);
+        const QStringList fields = records[1].split('\t');
+        QCOMPARE(fields.value(5), QStringLiteral("interrupted"));
+        QCOMPARE(fields.value(6), QStringLiteral("Backup Interrupted"));
+        QVERIFY2(fields.value(7).contains("stopped by SIGTERM"), qPrintable(fields.value(7)));
+        QVERIFY(fields.value(8).toInt() < 4);
+    }
+
     // While a run works the line under the bar says what it is doing, from
     // the run's own counts; a close, a minimise or Escape it refuses is said
     // there too; at the end the line names the backup again.
     void duringARunTheLineSaysWhatItIsDoing() {
-        for (int i = 0; i < 3; ++i) {
-            QFile f(Source("Docs/file%1.txt").arg(i));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(1000, 'x'));
-        }
-        auto machine = std::make_unique<test::MachineWithFiles<GatedFileSystem>>(m_sim->Machine(), 2);
-        GatedFileSystem& gate = machine->files;
-        // A check that fails must not leave the run waiting for ever.
-        struct OpenAtTheEnd {
-            GatedFileSystem& gate;
-            ~OpenAtTheEnd() { gate.Open(); }
-        } openAtTheEnd{gate};
-        m_dlg = std::make_unique<CBackupDlg>(std::move(machine), m_sim->Options());
-        m_dlg->OnInitDialog();
-        CheckAndSave("Docs", Existing());
+        GatedFileSystem& gate = PressWithAGate(3);
+        OpenAtTheEnd openAtTheEnd{gate};
         const RunState& run = m_dlg->Session().run;
-        QTRY_COMPARE(run.pollWarmupTicks.load(), 0);
-        QVERIFY(m_sim->Control().Press('E'));
 
         // Two files copied, the third waits at the gate.
         QTRY_COMPARE_WITH_TIMEOUT(Line(), "Copying " + Source("Docs") + ": 2 files, 2.0 kB so far",

@@ -23,6 +23,23 @@ class MemoryRunRecordFile final : public IRunRecordFile {
         std::lock_guard lock(m_mutex);
         return m_content;
     }
+    bool ReadLinesBackwards(const LineVisitor& visit) override {
+        std::string content = Content();
+        // What follows the last line feed was cut short.
+        content.erase(content.find_last_of('\n') == std::string::npos
+                          ? 0
+                          : content.find_last_of('\n') + 1);
+        while (!content.empty()) {
+            content.pop_back();
+            const auto start = content.find_last_of('\n');
+            const std::size_t from = start == std::string::npos ? 0 : start + 1;
+            const std::string_view line(content.data() + from, content.size() - from);
+            ++linesRead;
+            if (line.size() <= kLongestLine && !visit(line)) return true;
+            content.erase(from);
+        }
+        return true;
+    }
     std::optional<std::string> Rewrite(const Edit& edit) override {
         std::lock_guard lock(m_mutex);
         if (auto replacement = edit(m_content)) {
@@ -42,6 +59,7 @@ class MemoryRunRecordFile final : public IRunRecordFile {
     }
 
     bool refuseAppends = false;
+    int linesRead = 0;  // handed to ReadLinesBackwards' visitors
     int appends = 0;
     int rewrites = 0;
 

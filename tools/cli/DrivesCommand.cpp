@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "core/texts/TabField.h"
 #include "platform/IMachine.h"
 #include "platform/sim/MachineFile.h"
 #include "tools/cli/CliCommand.h"
-#include "tools/cli/CliText.h"
 
 namespace pv::cli {
 namespace {
@@ -20,8 +20,8 @@ int DrivesCommand(CliContext& context, const std::vector<std::string>& args) {
     IDriveSource& drives = machine->Drives();
     for (const DriveInfo& d : drives.Drives()) {
         const auto serial = drives.VolumeSerial(d.index);
-        std::printf("%d\t%s\t%s\t%s\t%s\n", d.index, InnerField(d.root).c_str(),
-                    sim::DriveTypeName(d.type), InnerField(d.label).c_str(),
+        std::printf("%d\t%s\t%s\t%s\t%s\n", d.index, EscapeField(d.root).c_str(),
+                    sim::DriveTypeName(d.type), EscapeField(d.label).c_str(),
                     serial ? sim::Hex32(*serial).c_str() : "-");
     }
     return 0;

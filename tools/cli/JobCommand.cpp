@@ -7,8 +7,8 @@
 #include "core/job/MarkerFile.h"
 #include "core/job/SystemDiskPermission.h"
 #include "core/job/TargetDisk.h"
+#include "core/texts/TabField.h"
 #include "tools/cli/CliCommand.h"
-#include "tools/cli/CliText.h"
 
 namespace pv::cli {
 namespace {
@@ -30,8 +30,8 @@ int Fail(const std::string& reason) {
 void PrintSaved(const std::string& path, const std::string& target,
                 const std::vector<std::string>& sources) {
     std::printf("Saved in %s: %s into %s\n", path.c_str(),
-                Counted(sources.size(), "folder", "folders").c_str(), LastField(target).c_str());
-    for (const std::string& source : sources) std::printf("  %s\n", LastField(source).c_str());
+                Counted(sources.size(), "folder", "folders").c_str(), EscapeField(target).c_str());
+    for (const std::string& source : sources) std::printf("  %s\n", EscapeField(source).c_str());
 }
 
 // The style a marker file written before any run keeps: the one of the
@@ -127,7 +127,7 @@ int ShowJob(CliContext& context) {
         case JobHeaderStatus::CountUnreadable:
             return Fail(path + ": the item count is unreadable");
     }
-    std::printf("target\t%s\n", LastField(header.target).c_str());
+    std::printf("target\t%s\n", EscapeField(header.target).c_str());
     uint64_t offset = header.firstItemOffset;
     for (int i = 1; i <= header.count; ++i) {
         const auto item = ReadJobItem(*file, offset, i);
@@ -135,7 +135,7 @@ int ShowJob(CliContext& context) {
             std::fflush(stdout);
             return Fail(path + ": item " + std::to_string(i) + " is unreadable");
         }
-        std::printf("item\t%d\t%s\n", i, LastField(item->path).c_str());
+        std::printf("item\t%d\t%s\n", i, EscapeField(item->path).c_str());
         offset = item->nextOffset;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/RunOptions.h"
+#include "tools/cli/StopSignals.h"
 #include "tools/cli/TerminalRunHost.h"
 
 namespace pv::cli {
@@ -53,8 +54,10 @@ int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     // In a terminal the bar goes to 100 as soon as the copy is on the disk.
     if (!options.animate) session.pause = [](int) {};
 
+    InstallStopSignals(run);
     const auto start = std::chrono::steady_clock::now();
     if (!StartRunThread(session)) {
+        if (const int signal = StopSignal()) EndBySignal(signal);
         std::fprintf(stderr, "pressvault-cli: cannot start the run\n");
         return 1;
     }
@@ -63,6 +66,8 @@ int RunCommand(CliContext& context, const std::vector<std::string>& args) {
     JoinWorkers(session);
 
     PrintRunSummary(run, took.count(), exactBytes ? SizeUnits::Bytes : SizeUnits::Human);
+    // Stopped at the next file: the exit says by which signal.
+    if (run.outcome == RunOutcome::Interrupted) EndBySignal(StopSignal());
     if (run.copyDone.load(std::memory_order_acquire) != 1) return 1;
     // As rsync says a partial transfer: some entries were passed over.
     return run.outcome == RunOutcome::Incomplete ? kExitIncomplete : 0;

@@ -5,9 +5,9 @@
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/RunHistory.h"
+#include "core/texts/TabField.h"
 #include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
-#include "tools/cli/CliText.h"
 
 namespace pv::cli {
 namespace {
@@ -19,7 +19,7 @@ const CommandHelp kHelp{
     "Exits with 0 when the last run completed, else 1.\n"};
 
 void PrintItem(const char* key, const std::string& value) {
-    std::printf("%s\t%s\n", key, LastField(value).c_str());
+    std::printf("%s\t%s\n", key, EscapeField(value).c_str());
 }
 
 // The marker file is only read here; the buttons it would set are nobody's.
@@ -60,14 +60,14 @@ void PrintMarker(const std::string& installFolder, IMachine& machine) {
     PrintItem("serial", marker ? SerialText(marker->serial) : "none");
 }
 
-void PrintLastRun(const std::vector<RunRecord>& records) {
-    const auto last = LastRecord(records);
-    const auto complete = LastCompleteRecord(records);
+void PrintLastRun(const LatestRuns& runs) {
+    const auto& last = runs.last;
+    const auto& complete = runs.lastComplete;
     PrintItem("lastRun", last ? last->started : "none");
     PrintItem("lastOutcome", last ? std::string(OutcomeName(last->outcome)) : "none");
     std::string message;
     if (last && !last->caption.empty()) message = last->caption + ": " + last->text;
-    PrintItem("lastMessage", EscapeField(message));
+    PrintItem("lastMessage", message);
     PrintItem("lastFiles", std::to_string(last ? last->files : 0));
     PrintItem("lastBytes", std::to_string(last ? last->bytes : 0));
     PrintItem("lastSeconds", std::to_string(last ? last->seconds : 0));
@@ -95,23 +95,25 @@ int StatusCommand(CliContext& context, const std::vector<std::string>& args) {
     if (const auto exit = ParseCommand(parser, args, kHelp)) return *exit;
     const auto file = OpenRunRecordFile(context.RunRecordPath());
     RunHistory runs(*file);
-    const auto records = runs.Records();
-    if (!records) std::fprintf(stderr, "pressvault-cli: cannot read %s\n", runs.Path().c_str());
-    const std::vector<RunRecord> known = records.value_or(std::vector<RunRecord>{});
-
+    // Only what is shown is read, from the end of the file.
+    std::optional<LatestRuns> latest;
     if (history) {
-        for (const std::string& line :
-             runs.LastLines(*history).value_or(std::vector<std::string>{}))
+        const auto lines = runs.LastLines(*history);
+        if (!lines) std::fprintf(stderr, "pressvault-cli: cannot read %s\n", runs.Path().c_str());
+        for (const std::string& line : lines.value_or(std::vector<std::string>{}))
             std::printf("%s\n", line.c_str());
+        latest = runs.Latest();
     } else {
+        latest = runs.Latest();
+        if (!latest) std::fprintf(stderr, "pressvault-cli: cannot read %s\n", runs.Path().c_str());
         IMachine* machine = context.Machine();
         if (!machine) return 2;
         const std::string installFolder = context.Texts().InstallFolder();
         PrintJob(installFolder);
         PrintMarker(installFolder, *machine);
-        PrintLastRun(known);
+        PrintLastRun(latest.value_or(LatestRuns{}));
     }
-    const auto last = LastRecord(known);
+    const auto& last = latest ? latest->last : std::nullopt;
     return last && last->outcome == RunOutcome::Complete ? 0 : 1;
 }
 

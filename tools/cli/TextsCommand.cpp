@@ -1,8 +1,8 @@
 #include <cstdio>
 
+#include "core/texts/TabField.h"
 #include "core/texts/TextTable.h"
 #include "tools/cli/CliCommand.h"
-#include "tools/cli/CliText.h"
 
 namespace pv::cli {
 namespace {
@@ -18,11 +18,11 @@ int TextsCommand(CliContext& context, const std::vector<std::string>& args) {
     const TextTable& texts = context.Texts();
     for (int i = 0; i < kUiKeyCount; ++i) {
         const UiKey key = static_cast<UiKey>(i);
-        std::printf("%s\t%s\n", UiInfo(key).key, LastField(texts.WindowText(key)).c_str());
+        std::printf("%s\t%s\n", UiInfo(key).key, EscapeField(texts.WindowText(key)).c_str());
     }
     for (int i = 0; i < kMessageKeyCount; ++i) {
         const MessageKey key = static_cast<MessageKey>(i);
-        std::printf("%s\t%s\n", MessageInfo(key).key, LastField(texts.Message(key)).c_str());
+        std::printf("%s\t%s\n", MessageInfo(key).key, EscapeField(texts.Message(key)).c_str());
     }
     return 0;
 }

@@ -1,6 +1,3 @@
-#include <signal.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -14,6 +11,7 @@
 #include "platform/machine/RunRecordFile.h"
 #include "tools/cli/CliCommand.h"
 #include "tools/cli/RunOptions.h"
+#include "tools/cli/StopSignals.h"
 #include "tools/cli/TerminalRunHost.h"
 #include "tools/cli/WatchAfterRun.h"
 #include "tools/cli/WatchDeviceHost.h"
@@ -24,20 +22,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kLongestWait{100};
 
-std::atomic<int> g_stopRequested{0};
-
-extern "C" void OnStopSignal(int) { g_stopRequested.store(1, std::memory_order_release); }
-
-void InstallStopSignals() {
-    struct sigaction action = {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 // The window's event loop without the window: device changes as they come,
-// the polling timer's ticks, and a stop request honoured once no backup runs.
+// the polling timer's ticks, and a stop signal, which stops a run at work at
+// its next file and ends the loop once the run has ended.
 class Watcher {
   public:
     Watcher(IMachine& machine, TerminalRunHost& terminal)
@@ -55,8 +42,10 @@ class Watcher {
         WatchDeviceHost::Announce(m_devices.Changes().StartUp() == 1);
 
         for (;;) {
-            const bool stopping = g_stopRequested.load(std::memory_order_acquire) != 0;
-            if (stopping && run.runInProgress.load(std::memory_order_acquire) == 0) break;
+            const bool stopping = StopSignal() != 0;
+            if (stopping && run.runInProgress.load(std::memory_order_acquire) == 0 &&
+                run.liveWorkers.load(std::memory_order_acquire) == 0)
+                break;
             const auto wait = std::min(m_deviceHost.UntilNextTick(), kLongestWait);
             if (changes) {
                 for (DeviceEvent event : changes->Wait(static_cast<int>(wait.count())))
@@ -116,8 +105,11 @@ int WatchCommand(CliContext& context, const std::vector<std::string>& args) {
     WatchAfterRun afterRun(session, *desktop, context.SettingsPath());
     recorder.onRecorded = [&afterRun](const RunRecord& record) { afterRun.RunRecorded(record); };
 
-    InstallStopSignals();
-    return watcher.Run(*machine, afterRun);
+    InstallStopSignals(session.run);
+    const int result = watcher.Run(*machine, afterRun);
+    // Ended by a stop signal, idle or in the middle of a run: by that signal.
+    if (const int signal = StopSignal()) EndBySignal(signal);
+    return result;
 }
 
 const CliCommandRegistrar kWatch("watch", &WatchCommand, kHelp);

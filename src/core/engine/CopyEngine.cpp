@@ -12,7 +12,7 @@ CopyEngine::CopyEngine(BackupSession& session)
       m_run(session.run),
       m_files(session.machine.Files()),
       m_drives(session.machine.Drives().Drives()),
-      m_keepGoing([this] { return DevicePresent(); }),
+      m_keepGoing([this] { return Going(); }),
       m_lister(m_files),
       m_restoreGuard(m_files, session.machine.Drives(), m_drives) {}
 
@@ -23,8 +23,9 @@ void CopyEngine::SetBackupDisk(const DiskTraits& traits) {
     m_refused.SetBackupDiskType(traits.typeName);
 }
 
-bool CopyEngine::DevicePresent() const {
-    return m_run.devicePresent.load(std::memory_order_acquire) != 0;
+bool CopyEngine::Going() const {
+    return m_run.devicePresent.load(std::memory_order_acquire) != 0 &&
+           m_run.interruptSignal.load(std::memory_order_acquire) == 0;
 }
 
 std::optional<PassedOverItem> CopyEngine::PassOverOf(const std::string& item,
@@ -160,7 +161,7 @@ int CopyEngine::MeasureFolder(const std::string& path) {
 }
 
 int CopyEngine::ShellCopy(const std::string& source, const std::string& destFolder) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     ++m_writes;
     CopyStats stats;
     return Copied(m_files.CopyInto(source, destFolder, m_keepGoing, stats), source, stats);
@@ -169,7 +170,7 @@ int CopyEngine::ShellCopy(const std::string& source, const std::string& destFold
 // A copy that replaces a file only while it is still the one decided on.
 int CopyEngine::CopyOver(const std::string& source, const std::string& destFolder,
                          const std::optional<FileEntry>& replaced) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     ++m_writes;
     CopyStats stats;
     return Copied(m_files.CopyOver(source, destFolder, replaced, m_keepGoing, stats), source,
@@ -188,7 +189,7 @@ ListAhead CopyEngine::AheadFor(NameMatching::Twin twin, ListAhead ahead) {
 }
 
 int CopyEngine::StartCopy(const std::string& source, const std::string& destFolder) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     ++m_writes;
     m_copiesStarted = true;
     CopyStats stats;
@@ -212,8 +213,9 @@ int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats)
     m_run.bytesCopied += stats.bytes;
     for (RefusedEntry& entry : stats.refused) m_refused.Add(std::move(entry), DirectionOf(source));
     if (copied) return 1;
-    // Taking the enclosure away ends the run without a word, as always.
-    if (DevicePresent() && !m_failure) {
+    // Taking the enclosure away ends the run without a word, as always; a
+    // stop that was asked for is said by the run.
+    if (Going() && !m_failure) {
         const auto failure = m_files.LastFailure();
         m_failure = failure ? "Could not copy " + failure->path + ": " + failure->reason
                             : "Could not copy " + source;
@@ -222,7 +224,7 @@ int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats)
 }
 
 int CopyEngine::CopyItem(const std::string& item, const std::string& target) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     if (paths::IsDriveRoot(item, m_drives)) return 1;  // a drive root is no item
     if (!PrepareItem(item, target)) return 0;
     const auto found = m_files.Lookup(item);
@@ -285,7 +287,7 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
             // After its contents, whose writing changed its times.
             KeepFolderAttributes(path, sub, m_writes == writes ? &entry : nullptr, backup);
         } else {
-            if (!DevicePresent()) return 0;
+            if (!Going()) return 0;
             // A file passed over counts as done, so the bar keeps its pace.
             if (!BackupUpToDate(path, entry, dst, backup) && !StartCopy(path, dst)) return 0;
             SlowDownIfAhead(entry.size);
@@ -313,7 +315,7 @@ bool CopyEngine::CarryCaseRename(const std::string& dst, const FileEntry& source
 
 int CopyEngine::CopyTwin(const std::string& src, const std::string& dst, const FileEntry& entry,
                          const NameMatching& names, BackupStyle style) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     const std::string path = paths::Join(src, entry.name);
     const std::string sub = paths::Join(dst, entry.name);
     // Asked of the disk itself: the held twin's backup found under this
@@ -358,7 +360,7 @@ void CopyEngine::SlowDownIfAhead(uint64_t fileSize) {
 
 int CopyEngine::SyncItem(const std::string& item, const std::string& target,
                          RestoreToSource restore) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     m_mayRestore = restore == RestoreToSource::Yes;
     if (paths::IsDriveRoot(item, m_drives)) return 1;
     if (!PrepareItem(item, target)) return 0;
@@ -386,7 +388,7 @@ int CopyEngine::SyncItem(const std::string& item, const std::string& target,
 }
 
 int CopyEngine::SyncFile(const std::string& src, const std::string& dst) {
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
     return SyncFileEntries(src, m_files.Lookup(src), dst, m_files.Lookup(dst));
 }
 
@@ -445,7 +447,7 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     // Source to destination.
     if (!sourceEntries.empty() && !backupListed && !MakeFolder(dst, src)) return 1;
     for (const FileEntry& entry : sourceEntries) {
-        if (!DevicePresent()) return 0;
+        if (!Going()) return 0;
         if (IsTarget(entry)) continue;
         const NameMatching::Twin twin = names.TwinOf(entry.name);
         if (twin == NameMatching::Twin::Other && !names.FolderTwins(entry.name)) {
@@ -489,7 +491,7 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     }
     for (const FileEntry* twin : twins)
         if (!CopyTwin(src, dst, *twin, names, BackupStyle::Sync)) return 0;
-    if (!DevicePresent()) return 0;
+    if (!Going()) return 0;
 
     // An empty source folder gets an empty backup folder.
     if (sourceEntries.empty() && !backupListed && !MakeFolder(dst, src)) return 1;

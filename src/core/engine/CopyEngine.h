@@ -112,7 +112,10 @@ class CopyEngine {
     int SyncFolder(const std::string& src, const std::string& dst);
 
   private:
-    bool DevicePresent() const;
+    // The enclosure is there and no stop was asked for (RunState::
+    // interruptSignal): every step of the copy asks, between files and
+    // between the pieces of a large one.
+    bool Going() const;
     // Records the item as passed over when PassOverOf says so.
     bool PassOver(const std::string& item, const std::optional<FileEntry>& found);
     // Opens the target (once per run) and the item's folder before an item.

@@ -13,6 +13,8 @@ int CopyEngine::CountJobItems(const JobFileReader& job, uint64_t offset, int cou
     counts = {};
     m_measuredEntries = 0;
     for (int i = 1; i <= count; ++i) {
+        // A stop asked for while a large tree is measured ends the pass.
+        if (!Going()) return 0;
         const auto item = ReadJobItem(job, offset, i);
         if (!item) return 0;
         // Measured the way it will be copied: from its folder, opened once.

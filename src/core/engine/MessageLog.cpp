@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "core/texts/TabField.h"
+
 namespace pv {
 
 std::string MessageLogPath() {
@@ -13,14 +15,7 @@ std::string MessageLogPath() {
 }
 
 std::string MessageLogLine(const std::string& caption, const std::string& text) {
-    std::string line = caption + "\t";
-    for (char c : text) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c != '\r')
-            line += c;
-    }
-    return line;
+    return EscapeField(caption) + "\t" + EscapeField(text);
 }
 
 bool AppendMessageLog(const std::string& path, const std::string& caption,

@@ -10,7 +10,7 @@ namespace pv {
 // The file named by PRESSVAULT_MESSAGE_LOG, or "" when it is not set.
 std::string MessageLogPath();
 
-// CAPTION<TAB>TEXT, a line feed inside the text written as "\n".
+// CAPTION<TAB>TEXT, both escaped as every tab-separated line is (EscapeField).
 std::string MessageLogLine(const std::string& caption, const std::string& text);
 
 // Appends the line with one write, so lines of several writers never mix.

@@ -110,6 +110,8 @@ void CopyingStep(BackupSession& session, bool hidden) {
 
 bool StartRunThread(BackupSession& session) {
     if (session.run.liveWorkers.load(kAcquire) != 0) return false;
+    // A program asked to stop starts no new run.
+    if (session.run.interruptSignal.load(kAcquire) != 0) return false;
     JoinWorkers(session);
     if (session.recorder) session.recorder->RunStarting(session);
     return StartWorker(session, session.runThread, &RunThreadProc);

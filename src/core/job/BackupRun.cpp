@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 
 #include "core/engine/CopyEngine.h"
 #include "core/engine/TimeGranularityProbe.h"
@@ -15,6 +16,7 @@
 #include "core/job/TargetDisk.h"
 #include "core/texts/HumanSize.h"
 #include "platform/ChipFamily.h"
+#include "platform/FileTrust.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -26,6 +28,29 @@ constexpr auto kRelease = std::memory_order_release;
 constexpr const char* kProbeFolderName = "QIVRA_ADD_061220";
 constexpr const char* kSharedFolderCaption = "Shared Backup Folder";
 constexpr const char* kJobRefusedCaption = "Job Refused";
+constexpr const char* kNotTrustedCaption = "File Not Trusted";
+constexpr const char* kInterruptedCaption = "Backup Interrupted";
+
+// "The backup into /media/e/FB was stopped by SIGTERM before it was
+// complete, after 12 files; ..."
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
+std::string InterruptedText(const std::string& target, int signal, uint64_t files) {
+    return "The backup into " + target + " was stopped by " + SignalName(signal) +
+           " before it was complete, after " + Counted(files, "file", "files") +
+           "; what was copied is on the disk. Run it again to complete it.";
+}
 constexpr const char* kNoRoomCaption = "Not Enough Room";
 
 // A message's text with the run's own detail on a line of its own; the detail
@@ -83,6 +108,12 @@ class BackupRun {
     void ReportCaseTwinFolders();
     int ProcessItems(const JobFileReader& job, const JobHeader& header);
     int FailItems();
+    // A stop asked for by a signal: what was copied is flushed and the run
+    // ends interrupted, saying so.
+    int EndInterrupted(const std::string& target);
+    bool Interrupted() const;
+    // With a progress thread running, that thread unlocks the controls.
+    void UnlockAfterItems();
     void ReportHeldBackRestores();
     void ShowFailure();
     void ReportDoneWithoutProgressThread();
@@ -197,19 +228,28 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_run.endCaption.clear();
     m_run.endText.clear();
     const std::string installFolder = m_session.texts.InstallFolder();
-    const auto job = JobFileReader::Open(JobFilePath(installFolder));
+    const std::string jobPath = JobFilePath(installFolder);
+    const TrustedJob opened = JobFileReader::OpenTrusted(jobPath);
+    // A job another user may have put there or changed would copy where
+    // that user says, with this user's rights.
+    if (opened.problem)
+        return Refuse(kNotTrustedCaption, NotTrustedText("job file", jobPath, *opened.problem));
+    const auto& job = opened.reader;
     if (!job) return Refuse(MessageKey::PathLost);
+    if (const auto problem = m_marker.TrustProblem())
+        return Refuse(kNotTrustedCaption,
+                      NotTrustedText("marker file", m_marker.FilePath(), *problem));
     const JobHeader header = ReadJobHeader(*job);
     if (header.status == JobHeaderStatus::ReadFailed) return 0;
     if (header.status == JobHeaderStatus::NotAJob) return Refuse(MessageKey::PathLost);
     const std::string& target = header.target;
     m_run.target = target;
+    if (m_session.recorder) m_session.recorder->RunBegan(m_session);
     if (header.status == JobHeaderStatus::Ok) m_itemPaths = ReadItemPaths(*job, header);
     // A job file written by hand or by an older version may hold a path that
     // leads somewhere else than it names ("Docs/." is the target itself).
     if (const auto problem = CheckJobPaths(target, m_itemPaths))
-        return Refuse(kJobRefusedCaption, "The job in " + JobFilePath(installFolder) +
-                                              " cannot be run. " + *problem +
+        return Refuse(kJobRefusedCaption, "The job in " + jobPath + " cannot be run. " + *problem +
                                               " Nothing was copied; save the job again.");
     // Before anything is made on the way: a target whose disk is not there
     // would be written onto the disk beneath its mount point.
@@ -247,6 +287,10 @@ int BackupRun::Run(TriggerKind triggerKind) {
     m_host.EnableControls(false);
     JobItemCounts counts;
     if (!m_engine.CountJobItems(*job, header.firstItemOffset, header.count, counts)) {
+        if (Interrupted()) {
+            m_noProgressThread = true;  // none started yet
+            return EndInterrupted(target);
+        }
         // No item can be processed; unlock what the counting pass locked.
         m_run.pollWarmupTicks.store(2, kRelease);
         m_host.EnableControls(true);
@@ -298,7 +342,7 @@ int BackupRun::Run(TriggerKind triggerKind) {
         ProcessItems(*job, header) && m_engine.TargetStillThere() && m_engine.Flush(target);
     m_run.copySeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count();
-    if (!copied) return FailItems();
+    if (!copied) return Interrupted() ? EndInterrupted(target) : FailItems();
     if (m_restoresHeldBack) ReportHeldBackRestores();
     ReportCaseTwinFolders();
     ReportPassedOver();
@@ -359,13 +403,32 @@ void BackupRun::ShowFailure() {
                        MessageInfo(MessageKey::CopyFail).icon);
 }
 
-// With a progress thread running, that thread unlocks the controls.
+void BackupRun::UnlockAfterItems() {
+    if (!m_noProgressThread) return;
+    m_run.pollWarmupTicks.store(2, kRelease);
+    m_host.EnableControls(true);
+}
+
 int BackupRun::FailItems() {
     ShowFailure();
-    if (m_noProgressThread) {
-        m_run.pollWarmupTicks.store(2, kRelease);
-        m_host.EnableControls(true);
-    }
+    UnlockAfterItems();
+    return 0;
+}
+
+// Taking the enclosure away ends a run without a word even when a stop
+// signal came too.
+bool BackupRun::Interrupted() const {
+    return m_run.interruptSignal.load(kAcquire) != 0 && m_run.devicePresent.load(kAcquire) != 0;
+}
+
+int BackupRun::EndInterrupted(const std::string& target) {
+    if (!m_engine.Flush(target)) return FailItems();
+    m_run.outcome = RunOutcome::Interrupted;
+    m_host.ShowMessage(
+        kInterruptedCaption,
+        InterruptedText(target, m_run.interruptSignal.load(kAcquire), m_run.filesCopied),
+        MessageIcon::Exclamation);
+    UnlockAfterItems();
     return 0;
 }
 

@@ -118,6 +118,13 @@ std::unique_ptr<JobFileReader> JobFileReader::Open(const std::string& path) {
     return std::unique_ptr<JobFileReader>(new JobFileReader(file->Release()));
 }
 
+TrustedJob JobFileReader::OpenTrusted(const std::string& path) {
+    auto opened = small_file::ReadOnlyFile::OpenTrusted(path);
+    if (!opened.file) return {nullptr, std::move(opened.problem)};
+    return {std::unique_ptr<JobFileReader>(new JobFileReader(opened.file->Release())),
+            std::nullopt};
+}
+
 JobFileReader::~JobFileReader() { ::close(m_fd); }
 
 std::optional<std::vector<uint8_t>> JobFileReader::ReadAt(uint64_t offset, std::size_t size) const {

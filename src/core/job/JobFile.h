@@ -40,9 +40,14 @@ std::optional<std::string> JobRefusalReason(const std::string& target,
                                             const std::vector<std::string>& sources);
 
 // An open job file; closed when destroyed.
+struct TrustedJob;
+
 class JobFileReader {
   public:
     static std::unique_ptr<JobFileReader> Open(const std::string& path);
+    // Only a job file that may decide what a run does: one another user may
+    // have put there or changed is refused with the reason (TrustProblem).
+    static TrustedJob OpenTrusted(const std::string& path);
     JobFileReader(const JobFileReader&) = delete;
     JobFileReader& operator=(const JobFileReader&) = delete;
     ~JobFileReader();
@@ -52,6 +57,11 @@ class JobFileReader {
   private:
     explicit JobFileReader(int fd) : m_fd(fd) {}
     int m_fd;
+};
+
+struct TrustedJob {
+    std::unique_ptr<JobFileReader> reader;  // nullptr when missing or refused
+    std::optional<std::string> problem;     // why it was refused
 };
 
 enum class JobHeaderStatus {

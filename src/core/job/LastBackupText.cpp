@@ -51,6 +51,8 @@ namespace {
 // "today 18:02, complete, 1 240 files", "17 Dec 21:40, failed: Copy Fail".
 std::string HowItEnded(const RunRecord& run, const WallTime& now) {
     std::string text = When(run.started, now) + ", " + std::string(OutcomeName(run.outcome));
+    // A start without its end: the run is still working, or was killed.
+    if (run.outcome == RunOutcome::Started) return text + ", no end recorded";
     if (run.outcome == RunOutcome::Complete)
         text += ", " + Counted(run.files, "file", "files");
     else if (!run.caption.empty())

@@ -39,9 +39,10 @@ std::vector<uint8_t> EncodeMarker(BackupStyle style, uint32_t serial) {
     return bytes;
 }
 
-// The marker file's text up to its first NUL unit; nothing when it cannot be read.
+// The marker file's text up to its first NUL unit; nothing when it cannot be
+// read, or when another user may have put it there or changed it.
 std::optional<std::u16string> ReadMarkerText(const std::string& path) {
-    const auto file = small_file::ReadOnlyFile::Open(path);
+    const auto file = small_file::ReadOnlyFile::OpenTrusted(path).file;
     if (!file) return std::nullopt;
     const auto bytes = file->ReadAt(0, kMarkerBytes);
     if (!bytes) return std::nullopt;
@@ -69,6 +70,10 @@ MarkerFile::MarkerFile(std::string installFolder, IDriveSource& drives, IStyleSe
     : m_installFolder(std::move(installFolder)), m_drives(drives), m_style(style) {}
 
 std::string MarkerFile::FilePath() const { return paths::Join(m_installFolder, kMarkerFileName); }
+
+std::optional<std::string> MarkerFile::TrustProblem() const {
+    return small_file::ReadOnlyFile::OpenTrusted(FilePath()).problem;
+}
 
 std::optional<uint32_t> MarkerFile::SerialOf(const std::string& path) {
     const auto drive = paths::DriveOf(path, m_drives.Drives());

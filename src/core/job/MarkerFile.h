@@ -28,6 +28,10 @@ class MarkerFile {
 
     std::string FilePath() const;
 
+    // Why the marker file there is not used: another user may have put it
+    // there or changed it (TrustProblem). It then reads as missing.
+    [[nodiscard]] std::optional<std::string> TrustProblem() const;
+
     // The style and serial as the file has them, without touching the
     // buttons; nothing when it is missing or not a marker file.
     [[nodiscard]] std::optional<MarkerContents> Read() const;

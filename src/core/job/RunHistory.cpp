@@ -3,13 +3,18 @@
 #include <algorithm>
 
 namespace pv {
-namespace {
-
-std::size_t LineCount(const std::string& content) {
-    return static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+bool RunStartMatcher::HasEnded(const RunRecord& record) {
+    const Key key{record.started, record.how};
+    if (record.outcome != RunOutcome::Started) {
+        m_ends.push_front(key);
+        if (m_ends.size() > kRemembered) m_ends.pop_back();
+        return false;
+    }
+    const auto end = std::find(m_ends.begin(), m_ends.end(), key);
+    if (end == m_ends.end()) return false;
+    m_ends.erase(end);
+    return true;
 }
-
-}  // namespace
 
 std::vector<std::string> CompleteLines(const std::string& content) {
     std::vector<std::string> lines;
@@ -23,11 +28,15 @@ std::optional<std::string> TrimmedRecords(const std::string& content, std::size_
                                           std::size_t above) {
     const std::vector<std::string> lines = CompleteLines(content);
     if (lines.size() <= above) return std::nullopt;
-    std::string kept;
-    for (auto it = lines.end() - static_cast<std::ptrdiff_t>(std::min(keep, lines.size()));
-         it != lines.end(); ++it)
-        kept += *it + '\n';
-    return kept;
+    std::vector<const std::string*> kept;
+    RunStartMatcher starts;
+    for (auto it = lines.rbegin(); it != lines.rend() && kept.size() < keep; ++it) {
+        const auto record = ParseRunRecord(*it);
+        if (!record || !starts.HasEnded(*record)) kept.push_back(&*it);
+    }
+    std::string out;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) out += **it + '\n';
+    return out;
 }
 
 std::optional<std::string> RunHistory::Append(const RunRecord& record) {
@@ -35,9 +44,21 @@ std::optional<std::string> RunHistory::Append(const RunRecord& record) {
     return TrimIfLong();
 }
 
+std::optional<std::string> RunHistory::AppendStart(const RunRecord& start) {
+    RunRecord line;
+    line.started = start.started;
+    line.how = start.how;
+    line.style = start.style;
+    line.target = start.target;
+    line.outcome = RunOutcome::Started;
+    return m_file.Append(FormatRunRecord(line));
+}
+
 std::optional<std::string> RunHistory::TrimIfLong() {
-    const auto content = m_file.ReadAll();
-    if (!content || LineCount(*content) <= kTrimAbove) return std::nullopt;
+    std::size_t lines = 0;
+    if (!m_file.ReadLinesBackwards([&lines](std::string_view) { return ++lines <= kTrimAbove; }) ||
+        lines <= kTrimAbove)
+        return std::nullopt;
     // Counted again under the rewrite's lock: another program may have cut
     // the file meanwhile.
     return m_file.Rewrite(
@@ -45,39 +66,30 @@ std::optional<std::string> RunHistory::TrimIfLong() {
 }
 
 std::optional<std::vector<std::string>> RunHistory::LastLines(std::size_t count) {
-    const auto content = m_file.ReadAll();
-    if (!content) return std::nullopt;
-    std::vector<std::string> lines = CompleteLines(*content);
-    if (lines.size() > count) lines.erase(lines.begin(), lines.end() - count);
+    std::vector<std::string> lines;
+    if (!m_file.ReadLinesBackwards([&](std::string_view line) {
+            if (lines.size() >= count) return false;
+            lines.emplace_back(line);
+            return true;
+        }))
+        return std::nullopt;
+    std::reverse(lines.begin(), lines.end());
     return lines;
 }
 
-std::optional<std::vector<RunRecord>> RunHistory::Records() {
-    const auto content = m_file.ReadAll();
-    if (!content) return std::nullopt;
-    std::vector<RunRecord> records;
-    for (const std::string& line : CompleteLines(*content))
-        if (auto record = ParseRunRecord(line)) records.push_back(std::move(*record));
-    return records;
-}
-
-std::vector<RunRecord> RecordsOfTarget(const std::vector<RunRecord>& records,
-                                       const std::string& target) {
-    std::vector<RunRecord> out;
-    for (const RunRecord& record : records)
-        if (record.target == target) out.push_back(record);
-    return out;
-}
-
-std::optional<RunRecord> LastRecord(const std::vector<RunRecord>& records) {
-    if (records.empty()) return std::nullopt;
-    return records.back();
-}
-
-std::optional<RunRecord> LastCompleteRecord(const std::vector<RunRecord>& records) {
-    for (auto it = records.rbegin(); it != records.rend(); ++it)
-        if (it->outcome == RunOutcome::Complete) return *it;
-    return std::nullopt;
+std::optional<LatestRuns> RunHistory::Latest(const std::optional<std::string>& target) {
+    LatestRuns latest;
+    RunStartMatcher starts;
+    const bool read = m_file.ReadLinesBackwards([&](std::string_view line) {
+        auto record = ParseRunRecord(line);
+        if (!record || starts.HasEnded(*record)) return true;
+        if (target && record->target != *target) return true;
+        if (!latest.last) latest.last = *record;
+        if (record->outcome == RunOutcome::Complete) latest.lastComplete = std::move(*record);
+        return !latest.lastComplete;
+    });
+    if (!read) return std::nullopt;
+    return latest;
 }
 
 }  // namespace pv

@@ -38,7 +38,8 @@ std::optional<RunHow> ParseHow(std::string_view field) {
 
 std::optional<RunOutcome> ParseOutcome(std::string_view field) {
     for (const RunOutcome outcome :
-         {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused, RunOutcome::Incomplete})
+         {RunOutcome::Complete, RunOutcome::Failed, RunOutcome::Refused, RunOutcome::Incomplete,
+          RunOutcome::Interrupted, RunOutcome::Started})
         if (OutcomeName(outcome) == field) return outcome;
     return std::nullopt;
 }
@@ -92,6 +93,10 @@ std::string_view OutcomeName(RunOutcome outcome) {
             return "refused";
         case RunOutcome::Incomplete:
             return "incomplete";
+        case RunOutcome::Interrupted:
+            return "interrupted";
+        case RunOutcome::Started:
+            return "started";
     }
     return "failed";
 }
@@ -99,59 +104,6 @@ std::string_view OutcomeName(RunOutcome outcome) {
 std::string_view StyleName(std::optional<BackupStyle> style) {
     if (!style) return "";
     return *style == BackupStyle::Sync ? "sync" : "copy";
-}
-
-std::string EscapeField(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-std::string UnescapeField(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\' || i + 1 == field.size()) {
-            out += field[i];
-            continue;
-        }
-        switch (field[++i]) {
-            case 't':
-                out += '\t';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            default:  // not one of ours: kept as it stands
-                out += '\\';
-                out += field[i];
-        }
-    }
-    return out;
 }
 
 std::string FormatRunRecord(const RunRecord& r) {

@@ -7,14 +7,18 @@
 
 #include "core/job/BackupStyle.h"
 #include "core/job/RunOutcome.h"
+#include "core/texts/TabField.h"
 #include "platform/IRunRecordFile.h"
 
 namespace pv {
 
-// One line of the run records: what a run did, written when it ends.
+// One line of the run records: what a run did, written when it ends. As it
+// begins, a run writes a line of its own with the outcome "started", no end
+// time and nothing done (readers that know only ended runs pass such a line
+// over); the record of its end has the same start time and way of starting.
 struct RunRecord {
     std::string started;  // local ISO 8601 with offset, in seconds
-    std::string ended;
+    std::string ended;    // empty for a run's start
     RunHow how = RunHow::Button;
     std::optional<BackupStyle> style;
     std::string target;
@@ -34,11 +38,6 @@ struct RunRecord {
 [[nodiscard]] std::string_view HowName(RunHow how);
 [[nodiscard]] std::string_view OutcomeName(RunOutcome outcome);
 [[nodiscard]] std::string_view StyleName(std::optional<BackupStyle> style);
-
-// A tab, line feed, carriage return or backslash of a text as \t, \n, \r,
-// \\, so that a record stays one line of its fields.
-[[nodiscard]] std::string EscapeField(std::string_view text);
-[[nodiscard]] std::string UnescapeField(std::string_view field);
 
 // The record as its tab-separated line, line feed included.
 [[nodiscard]] std::string FormatRunRecord(const RunRecord& record);

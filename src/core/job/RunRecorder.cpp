@@ -36,6 +36,17 @@ RunRecord RunRecorder::MakeRecord(BackupSession& session) {
     return record;
 }
 
+void RunRecorder::RunBegan(BackupSession& session) {
+    RunRecord start;
+    start.started = m_started;
+    start.how = m_runHow;
+    start.style = session.host.CheckedStyle();
+    start.target = session.run.target;
+    if (const auto failed = m_history.AppendStart(start))
+        std::fprintf(stderr, "pressvault: the run's start was not kept in %s: %s\n",
+                     m_history.Path().c_str(), failed->c_str());
+}
+
 void RunRecorder::RunEnded(BackupSession& session) {
     const RunRecord record = MakeRecord(session);
     if (const auto failed = m_history.Append(record))

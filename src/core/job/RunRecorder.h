@@ -11,9 +11,11 @@ namespace pv {
 
 struct BackupSession;
 
-// Writes one record for every run of a session, when its last worker ends.
-// A record that cannot be written changes nothing about the run: the reason
-// goes to stderr and nowhere else.
+// Writes one record for every run of a session, when its last worker ends,
+// and the run's start once it knows its target, so that a run killed
+// outright still shows as one that started and never ended. A record that
+// cannot be written changes nothing about the run: the reason goes to stderr
+// and nowhere else.
 class RunRecorder {
   public:
     RunRecorder(IRunRecordFile& file, IWallClock& clock, RunHow how)
@@ -25,6 +27,9 @@ class RunRecorder {
     // The next run to start was started another way than the recorder's own
     // ("Back up now" in the window); nothing: the recorder's own again.
     void SetNextRunHow(std::optional<RunHow> how) { m_nextHow = how; }
+
+    // On the run thread, once the run has read the job's target.
+    void RunBegan(BackupSession& session);
 
     // On the run's last worker thread, after everything else of the run.
     void RunEnded(BackupSession& session);

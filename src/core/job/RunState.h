@@ -35,6 +35,11 @@ struct RunState {
     // "Key Lost" was shown during the current run: a key taken out while the
     // bar holds is said once, not at every step's key check.
     std::atomic<int> keyLostShown{0};
+    // The signal that asked the run to stop at the next file (SIGINT,
+    // SIGTERM, SIGHUP; SIGTERM for the end of the desktop session); 0 while
+    // none did. Set from signal handlers, so only ever stored to. It stays
+    // set: a program asked to stop starts no new run.
+    std::atomic<int> interruptSignal{0};
     // The run's outcome is settled, and the message it shows now is its
     // last: the window tells the desktop before the message box waits for
     // an answer. Cleared when the run thread starts.

@@ -1,12 +1,14 @@
 #include "core/job/SmallFile.h"
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <random>
 
+#include "platform/FileTrust.h"
 #include "platform/Paths.h"
 
 namespace pv::small_file {
@@ -25,6 +27,10 @@ std::string TemporaryName(const std::string& path) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return folder + "." + name + "." + suffix;
 }
+
+// The user whose rights the program reaches files with (the filesystem id:
+// an invalid id changes nothing and returns the current one).
+uint32_t FileUser() { return static_cast<uint32_t>(::setfsuid(static_cast<uid_t>(-1))); }
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of(paths::kSeparator);
@@ -89,6 +95,30 @@ std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
         return std::nullopt;
     }
     return ReadOnlyFile(fd);
+}
+
+TrustedOpen ReadOnlyFile::OpenTrusted(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const auto slash = path.find_last_of(paths::kSeparator);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return {};
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat folderStat {
+    }, fileStat{};
+    const bool opened = fd >= 0 && ::fstat(dir, &folderStat) == 0 && ::fstat(fd, &fileStat) == 0 &&
+                        S_ISREG(fileStat.st_mode);
+    ::close(dir);
+    if (!opened) {
+        if (fd >= 0) ::close(fd);
+        return {};
+    }
+    if (auto problem = TrustProblem({fileStat.st_uid, fileStat.st_mode},
+                                    {folderStat.st_uid, folderStat.st_mode}, folder, FileUser())) {
+        ::close(fd);
+        return {std::nullopt, std::move(problem)};
+    }
+    return {ReadOnlyFile(fd), std::nullopt};
 }
 
 ReadOnlyFile::~ReadOnlyFile() {

@@ -20,10 +20,20 @@ enum class ReplaceResult {
 // failure the temporary file is removed and path stays as it was.
 ReplaceResult Replace(const std::string& path, const std::vector<uint8_t>& bytes);
 
+class ReadOnlyFile;
+
+// A file opened only if it may decide what the program does: one that
+// another user may have put there or changed is refused, with the reason.
+struct TrustedOpen;
+
 // An open regular file for reading; refuses folders, pipes and devices.
 class ReadOnlyFile {
   public:
     static std::optional<ReadOnlyFile> Open(const std::string& path);
+    // Open, and the file must belong to the user or root with neither it nor
+    // its folder writable by anybody else (TrustProblem); checked on the
+    // folder and the file as opened, so nothing can be swapped in between.
+    static TrustedOpen OpenTrusted(const std::string& path);
     ReadOnlyFile(ReadOnlyFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
     ~ReadOnlyFile();
@@ -38,6 +48,11 @@ class ReadOnlyFile {
   private:
     explicit ReadOnlyFile(int fd) : m_fd(fd) {}
     int m_fd;
+};
+
+struct TrustedOpen {
+    std::optional<ReadOnlyFile> file;    // nothing when missing or refused
+    std::optional<std::string> problem;  // why it was refused
 };
 
 std::optional<std::vector<uint8_t>> ReadAt(int fd, uint64_t offset, std::size_t size);

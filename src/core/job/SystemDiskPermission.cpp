@@ -31,7 +31,7 @@ bool WithdrawSystemDisk(const std::string& installFolder) {
 }
 
 SystemDisk SystemDiskFor(const std::string& installFolder, const std::string& target) {
-    const auto file = small_file::ReadOnlyFile::Open(SystemDiskFilePath(installFolder));
+    const auto file = small_file::ReadOnlyFile::OpenTrusted(SystemDiskFilePath(installFolder)).file;
     if (!file) return SystemDisk::Refused;
     const auto bytes = file->ReadAt(0, kMostBytes + 1);
     if (!bytes || bytes->size() > kMostBytes) return SystemDisk::Refused;

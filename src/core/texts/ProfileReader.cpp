@@ -5,9 +5,6 @@
 namespace pv {
 namespace {
 
-// Profile files are small; anything larger is not one of ours.
-constexpr std::size_t kMaxProfileBytes = 4 * 1024 * 1024;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {

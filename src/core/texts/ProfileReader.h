@@ -9,6 +9,9 @@
 
 namespace pv {
 
+// Profile files are small; anything larger is not one of ours.
+inline constexpr std::size_t kMaxProfileBytes = 4 * 1024 * 1024;
+
 // One value read from an INI-style file.
 struct ProfileValue {
     std::string text;       // UTF-8; empty when count is 0

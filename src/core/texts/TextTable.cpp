@@ -1,11 +1,13 @@
 #include "core/texts/TextTable.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "core/texts/ProfileReader.h"
 #include "core/texts/Utf16.h"
+#include "platform/FileTrust.h"
 #include "platform/Paths.h"
 
 namespace pv {
@@ -83,8 +85,19 @@ std::optional<std::string> FolderFromSettingsFiles(const IRegularFileReader& fil
         start = end + 1;
         // Relative entries are not configuration folders and are skipped.
         if (dir.empty() || dir.front() != '/') continue;
-        const ProfileValue value = ProfileReader::FromFile(files, paths::Join(dir, kSettingsFile))
-                                       .Read("ZUB", "ZUB_PATH", kSettingReadBuffer);
+        const std::string path = paths::Join(dir, kSettingsFile);
+        const auto read = files.ReadTrustedFile(path, kMaxProfileBytes);
+        // One another user may have put there or changed would move the
+        // job and marker files where that user says: passed over, as if it
+        // were missing, and said.
+        if (read.problem) {
+            std::fprintf(stderr, "pressvault: %s\n",
+                         NotTrustedText("settings file", path, *read.problem).c_str());
+            continue;
+        }
+        if (!read.content) continue;
+        const ProfileValue value =
+            ProfileReader::FromBytes(*read.content).Read("ZUB", "ZUB_PATH", kSettingReadBuffer);
         if (value.count == 0) continue;
         if (!FitsSetting(value.text)) return std::nullopt;
         return value.text;

@@ -13,6 +13,7 @@
 #include "gui/app/DemoMachine.h"
 #include "gui/app/InstanceChannel.h"
 #include "gui/app/InstanceLock.h"
+#include "gui/app/SessionEnd.h"
 #include "gui/app/SimEnclosureWindow.h"
 #include "platform/machine/MachineFactory.h"
 #include "platform/machine/RunRecordFile.h"
@@ -175,7 +176,11 @@ int CBackupApp::InitInstance(int argc, char** argv) {
         cl.demo ? new DemoEnclosure(dlg, DemoMachine::Folder(), DemoMachine::kEnclosureLetter)
                 : nullptr;
     ConnectSecondStart(channel, dlg, demo);
-    QObject::connect(&dlg, &QDialog::finished, &app, &QCoreApplication::quit);
+    QObject::connect(&dlg, &QDialog::finished, &app,
+                     [](int result) { QCoreApplication::exit(result); });
+    // The session's end, or a stop signal, ends the window after its run.
+    SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEnd::Ended, &dlg, &CBackupDlg::EndSession);
     // The demo's two windows are placed before the main one shows, so that
     // the window manager puts it there.
     if (demo) demo->Place();
@@ -189,10 +194,10 @@ int CBackupApp::InitInstance(int argc, char** argv) {
         if (!notice.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(notice));
     }
     if (demo) demo->BringBack();
-    if (!dlg.Ended()) app.exec();
+    const int result = dlg.Ended() ? 0 : app.exec();
     channel.Close();
     lock.Release();
-    return 0;
+    return result;
 }
 
 }  // namespace pv::app

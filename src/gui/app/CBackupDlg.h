@@ -111,6 +111,10 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void OnCancel();
     // A second start of the program asks the window to come forward.
     void ShowFromSecondStart();
+    // The desktop session ends, or a stop signal came: a run at work stops at
+    // its next file, flushes what it copied and is recorded as interrupted;
+    // then the window ends, finished() carrying 128 + the signal.
+    void EndSession(int signal);
 
     // --- timers and trigger
     void OnTimer(TimerId id);
@@ -264,7 +268,7 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void WatchSourceTreeChanges();
     void WatchDeviceChanges();
     void ReadDeviceChanges();
-    void EndDialog();
+    void EndDialog(int result = 0);
 
     // commands
     // previous: the store of the last rebuild.
@@ -301,6 +305,9 @@ class CBackupDlg : public QDialog, public IStyleSelector {
     void NoteRefusedDuringRun();
 
     CTreeFileCtrl* Tree(int id) const;
+    // Ends the window once the run's workers are done, looking again in a
+    // moment while they are not.
+    void EndSessionWhenIdle(int signal);
     // Why Save must not write this job, as the text of "Save Fail"; nothing
     // when it may.
     std::optional<std::string> SaveRefusal(QTreeWidgetItem* destItem, const std::string& target,

@@ -34,12 +34,12 @@ void CBackupDlg::CreateRunRecorder() {
 QString CBackupDlg::LastBackupLine() {
     // Only the runs of this install folder's job: they back up into its
     // target.
-    std::vector<RunRecord> ours;
+    LatestRuns ours;
     if (m_runRecords)
-        if (const auto records = RunHistory(*m_runRecords).Records())
-            ours = RecordsOfTarget(*records, m_savedJob.job.target);
+        if (auto latest = RunHistory(*m_runRecords).Latest(m_savedJob.job.target))
+            ours = std::move(*latest);
     return QString::fromStdString(
-        LastBackupText(LastRecord(ours), LastCompleteRecord(ours), ClockOf(m_options).Now()));
+        LastBackupText(ours.last, ours.lastComplete, ClockOf(m_options).Now()));
 }
 
 void CBackupDlg::ShowLastBackup() {

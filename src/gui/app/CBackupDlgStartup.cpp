@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/engine/WorkerThreads.h"
@@ -401,12 +402,38 @@ void CBackupDlg::OnCancel() {
     EndDialog();
 }
 
-void CBackupDlg::EndDialog() {
+void CBackupDlg::EndSession(int signal) {
+    if (m_ended) return;
+    RunState& run = m_session.run;
+    run.interruptSignal.store(signal, std::memory_order_release);
+    run.NotifyChange();
+    m_runHost.StopWaitingOnTheWindow();
+    // A box on the screen would keep a run waiting for its answer, and the
+    // program from ending.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog != this)
+            if (dialog->isVisible()) dialog->reject();
+    // Queued: this may run inside a box's own event loop, which must unwind.
+    QTimer::singleShot(0, this, [this, signal] { EndSessionWhenIdle(signal); });
+}
+
+void CBackupDlg::EndSessionWhenIdle(int signal) {
+    if (m_session.run.liveWorkers.load(std::memory_order_acquire) != 0) {
+        QTimer::singleShot(20, this, [this, signal] { EndSessionWhenIdle(signal); });
+        return;
+    }
+    JoinWorkers(m_session);
+    m_devices.Libraries().Release();
+    if (m_trayIconShown) m_tray->hide();
+    EndDialog(128 + signal);
+}
+
+void CBackupDlg::EndDialog(int result) {
     m_ended = true;
     m_selectionTimer.stop();
     m_pollTimer.stop();
     m_deviceWatchTimer.stop();
-    done(0);
+    done(result);
 }
 
 }  // namespace pv::app

@@ -54,7 +54,7 @@ void GuiRunHost::Queued(F&& work) {
 }
 
 void GuiRunHost::BeginShutdown() {
-    m_closing.store(true);
+    StopWaitingOnTheWindow();
     while (m_waiting.load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 

@@ -43,6 +43,11 @@ class GuiRunHost final : public IRunHost {
     // and this returns when no worker waits on the window's thread any more.
     void BeginShutdown();
 
+    // Blocking calls return at once from now on (no message box waits for an
+    // answer), without waiting for the workers: the window's thread may be
+    // inside a box that one of them is waiting on.
+    void StopWaitingOnTheWindow() { m_closing.store(true); }
+
   private:
     template <class F>
     auto Blocking(F&& work, decltype(work()) fallback) -> decltype(work());

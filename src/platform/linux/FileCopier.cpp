@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/CaseFolding.h"
+#include "platform/linux/HardLinks.h"
 #include "platform/linux/TemporaryFile.h"
 #include "platform/linux/TemporaryName.h"
 
@@ -119,6 +120,54 @@ class NameScope {
 
   private:
     std::vector<std::string>& m_names;
+};
+
+// A claim on the names of a file with several, for one copy of one of them:
+// either an earlier name's copy to link to, or this name is the one copied
+// (and the claim tells the others how that went).
+class NameClaim {
+  public:
+    NameClaim(HardLinks* links, const struct stat& source) : m_links(links), m_source(source) {
+        if (m_links) m_earlier = m_links->Claim(source, m_first);
+    }
+    ~NameClaim() {
+        if (m_first) m_links->NotCopied(m_source);
+    }
+    NameClaim(const NameClaim&) = delete;
+    NameClaim& operator=(const NameClaim&) = delete;
+
+    const std::optional<HardLinks::Copy>& Earlier() const { return m_earlier; }
+
+    // Gives the earlier name's copy this name in dir too; false when it
+    // cannot (the name is taken, the copy is no longer there, the disk holds
+    // no hard links).
+    bool LinkEarlier(int dir, const std::string& name) const {
+        const HardLinks::Copy& copy = *m_earlier;
+        struct stat now;
+        if (fstatat(copy.folder->Get(), copy.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(now.st_mode) || now.st_ino != copy.inode)
+            return false;
+        if (linkat(copy.folder->Get(), copy.name.c_str(), dir, name.c_str(), 0) == 0) return true;
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK)
+            m_links->Refused();
+        return false;
+    }
+
+    // This name's copy landed as name in dir.
+    void Landed(int dir, const std::string& name, int file) {
+        if (!m_first) return;
+        struct stat st;
+        if (fstat(file, &st) == 0) {
+            m_links->Copied(m_source, dir, name, st.st_ino);
+            m_first = false;
+        }
+    }
+
+  private:
+    HardLinks* m_links;
+    const struct stat& m_source;
+    std::optional<HardLinks::Copy> m_earlier;
+    bool m_first = false;
 };
 
 }  // namespace
@@ -229,6 +278,16 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
         return true;
     }
 
+    // A further name of a file copied under an earlier one becomes a name of
+    // that copy; a name that replaces a file decided on is copied.
+    const bool linkable = m_options.hardLinks && st.st_nlink > 1 &&
+                          !(TopLevel() && m_options.replaced && m_options.replaced->has_value());
+    NameClaim claim(linkable ? m_options.hardLinks : nullptr, st);
+    if (claim.Earlier() && claim.LinkEarlier(dstDir, name)) {
+        ++m_stats.files;
+        return true;
+    }
+
     std::string named;
     // An unnamed file can be made with its mode at once; nobody sees it
     // before it is complete.
@@ -264,6 +323,7 @@ bool FileCopier::CopyRegular(int srcDir, const std::string& name, int dstDir) {
     struct timespec times[2];
     const bool timed = futimens(out.Get(), TimesFor(st, times)) == 0 || Fail();
     Placed placed = timed ? PutInPlace(dstDir, name, out.Get(), named) : Placed::Failed;
+    if (placed == Placed::Yes) claim.Landed(dstDir, name, out.Get());
     if (!out.Close() && placed == Placed::Yes) placed = Placed::Failed;  // a late write error
     if (placed != Placed::Yes && !named.empty()) unlinkat(tempDir, named.c_str(), 0);
     if (placed != Placed::Yes) return placed != Placed::Failed;

@@ -58,8 +58,14 @@ class Fd {
 // The room left for files on the disk of fd; nothing when it cannot be told.
 [[nodiscard]] std::optional<uint64_t> RoomOn(int fd);
 
+class HardLinks;
+
 // How one copy goes about its work.
 struct CopyOptions {
+    // Where the first names of files with several names were copied to:
+    // their other names become names of those copies. Unset: each name is
+    // copied.
+    HardLinks* hardLinks = nullptr;
     // The disk has no unnamed temporaries (FAT): files are written under a
     // locked temporary name instead, in the work folder workFolder gives
     // (made the first time it is asked for; -1 when none can be had).

@@ -334,6 +334,7 @@ bool LinuxFileSystem::Prepare(const std::string& source, const std::string& dest
     options.defaultModes = src.anchor == &m_target && !InTarget(dst) &&
                            m_restoredModes == RestoredModes::SourceDefaults;
     if (InTarget(dst)) {
+        options.hardLinks = &m_hardLinks;
         options.mayMakeWritable = true;
         options.timeRange = m_targetTimes;
         options.timesAfterPlacing = !TargetTraits().timesSurviveRename;
@@ -494,6 +495,7 @@ void LinuxFileSystem::CloseFolders() {
 
 void LinuxFileSystem::CloseAnchors() {
     m_writers.Stop();
+    m_hardLinks.Clear();
     m_startedFrom = {};
     m_startedInto = {};
     m_flushFd = Fd();
@@ -536,6 +538,7 @@ TargetStatus LinuxFileSystem::OpenTarget(const std::string& target, const std::s
 
 void LinuxFileSystem::OpenSource(const std::string& folder) {
     m_startedFrom = {};
+    m_hardLinks.Clear();
     m_sourceWork.Remove();
     m_source = FolderAnchor(folder, Fd(open(folder.c_str(), kWalkFlags)));
     m_listedSource = m_source.Twin();

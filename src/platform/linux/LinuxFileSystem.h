@@ -9,6 +9,7 @@
 #include "platform/linux/CopyWriters.h"
 #include "platform/linux/FileCopier.h"
 #include "platform/linux/FolderAnchor.h"
+#include "platform/linux/HardLinks.h"
 #include "platform/linux/ListingCache.h"
 #include "platform/linux/WorkFolder.h"
 
@@ -146,9 +147,10 @@ class LinuxFileSystem final : public IFileSystem {
     WorkFolder m_targetWork;
     WorkFolder m_sourceWork;
     std::optional<CopyFailure> m_lastFailure;
-    std::mutex m_listingLock;  // listings run on several threads at once
-    ListingCache m_listings;   // of the counting pass, for the walk after it
-    CopyWriters m_writers;     // the files StartCopy began
+    std::mutex m_listingLock;     // listings run on several threads at once
+    ListingCache m_listings;      // of the counting pass, for the walk after it
+    CopyWriters m_writers;        // the files StartCopy began
+    copy::HardLinks m_hardLinks;  // of the job item being copied
     SharedFolder m_startedFrom;
     SharedFolder m_startedInto;
 };

@@ -39,6 +39,55 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// The file does not end in a line feed: its last line was cut short.
+bool EndsTorn(int fd) {
+    struct stat st {};
+    char last = '\n';
+    return ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 &&
+           last != '\n';
+}
+
+// Hands the complete lines to visit from the last to the first, reading the
+// file backwards a piece at a time.
+bool ReadLinesFromTheEnd(int fd, const IRunRecordFile::LineVisitor& visit) {
+    constexpr off_t kPiece = 64 * 1024;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    std::string piece;
+    std::string line;  // the end of the line being read, found so far
+    bool tooLong = false;
+    // What follows the last line feed is a line cut short, or nothing.
+    bool pastTheTornEnd = false;
+    for (off_t end = st.st_size; end > 0;) {
+        const off_t start = end > kPiece ? end - kPiece : 0;
+        piece.resize(static_cast<std::size_t>(end - start));
+        if (::pread(fd, piece.data(), piece.size(), start) != static_cast<ssize_t>(piece.size()))
+            return false;
+        end = start;
+        std::size_t lineEnd = piece.size();
+        for (std::size_t i = piece.size(); i-- > 0;) {
+            if (piece[i] != '\n') continue;
+            if (!tooLong && line.size() + (lineEnd - i - 1) <= IRunRecordFile::kLongestLine) {
+                line.insert(0, piece, i + 1, lineEnd - i - 1);
+                if (pastTheTornEnd && !visit(line)) return true;
+            }
+            pastTheTornEnd = true;
+            line.clear();
+            tooLong = false;
+            lineEnd = i;
+        }
+        if (line.size() + lineEnd > IRunRecordFile::kLongestLine) {
+            tooLong = true;
+            line.clear();
+        } else if (!tooLong) {
+            line.insert(0, piece, 0, lineEnd);
+        }
+    }
+    // The first line, which no line feed comes before.
+    if (pastTheTornEnd && !tooLong) visit(line);
+    return true;
+}
+
 std::optional<std::string> ReadFd(int fd) {
     std::string content;
     char buffer[65536];
@@ -55,16 +104,23 @@ std::optional<std::string> ReadFd(int fd) {
 
 int LinuxRunRecordFile::OpenLocked(int flags, Lock lock) {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        const int fd = ::open(m_path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Without blocking: a pipe put in the file's place would otherwise
+        // hold the program until somebody writes to it.
+        const int fd = ::open(m_path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0) return -1;
+        struct stat opened {
+        }, named{};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            errno = EINVAL;
+            return -1;
+        }
         int locked;
         do {
             locked = ::flock(fd, lock == Lock::Shared ? LOCK_SH : LOCK_EX);
         } while (locked != 0 && errno == EINTR);
-        struct stat opened {
-        }, named{};
-        if (locked != 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            const int error = locked != 0 ? errno : EINVAL;
+        if (locked != 0) {
+            const int error = errno;
             ::close(fd);
             errno = error;
             return -1;
@@ -94,20 +150,33 @@ std::optional<std::string> LinuxRunRecordFile::MakeFolder() {
 
 std::optional<std::string> LinuxRunRecordFile::Append(const std::string& line) {
     if (auto failed = MakeFolder()) return failed;
-    const int fd = OpenLocked(O_WRONLY | O_APPEND | O_CREAT, Lock::Shared);
+    // Alone with the file: a line another appender is writing must not be
+    // taken for one cut short.
+    const int fd = OpenLocked(O_RDWR | O_APPEND | O_CREAT, Lock::Exclusive);
     if (fd < 0) return Reason("cannot open " + m_path);
+    // A line cut short by a killed writer is ended, so that this one does not
+    // run on from it.
+    const std::string whole = EndsTorn(fd) ? "\n" + line : line;
     // One write of the whole line: O_APPEND puts it at the end in one piece.
     ssize_t n;
     do {
-        n = ::write(fd, line.data(), line.size());
+        n = ::write(fd, whole.data(), whole.size());
     } while (n < 0 && errno == EINTR);
     std::optional<std::string> failed;
     if (n < 0)
         failed = Reason("cannot write " + m_path);
-    else if (static_cast<std::size_t>(n) != line.size())
+    else if (static_cast<std::size_t>(n) != whole.size())
         failed = "only part of a line went into " + m_path;
     ::close(fd);
     return failed;
+}
+
+bool LinuxRunRecordFile::ReadLinesBackwards(const LineVisitor& visit) {
+    const int fd = OpenLocked(O_RDONLY, Lock::Shared);
+    if (fd < 0) return errno == ENOENT;
+    const bool read = ReadLinesFromTheEnd(fd, visit);
+    ::close(fd);
+    return read;
 }
 
 std::optional<std::string> LinuxRunRecordFile::ReadAll() {

@@ -6,10 +6,11 @@
 
 namespace pv::linux_platform {
 
-// The run records as a plain file. Appenders hold a shared lock on the file
-// while they write and a rewrite holds an exclusive one, so that a line
-// written during a rewrite goes into the new file rather than into the
-// replaced one.
+// The run records as a plain file. Appenders and a rewrite hold an exclusive
+// lock on the file, readers a shared one, so that a line written during a
+// rewrite goes into the new file rather than into the replaced one, an
+// appender tells a line cut short from one being written, and a reader never
+// sees half a line.
 class LinuxRunRecordFile final : public IRunRecordFile {
   public:
     explicit LinuxRunRecordFile(std::string path) : m_path(std::move(path)) {}
@@ -17,6 +18,7 @@ class LinuxRunRecordFile final : public IRunRecordFile {
     std::string Path() const override { return m_path; }
     std::optional<std::string> Append(const std::string& line) override;
     std::optional<std::string> ReadAll() override;
+    bool ReadLinesBackwards(const LineVisitor& visit) override;
     std::optional<std::string> Rewrite(const Edit& edit) override;
 
   private:

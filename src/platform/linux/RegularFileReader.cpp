@@ -1,10 +1,13 @@
 #include "platform/linux/RegularFileReader.h"
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/FileTrust.h"
 
 namespace pv::linux_platform {
 namespace {
@@ -40,7 +43,38 @@ std::optional<std::string> ReadAll(int fd, std::size_t maxBytes) {
     }
 }
 
+// The user whose rights the program reaches files with (the filesystem id:
+// an invalid id changes nothing and returns the current one).
+uint32_t FileUser() { return static_cast<uint32_t>(::setfsuid(static_cast<uid_t>(-1))); }
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
+
+IRegularFileReader::TrustedRead RegularFileReader::ReadTrustedFile(const std::string& path,
+                                                                   std::size_t maxBytes) const {
+    const std::string folder = FolderOf(path);
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const ClosingFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) return {};
+    const ClosingFd fd(
+        ::openat(dir.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat folderStat {
+    }, fileStat{};
+    if (fd.Get() < 0 || ::fstat(dir.Get(), &folderStat) != 0 || ::fstat(fd.Get(), &fileStat) != 0 ||
+        !S_ISREG(fileStat.st_mode))
+        return {};
+    if (auto problem = TrustProblem({fileStat.st_uid, fileStat.st_mode},
+                                    {folderStat.st_uid, folderStat.st_mode}, folder, FileUser()))
+        return {std::nullopt, std::move(problem)};
+    if (static_cast<uint64_t>(fileStat.st_size) > maxBytes) return {};
+    return {ReadAll(fd.Get(), maxBytes), std::nullopt};
+}
 
 std::optional<std::string> RegularFileReader::ReadRegularFile(const std::string& path,
                                                               std::size_t maxBytes) const {

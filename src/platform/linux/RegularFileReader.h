@@ -11,6 +11,10 @@ class RegularFileReader final : public IRegularFileReader {
   public:
     [[nodiscard]] std::optional<std::string> ReadRegularFile(const std::string& path,
                                                              std::size_t maxBytes) const override;
+    // Checked on the folder and the file as opened, so nothing can be
+    // swapped in between.
+    [[nodiscard]] TrustedRead ReadTrustedFile(const std::string& path,
+                                              std::size_t maxBytes) const override;
 };
 
 }  // namespace pv::linux_platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "core/job/JobFile.h"
 #include "core/job/MarkerFile.h"
 #include "core/job/SystemDiskPermission.h"
+#include "platform/FileTrust.h"
 #include "platform/linux/RegularFileReader.h"
 #include "support/CarriedDisk.h"
 #include "support/CoarseTimesFileSystem.h"
@@ -59,6 +61,16 @@ class BackupRunTest : public EngineFixture {
     ~BackupRunTest() override { JoinWorkers(session); }
 
     std::string Inst() const { return temp / "inst"; }
+    // The install folder of the ordinary user ScopedUnprivileged runs as, as
+    // a user's own is: the run takes its job and marker files from no
+    // folder that anybody else may write to.
+    void GiveInstallFolderToTheUser() {
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(Inst().c_str(), ScopedUnprivileged::kNobody, ScopedUnprivileged::kNobody),
+                      0);
+        }
+        ASSERT_EQ(chmod(Inst().c_str(), 0755), 0);
+    }
     std::string MarkerPath() const { return Inst() + "/SerailNo.txt"; }
 
     void SaveJob(const std::string& target, const std::vector<std::string>& sources) {
@@ -350,6 +362,72 @@ INSTANTIATE_TEST_SUITE_P(Run, PassedOverItems,
                          [](const auto& info) {
                              return std::string(info.param == BackupStyle::Sync ? "Sync" : "Copy");
                          });
+
+// A job or marker file that another user may have put there or changed is
+// not taken: the run refuses before anything is made, naming the file and
+// why. Root is no exception.
+struct TrustCase {
+    const char* name;
+    bool needsRoot;  // to give a file to another user
+    std::function<void(RunCheck&)> prepare;
+    const char* file;  // "job file" or "marker file"
+    const char* fileName;
+    std::function<std::string(RunCheck&)> problem;
+};
+
+void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
+
+class UntrustedFiles : public RunCheck, public ::testing::WithParamInterface<TrustCase> {};
+
+TEST_P(UntrustedFiles, AreNotTakenAndTheRunSaysWhy) {
+    const TrustCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    c.prepare(*this);
+
+    EXPECT_FALSE(Run());
+
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "File Not Trusted");
+    EXPECT_EQ(messages[0].text, NotTrustedText(c.file, Inst() + "/" + c.fileName, c.problem(*this)));
+    EXPECT_FALSE(Exists(At("e/FB")));
+    EXPECT_EQ(session.run.outcome, RunOutcome::Refused);
+    ExpectEndedUnlocked();
+}
+
+constexpr uid_t kAnotherUser = 1001;
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, UntrustedFiles,
+    ::testing::Values(
+        // The current folder as the install folder, /tmp-like.
+        TrustCase{"InAFolderEverybodyMayWriteTo", false,
+                  [](RunCheck& t) { ASSERT_EQ(chmod(t.Install().c_str(), 01777), 0); },
+                  "job file", "path.txt",
+                  [](RunCheck& t) { return "everybody may write to its folder " + t.Install(); }},
+        TrustCase{"AJobEverybodyMayChange", false,
+                  [](RunCheck& t) {
+                      ASSERT_EQ(chmod((t.Install() + "/path.txt").c_str(), 0666), 0);
+                  },
+                  "job file", "path.txt",
+                  [](RunCheck&) { return std::string("everybody may write to it"); }},
+        TrustCase{"AJobOfAnotherUser", true,
+                  [](RunCheck& t) {
+                      ASSERT_EQ(chown((t.Install() + "/path.txt").c_str(), kAnotherUser, 0), 0);
+                  },
+                  "job file", "path.txt",
+                  [](RunCheck&) { return std::string("it belongs to another user (uid 1001)"); }},
+        TrustCase{"AMarkerOfAnotherUser", true,
+                  [](RunCheck& t) {
+                      t.WriteMarkerFor("e/FB");
+                      ASSERT_EQ(chown((t.Install() + "/SerailNo.txt").c_str(), kAnotherUser, 0),
+                                0);
+                  },
+                  "marker file", "SerailNo.txt",
+                  [](RunCheck&) { return std::string("it belongs to another user (uid 1001)"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupRunTest, CopiesEveryItemWritesTheMarkerAndEndsAt100WithTheMessage) {
     Plant(temp.Path(),
@@ -764,8 +842,9 @@ TEST_P(RunFaults, LeaveTheEarlierBackupIntact) {
                         {"c/Docs/b.txt", std::string(1 << 20, 'n')},
                         {"e/FB/Docs/b.txt", "the earlier backup"}});
     SaveJob("e/FB", {"c/Docs"});
-    for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs", "/inst"})
+    for (const char* folder : {"", "/c", "/e", "/e/FB", "/e/FB/Docs"})
         chmod((temp.Path() + folder).c_str(), 0777);
+    GiveInstallFolderToTheUser();
     if (GetParam() == Fault::ReadOnlyDestination) chmod(At("e/FB/Docs").c_str(), 0555);
 
     bool succeeded;
@@ -796,6 +875,73 @@ INSTANTIATE_TEST_SUITE_P(Run, RunFaults,
                                      return "FullDestination";
                              }
                              return "";
+                         });
+
+// A stop signal while the run copies (SIGTERM from the session's end or
+// systemd, Ctrl-C): the run stops at its next file, flushes what it copied,
+// says so and ends interrupted; nothing half-written is left and the marker
+// stays as it was.
+class StopSignalDuringTheRun : public BackupRunTest,
+                               public ::testing::WithParamInterface<BackupStyle> {};
+
+TEST_P(StopSignalDuringTheRun, StopsAtTheNextFileAndEndsInterrupted) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"},
+                        {"c/Docs/2.txt", "2"},
+                        {"c/Docs/3.txt", "3"},
+                        {"c/Docs/4.txt", "4"},
+                        {"c/Docs/5.txt", "5"},
+                        {"e/FB/Docs/", ""}});
+    SaveJob("e/FB", {"c/Docs"});
+    host.SelectStyle(GetParam());
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [this](const std::string&) {
+        if (session.run.filesCopied == 2) session.run.interruptSignal.store(SIGTERM);
+    };
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(session.run.outcome, RunOutcome::Interrupted);
+    EXPECT_EQ(session.run.filesCopied, 2u);
+    EXPECT_EQ(TreeOf(At("e/FB/Docs")).size(), 2u);
+    EXPECT_TRUE(TemporariesIn(At("e")).empty());
+    const auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Backup Interrupted");
+    EXPECT_EQ(messages[0].text, "The backup into " + At("e/FB") +
+                                    " was stopped by SIGTERM before it was complete, after 2 "
+                                    "files; what was copied is on the disk. Run it again to "
+                                    "complete it.");
+    EXPECT_EQ(poller.CountOf(NOTIFY_RUN_FAILED), 1);
+    EXPECT_FALSE(Exists(MarkerPath()));
+    ExpectEndedUnlocked();
+    // A session asked to stop starts no new run.
+    EXPECT_FALSE(StartRunThread(session));
+}
+
+// The enclosure taken away ends the run without a word, as always, also when
+// a stop signal comes before the run has noticed.
+TEST_F(BackupRunTest, RemovingTheEnclosureBeforeAStopSignalEndsTheRunSilently) {
+    Plant(temp.Path(), {{"c/Docs/1.txt", "1"}, {"c/Docs/2.txt", "2"}, {"c/Docs/3.txt", "3"}});
+    SaveJob("e/FB", {"c/Docs"});
+    FailingFileSystem files(machine.realFiles, 100);
+    files.onCopy = [this](const std::string&) {
+        if (session.run.filesCopied != 1) return;
+        session.run.devicePresent.store(0);
+        session.run.interruptSignal.store(SIGTERM);
+    };
+    machine.files = &files;
+
+    EXPECT_FALSE(Run());
+
+    EXPECT_EQ(session.run.outcome, RunOutcome::Failed);
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, StopSignalDuringTheRun,
+                         ::testing::Values(BackupStyle::Copy, BackupStyle::Sync),
+                         [](const auto& info) {
+                             return std::string(info.param == BackupStyle::Sync ? "Sync" : "Copy");
                          });
 
 // The real copy layer, except that another program flushes the backup disk
@@ -854,8 +1000,9 @@ TEST_P(UnreadableEntries, ArePassedOverAndNamedAndTheRunIsIncomplete) {
                         {"c/Docs/Private/p.txt", "p"},
                         {"c/Docs/z/z.txt", "z"}});
     SaveJob("e/FB", {"c/Docs"});
-    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+    for (const char* folder : {"", "/c", "/c/Docs", "/e"})
         chmod((temp.Path() + folder).c_str(), 0777);
+    GiveInstallFolderToTheUser();
     chmod(At("c/Docs/secret.txt").c_str(), 0);
     chmod(At("c/Docs/Private").c_str(), 0);
     host.SelectStyle(GetParam());
@@ -932,8 +1079,9 @@ class ReadOnlySourceFolder : public BackupRunTest,
 TEST_P(ReadOnlySourceFolder, ChangesInItAreBackedUp) {
     Plant(temp.Path(), {{"c/Docs/ro/a.txt", "one"}});
     SaveJob("e/FB", {"c/Docs"});
-    for (const char* folder : {"", "/c", "/c/Docs", "/e", "/inst"})
+    for (const char* folder : {"", "/c", "/c/Docs", "/e"})
         chmod((temp.Path() + folder).c_str(), 0777);
+    GiveInstallFolderToTheUser();
     chmod(At("c/Docs/ro").c_str(), 0555);
     host.SelectStyle(GetParam());
     const auto run = [this] {

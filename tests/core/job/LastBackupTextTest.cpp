@@ -56,6 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
                  kCompleteToday,
                  "Last backup: today 18:02, complete, 1 240 files; last run today 18:10, "
                  "refused: Different Volume"},
+        // Killed outright: the run's start is its last word.
+        TextCase{"StartedAndNeverEnded",
+                 Run("2026-12-18T18:10:00+01:00", RunOutcome::Started, "", 0), kCompleteToday,
+                 "Last backup: today 18:02, complete, 1 240 files; last run today 18:10, "
+                 "started, no end recorded"},
+        TextCase{"InterruptedAfterAComplete",
+                 Run("2026-12-18T18:10:00+01:00", RunOutcome::Interrupted, "Backup Interrupted",
+                     7),
+                 kCompleteToday,
+                 "Last backup: today 18:02, complete, 1 240 files; last run today 18:10, "
+                 "interrupted: Backup Interrupted"},
         TextCase{"FailedSilentlyNeverComplete",
                  Run("2026-03-05T09:15:00+01:00", RunOutcome::Failed, "", 0), std::nullopt,
                  "No complete backup yet; last run 5 Mar 09:15, failed"},

@@ -45,12 +45,21 @@ class RunRecorderTest : public EngineFixture {
         JoinWorkers(session);
         return session.run.copyDone.load() == 1;
     }
+    // The records of the runs' ends, oldest first; each run's start is a
+    // line of its own before.
+    std::vector<RunRecord> EndRecords() {
+        std::vector<RunRecord> ends;
+        for (const std::string& line : CompleteLines(file.Content())) {
+            const auto record = ParseRunRecord(line);
+            EXPECT_TRUE(record) << line;
+            if (record && record->outcome != RunOutcome::Started) ends.push_back(*record);
+        }
+        return ends;
+    }
     RunRecord OnlyRecord() {
-        const auto lines = CompleteLines(file.Content());
-        EXPECT_EQ(lines.size(), 1u);
-        const auto record = lines.empty() ? std::nullopt : ParseRunRecord(lines.back());
-        EXPECT_TRUE(record) << file.Content();
-        return record.value_or(RunRecord{});
+        const auto ends = EndRecords();
+        EXPECT_EQ(ends.size(), 1u) << file.Content();
+        return ends.empty() ? RunRecord{} : ends.back();
     }
 
     MemoryRunRecordFile file;
@@ -139,11 +148,33 @@ TEST_F(RunRecorderTest, BackUpNowIsRecordedAsMenuAndTheNextPressAsButton) {
     EXPECT_EQ(session.run.copyDone.load(), 1);
     EXPECT_TRUE(Run());
 
+    const auto ends = EndRecords();
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].how, RunHow::Menu);
+    EXPECT_EQ(ends[1].how, RunHow::Button);
+    EXPECT_NE(file.Content().find("\tmenu\t"), std::string::npos) << file.Content();
+}
+
+// A run writes its start as soon as it knows its target, so that a run
+// killed outright shows as one that started and never ended; its end's
+// record has the same start time and way of starting.
+TEST_F(RunRecorderTest, EveryRunWritesItsStartBeforeItsEnd) {
+    Plant(temp.Path(), {{"c/Docs/a.txt", "a"}});
+    SaveJob("e/FB", {"c/Docs"});
+    ASSERT_TRUE(Run());
     const auto lines = CompleteLines(file.Content());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(ParseRunRecord(lines[0]).value_or(RunRecord{}).how, RunHow::Menu);
-    EXPECT_EQ(ParseRunRecord(lines[1]).value_or(RunRecord{}).how, RunHow::Button);
-    EXPECT_NE(lines[0].find("\tmenu\t"), std::string::npos) << lines[0];
+    const auto start = ParseRunRecord(lines[0]);
+    const auto end = ParseRunRecord(lines[1]);
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->outcome, RunOutcome::Started);
+    EXPECT_EQ(start->ended, "");
+    EXPECT_EQ(start->started, end->started);
+    EXPECT_EQ(start->how, end->how);
+    EXPECT_EQ(start->target, At("e/FB"));
+    EXPECT_EQ(start->files, 0u);
+    EXPECT_EQ(end->outcome, RunOutcome::Complete);
+    EXPECT_EQ(RunHistory(file).Latest()->last, end);
 }
 
 TEST_F(RunRecorderTest, RunWithoutProgressThreadIsRecordedToo) {
@@ -251,10 +282,9 @@ TEST_F(RunRecorderTest, EachRunRecordsOnlyItsOwnMessage) {
     machine.files = &files;
     EXPECT_FALSE(Run());  // the copy fails: "Copy Fail", not the first run's message
 
-    const auto lines = CompleteLines(file.Content());
-    ASSERT_EQ(lines.size(), 2u);
-    const auto second = ParseRunRecord(lines[1]);
-    ASSERT_TRUE(second);
+    const auto ends = EndRecords();
+    ASSERT_EQ(ends.size(), 2u);
+    const std::optional<RunRecord> second = ends[1];
     EXPECT_EQ(second->outcome, RunOutcome::Failed);
     EXPECT_EQ(second->caption, "Copy Fail");
     EXPECT_EQ(second->started, "2026-12-18T18:02:25+01:00");

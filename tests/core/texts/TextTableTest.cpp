@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -256,6 +257,38 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt},
         SettingCase{"noFile", std::nullopt, {}, "@/x", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file another user may have put there or changed would move the
+// job and marker files where that user says: it is passed over as if
+// missing, with a line on stderr, and the next folder's file is taken.
+TEST(InstallFolder, ASettingsFileOthersMayChangeIsPassedOver) {
+    TempFolder root;
+    for (const char* dir : {"a", "b"}) {
+        std::filesystem::create_directories(root / (std::string(dir) + "/Quelt"));
+        WriteFile(root / (std::string(dir) + "/Quelt/ZUB.conf"),
+                  std::string("[ZUB]\nZUB_PATH=/from/") + dir + "\n");
+    }
+    const std::string dirs = root / "a" + ":" + root / "b";
+    ASSERT_EQ(FindInstallFolder(kFiles, InstallFolderSetting{std::nullopt, dirs}), "/from/a");
+
+    ASSERT_EQ(chmod((root / "a/Quelt").c_str(), 0777), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(FindInstallFolder(kFiles, InstallFolderSetting{std::nullopt, dirs}), "/from/b");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "pressvault: The settings file " + root / "a/Quelt/ZUB.conf" +
+                  " is not used: everybody may write to its folder " + root / "a/Quelt" +
+                  ", so another user could have put it there or changed it. Keep it in a folder "
+                  "of your own.\n");
+
+    ASSERT_EQ(chmod((root / "a/Quelt").c_str(), 0755), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((root / "a/Quelt/ZUB.conf").c_str(), 1001, 0), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(FindInstallFolder(kFiles, InstallFolderSetting{std::nullopt, dirs}), "/from/b");
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("another user (uid 1001)"),
+                  std::string::npos);
+    }
+}
 
 TEST(InstallFolder, FallsBackToTheWorkingFolder) {
     TempFolder folder;

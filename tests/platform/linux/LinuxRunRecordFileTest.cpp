@@ -2,7 +2,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -69,6 +71,69 @@ TEST(LinuxRunRecordFile, RewriteReplacesTheFileWholeAndLeavesNoTemporary) {
     EXPECT_EQ(entries, 1);
 }
 
+// A writer killed in the middle of its line: the next record is a line of its
+// own, and the cut one is no line at all.
+TEST(LinuxRunRecordFile, ALineCutShortIsEndedBeforeTheNextOne) {
+    TempFolder temp;
+    const std::string path = temp / "runs.tsv";
+    WriteFile(path, "one\n2026-12-18T18:02:05+01:00\tcut sh");
+    LinuxRunRecordFile file(path);
+    std::vector<std::string> backwards;
+    ASSERT_TRUE(file.ReadLinesBackwards([&](std::string_view line) {
+        backwards.emplace_back(line);
+        return true;
+    }));
+    EXPECT_EQ(backwards, std::vector<std::string>{"one"});
+
+    ASSERT_FALSE(file.Append("two\n"));
+    ASSERT_FALSE(file.Append("three\n"));
+    EXPECT_EQ(ReadFile(path), "one\n2026-12-18T18:02:05+01:00\tcut sh\ntwo\nthree\n");
+}
+
+// A pipe in the file's place is never waited on: the window's start-up and
+// `status` would hang until somebody wrote to it.
+TEST(LinuxRunRecordFile, APipeInItsPlaceIsNoFileAndNothingWaits) {
+    TempFolder temp;
+    const std::string path = temp / "runs.tsv";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    auto attempt = std::async(std::launch::async, [&] {
+        LinuxRunRecordFile file(path);
+        const bool read = file.ReadLinesBackwards([](std::string_view) { return true; });
+        return !read && !file.ReadAll() && file.Append("line\n").has_value() &&
+               RunHistory(file).Latest() == std::nullopt;
+    });
+    ASSERT_EQ(attempt.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "waited on the pipe";
+    EXPECT_TRUE(attempt.get());
+}
+
+// From the end, across the pieces it reads, each line whole; a line longer
+// than any record is passed over.
+TEST(LinuxRunRecordFile, ReadsItsLinesBackwardsWhole) {
+    TempFolder temp;
+    const std::string path = temp / "runs.tsv";
+    std::vector<std::string> written;
+    std::string content;
+    for (int i = 0; i < 2000; ++i) {
+        written.push_back(std::string(static_cast<std::size_t>(i % 97) * 13, 'x') + std::to_string(i));
+        content += written.back() + "\n";
+    }
+    content += std::string(IRunRecordFile::kLongestLine + 5, 'y') + "\n" + "last\n";
+    written.push_back("last");
+    WriteFile(path, content);
+    LinuxRunRecordFile file(path);
+    std::vector<std::string> read;
+    ASSERT_TRUE(file.ReadLinesBackwards([&](std::string_view line) {
+        read.emplace_back(line);
+        return true;
+    }));
+    std::reverse(read.begin(), read.end());
+    EXPECT_EQ(read, written);
+    int seen = 0;
+    ASSERT_TRUE(file.ReadLinesBackwards([&](std::string_view) { return ++seen < 3; }));
+    EXPECT_EQ(seen, 3);
+}
+
 // Lines far longer than a pipe's atomic size, from two writers at once.
 TEST(LinuxRunRecordFile, TwoWritersAtOnceNeverInterleave) {
     TempFolder temp;
@@ -117,15 +182,15 @@ TEST(LinuxRunRecordFile, TrimsWhileAnotherWritesLoseOnlyTheOldestRuns) {
     a.join();
     b.join();
 
-    LinuxRunRecordFile file(path);
-    const auto records = RunHistory(file).Records();
-    ASSERT_TRUE(records);
     const auto lines = Lines(path);
-    ASSERT_EQ(records->size(), lines.size()) << "a broken line";
-    EXPECT_GE(records->size(), RunHistory::kKeptRuns);
-    EXPECT_LE(records->size(), RunHistory::kTrimAbove);
+    std::vector<RunRecord> records;
+    for (const std::string& line : lines)
+        if (auto record = ParseRunRecord(line)) records.push_back(std::move(*record));
+    ASSERT_EQ(records.size(), lines.size()) << "a broken line";
+    EXPECT_GE(records.size(), RunHistory::kKeptRuns);
+    EXPECT_LE(records.size(), RunHistory::kTrimAbove);
     std::map<RunHow, std::vector<uint64_t>> seen;
-    for (const RunRecord& r : *records) seen[r.how].push_back(r.files);
+    for (const RunRecord& r : records) seen[r.how].push_back(r.files);
     for (const auto& [how, numbers] : seen) {
         ASSERT_FALSE(numbers.empty());
         EXPECT_EQ(numbers.back(), kRuns - 1);
