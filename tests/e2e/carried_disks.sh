@@ -51,16 +51,22 @@ ln -s plain.txt "$SRC/extra/link"
 cp -a "$REPO/tests/data/drives" "$SRC/small/drives"
 printf 'small' >"$SRC/small/plain.txt"
 chmod -R a+rX "$SRC"
-M="$WORK/machine"
-INST="$WORK/inst"
-LOG="$WORK/messages.log"
-mkdir -p "$INST" "$MOUNT"
-"$SIM" init "$M" --system-root "$SRC" >/dev/null || fail_now "init"
-mkdir -p "$M/state"
-"$SIM" add-drive "$M" E --root "$MOUNT" --type removable --serial 1A2B3C4D >/dev/null ||
-    fail_now "add-drive"
-: >"$LOG"
-chown -R 65534:65534 "$M" "$INST" "$LOG"
+# new_machine: a simulated machine whose drive E is the disk, with its own
+# install folder and message log, belonging to whoever runs the cli (the
+# program trusts no job file in another user's folder).
+new_machine() {
+    M="$WORK/machine-$kind"
+    INST="$WORK/inst-$kind"
+    LOG="$WORK/messages-$kind.log"
+    mkdir -p "$INST"
+    "$SIM" init "$M" --system-root "$SRC" >/dev/null || fail_now "init"
+    "$SIM" add-drive "$M" E --root "$MOUNT" --type removable --serial 1A2B3C4D >/dev/null ||
+        fail_now "add-drive"
+    mkdir -p "$M/state"
+    : >"$LOG"
+    if [ ${#as_user[@]} -gt 0 ]; then chown -R 65534:65534 "$M" "$INST" "$LOG"; fi
+}
+mkdir -p "$MOUNT"
 
 as_user=()
 # mount_disk: mounts the loop device with the kind's driver.
@@ -123,8 +129,9 @@ for kind in exfat exfat_user ntfs ntfs_windows_names fat32; do
         held=$(files_in "$MOUNT/rsync")
         rm -rf "$MOUNT/rsync"
     fi
-    "$CLI" --simulate "$M" --install-folder "$INST" job write --target "$MOUNT/FilesBackup" \
-        "${sources[@]}" >/dev/null || fail_now "job write"
+    new_machine
+    "${as_user[@]}" "$CLI" --simulate "$M" --install-folder "$INST" job write \
+        --target "$MOUNT/FilesBackup" "${sources[@]}" >/dev/null || fail_now "job write"
     before=$(snapshot "$SRC")
 
     run --new-job --style copy
