@@ -84,6 +84,14 @@ enum class RestoredModes {
                      // umask), a replaced file keeps its own mode
 };
 
+// What creating one folder came to.
+enum class FolderMade {
+    Made,
+    AlreadyThere,
+    NameRefused,  // the disk cannot hold its name
+    Failed,
+};
+
 // How the run's destination folder turned out when it was opened.
 enum class TargetStatus {
     Ready,
@@ -133,6 +141,13 @@ class IFileSystem {
 
     // Creates one folder; false when it exists or cannot be created.
     virtual bool CreateDirectory(const std::string& path) = 0;
+
+    // The same, saying what came of it. Copy layers that cannot tell a name
+    // the disk refuses from another failure say Failed.
+    [[nodiscard]] virtual FolderMade CreateFolder(const std::string& path) {
+        if (CreateDirectory(path)) return FolderMade::Made;
+        return Lookup(path) ? FolderMade::AlreadyThere : FolderMade::Failed;
+    }
     virtual bool RemoveDirectory(const std::string& path) = 0;
 
     // Copies a file, link or folder into destFolder under its own name,

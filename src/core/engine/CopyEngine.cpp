@@ -80,9 +80,12 @@ void CopyEngine::KeepFolderAttributes(const std::string& src, const std::string&
     m_files.KeepFolderAttributes(src, dst);
 }
 
-void CopyEngine::MakeFolder(const std::string& path) {
+bool CopyEngine::MakeFolder(const std::string& path, const std::string& src) {
     ++m_writes;
-    m_files.CreateDirectory(path);
+    if (m_files.CreateFolder(path) != FolderMade::NameRefused) return true;
+    m_refused.Add(RefusedEntry{src.empty() ? path : src, Refusal::Name, ""},
+                  CopyDirection::ToBackup);
+    return false;
 }
 
 TargetStatus CopyEngine::OpenTarget(const std::string& target) {
@@ -212,7 +215,12 @@ int CopyEngine::FinishCopies(const std::string& folder) {
     if (!m_copiesStarted) return 1;
     m_copiesStarted = false;
     CopyStats stats;
-    return Copied(m_files.FinishCopies(stats), folder, stats);
+    const bool finished = m_files.FinishCopies(stats);
+    // The copies begun all go into the backup.
+    for (RefusedEntry& entry : stats.refused)
+        m_refused.Add(std::move(entry), CopyDirection::ToBackup);
+    stats.refused.clear();
+    return Copied(finished, folder, stats);
 }
 
 int CopyEngine::Copied(bool copied, const std::string& source, CopyStats& stats) {
@@ -272,7 +280,7 @@ int CopyEngine::CopyFolderContents(const std::string& src, const std::string& ds
     if (!listing.sourceListed) return Unlisted(src, listing.sourceError);
     // Made only once the source can be read: an empty backup folder would
     // pass for the backup of a folder that could not be.
-    if (!listing.backupListed) MakeFolder(dst);
+    if (!listing.backupListed && !MakeFolder(dst, src)) return 1;
     const NameMatching names(listing.source, listing.backup, CaseKeyOf());
     std::vector<const FileEntry*> twins;  // decided once the held twins are in
     for (const FileEntry& entry : listing.source) {
@@ -462,7 +470,7 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     std::vector<const FileEntry*> twins;  // decided once the held twins are in
 
     // Source to destination.
-    if (!sourceEntries.empty() && !backupListed) MakeFolder(dst);
+    if (!sourceEntries.empty() && !backupListed && !MakeFolder(dst, src)) return 1;
     for (const FileEntry& entry : sourceEntries) {
         if (!Going()) return 0;
         if (IsTarget(entry)) continue;
@@ -515,7 +523,7 @@ int CopyEngine::SyncFolderContents(const std::string& src, const std::string& ds
     if (!Going()) return 0;
 
     // An empty source folder gets an empty backup folder.
-    if (sourceEntries.empty() && !backupListed) MakeFolder(dst);
+    if (sourceEntries.empty() && !backupListed && !MakeFolder(dst, src)) return 1;
 
     // Destination to source: what only the backup has is restored, never
     // into a source name that only folds to it.

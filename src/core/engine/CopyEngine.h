@@ -160,7 +160,9 @@ class CopyEngine {
     void KeepFolderAttributes(const std::string& src, const std::string& dst,
                               const FileEntry* source = nullptr, const FileEntry* backup = nullptr);
     // Creates one folder for the run.
-    void MakeFolder(const std::string& path);
+    // A folder whose name the disk refuses is passed over, src named for it;
+    // false then.
+    bool MakeFolder(const std::string& path, const std::string& src = "");
     void SlowDownIfAhead(uint64_t fileSize);
     // The backup folder met inside a source folder is passed over, however
     // its path is spelt (a link to a parent folder), so that a backup is

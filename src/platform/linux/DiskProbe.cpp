@@ -94,14 +94,16 @@ std::optional<MountEntry> MountOf(int dir) {
 }
 
 // What udev recorded of the device (readable by every user), else what its
-// superblock says (readable by those who may read the device).
+// superblock says (readable by those who may read the device; an image file
+// mounted through FUSE is read the same way).
 std::string TypeOfDevice(const std::string& device) {
     struct stat st {};
-    if (stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return "";
+    if (stat(device.c_str(), &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) return "";
     const DeviceNumber number{major(st.st_rdev), minor(st.st_rdev)};
     const UdevDatabase udev;
-    if (const auto type = udev.Property(number, "ID_FS_TYPE"))
-        return PeoplesTypeName(*type, udev.Property(number, "ID_FS_VERSION").value_or(""));
+    const auto recorded = S_ISBLK(st.st_mode) ? udev.Property(number, "ID_FS_TYPE") : std::nullopt;
+    if (recorded)
+        return PeoplesTypeName(*recorded, udev.Property(number, "ID_FS_VERSION").value_or(""));
     std::string type, version;
     if (blkid_probe probe = blkid_new_probe_from_filename(device.c_str())) {
         blkid_probe_enable_superblocks(probe, 1);

@@ -256,16 +256,31 @@ bool LinuxFileSystem::MeasureTree(const std::string& folder, const std::optional
 }
 
 bool LinuxFileSystem::CreateDirectory(const std::string& path) {
+    return CreateFolder(path) == FolderMade::Made;
+}
+
+FolderMade LinuxFileSystem::CreateFolder(const std::string& path) {
     Place place;
-    if (!Locate(path, place)) return place.anchor ? false : mkdir(path.c_str(), 0777) == 0;
+    if (!Locate(path, place)) {
+        if (place.anchor) return FolderMade::Failed;
+        if (mkdir(path.c_str(), 0777) == 0) return FolderMade::Made;
+        return errno == EEXIST ? FolderMade::AlreadyThere : FolderMade::Failed;
+    }
     // Folders made inside the backup stay private until the engine gives
     // them their source folder's mode after their contents.
     const mode_t mode = InTarget(place) ? 0700 : 0777;
-    if (mkdirat(place.dir, place.name.c_str(), mode) == 0) return true;
+    bool made = mkdirat(place.dir, place.name.c_str(), mode) == 0;
     // A backup folder of a read-only source folder, for a moment.
     copy::WritableFolders writable;
-    return errno == EACCES && InTarget(place) && writable.Grant(place.dir) &&
-           mkdirat(place.dir, place.name.c_str(), mode) == 0;
+    if (!made && errno == EACCES && InTarget(place) && writable.Grant(place.dir))
+        made = mkdirat(place.dir, place.name.c_str(), mode) == 0;
+    if (made) return FolderMade::Made;
+    const int error = errno;
+    if (error == EEXIST) return FolderMade::AlreadyThere;
+    const bool nameRefused = copy::RefusalFor(copy::CopyStep::MakeName, error) == Refusal::Name &&
+                             (error != ENOENT || copy::FolderStillThere(place.dir));
+    errno = error;
+    return nameRefused ? FolderMade::NameRefused : FolderMade::Failed;
 }
 
 bool LinuxFileSystem::RemoveDirectory(const std::string& path) {

@@ -35,6 +35,7 @@ class LinuxFileSystem final : public IFileSystem {
     bool MeasureTree(const std::string& folder, const std::optional<FileEntry>& skip,
                      TreeSize& size) override;
     bool CreateDirectory(const std::string& path) override;
+    FolderMade CreateFolder(const std::string& path) override;
     bool RemoveDirectory(const std::string& path) override;
     bool CopyInto(const std::string& source, const std::string& destFolder,
                   const KeepGoing& keepGoing) override;

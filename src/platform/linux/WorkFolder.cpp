@@ -120,8 +120,11 @@ WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept {
 }
 
 void WorkFolder::Remove() {
-    if (m_folder && m_root) RemoveWorkFolder(m_root.Get(), m_name, m_folder.Get());
+    // Closed before it is removed: a FUSE driver keeps a file removed while
+    // open under a hidden name until it is closed, and the folder would not
+    // be empty.
     m_mark = Fd();
+    if (m_folder && m_root) RemoveWorkFolder(m_root.Get(), m_name, m_folder.Get());
     m_folder = Fd();
     m_root = Fd();
     m_name.clear();
@@ -138,6 +141,7 @@ void WorkFolder::RemoveLeftoversIn(int root) {
         // Not the program's, or a run at work in it.
         if (!ReadsAs(mark.Get(), MarkText(name)) || flock(mark.Get(), LOCK_EX | LOCK_NB) != 0)
             continue;
+        mark = Fd();  // closed first, as above
         RemoveWorkFolder(root, name, folder.Get());
     }
 }

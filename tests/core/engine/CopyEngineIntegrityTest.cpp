@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 
+#include "support/CarriedDisk.h"
 #include "support/EngineFixture.h"
 #include "platform/Paths.h"
 #include "support/FailingFileSystem.h"
@@ -288,6 +289,35 @@ TEST_F(DiskWithoutUnnamedFiles, KilledRestoreLeavesNothingInTheSource) {
     ASSERT_EQ(Sync(), 1);
     EXPECT_EQ(TreeOf(At("c")), (std::set<std::string>{"Docs", "Docs/a.txt", "Docs/big.bin"}));
     EXPECT_EQ(TreeOf(At("e/FB")), (std::set<std::string>{"Docs", "Docs/a.txt", "Docs/big.bin"}));
+}
+
+}  // namespace
+}  // namespace pv::test
+
+namespace pv::test {
+namespace {
+
+// On real exFAT: a folder whose name the disk refuses (sysfs's pci0000:00
+// in this project's test data) is passed over whole and named once; the
+// run goes on with what follows.
+TEST_P(EachStyle, FolderWhoseNameTheDiskRefusesIsPassedOverWhole) {
+    std::filesystem::remove_all(At("e/FB"));  // FUSE mounts only on an empty folder
+    CarriedDisk disk(At("e"), kExfat);
+    if (!disk.Skipped().empty()) GTEST_SKIP() << disk.Skipped();
+    MakeFolder(At("e/FB/Docs"));
+    Plant(temp.Path(), {{"c/Docs/pci0000:00/usb2/partition", "p"}, {"c/Docs/z.txt", "z"}});
+    DiskTraits traits;
+    traits.typeName = "exFAT";
+    Engine().SetBackupDisk(traits);
+
+    ASSERT_EQ(Run("c/Docs", "e/FB"), 1);
+    EXPECT_EQ(ReadFile(At("e/FB/Docs/z.txt")), "z");
+    const auto& refused = Engine().Refused().All();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].entry.path, At("c/Docs/pci0000:00"));
+    EXPECT_EQ(RefusalText(refused[0], "exFAT"),
+              "the backup disk (exFAT) cannot hold the name \"pci0000:00\"");
+    machine.realFiles.CloseFolders();  // so that the disk can be unmounted
 }
 
 }  // namespace
