@@ -203,8 +203,8 @@ pv_job() {
     "$CLI" --simulate "$M" --install-folder "$INST" job write --target "${DEST}FilesBackup" "${C}$1" >/dev/null
 }
 pv_run() {
-    $PIN "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style "$1" 2>/dev/null ||
-        echo "pressvault-cli run --style $1 failed" >&2
+    $PIN "$CLI" --simulate "$M" --install-folder "$INST" run --new-job --style "$1" 2>"$WORK/run.err" ||
+        { echo "pressvault-cli run --style $1 failed:" >&2; tail -3 "$WORK/run.err" >&2; }
 }
 RSYNC_FLAGS=-a
 rsync_run() { $PIN rsync $RSYNC_FLAGS "$C/$1" "${DEST}ref/" && sync -f "${DEST}ref"; }
