@@ -8,15 +8,10 @@
 namespace pv {
 namespace {
 
-constexpr int kHelpers = 2;
+constexpr int kHelpers = 3;
 // How far ahead the helpers list: folders and the entries they hold.
 constexpr size_t kAheadFolders = 8;
 constexpr size_t kAheadEntries = 2048;
-// Listings the walk made itself in a row, although a helper was idle when
-// their folders became known, before the helpers rest, and for how many
-// folders they then do.
-constexpr int kTakenBackBeforeRest = 3;
-constexpr int kRestFolders = 64;
 
 void ListBoth(IFileSystem& files, const std::string& src, const std::string& dst,
               FolderPairListing& listing) {
@@ -56,8 +51,6 @@ void FolderPairLister::Drop() {
     m_waiting.clear();
     m_doneJobs = 0;
     m_doneEntries = 0;
-    m_takenBack = 0;
-    m_pausedFor = 0;
 }
 
 void FolderPairLister::StartHelpers() {
@@ -72,16 +65,14 @@ void FolderPairLister::StartHelpers() {
 }
 
 bool FolderPairLister::HelperMayWork() const {
-    return m_pausedFor == 0 && !m_waiting.empty() && m_doneJobs < kAheadFolders &&
-           m_doneEntries < kAheadEntries;
+    return !m_waiting.empty() && m_doneJobs < kAheadFolders && m_doneEntries < kAheadEntries;
 }
 
 FolderPairLister::Child FolderPairLister::NextChild() {
     auto first = m_waiting.extract(m_waiting.begin());
     Family& family = first.mapped();
     const auto& [index, name] = family.children[family.next++];
-    Child child{paths::Join(family.src, name), paths::Join(family.dst, name), family.place,
-                family.helperWasIdle};
+    Child child{paths::Join(family.src, name), paths::Join(family.dst, name), family.place};
     child.place.push_back(index);
     if (family.next < family.children.size()) {
         first.key() = family.place;
@@ -94,9 +85,7 @@ FolderPairLister::Child FolderPairLister::NextChild() {
 void FolderPairLister::Serve() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        ++m_idleHelpers;
         m_wake.wait(lock, [this] { return m_stop || HelperMayWork(); });
-        --m_idleHelpers;
         if (m_stop) return;
         const Child child = NextChild();
         m_jobs[child.src] = Job{child.dst, State::Working, {}};
@@ -134,7 +123,6 @@ void FolderPairLister::Announce(const std::string& src, const std::string& dst, 
     family.src = src;
     family.dst = dst;
     family.place = place;
-    family.helperWasIdle = m_idleHelpers > 0;
     Place key = place;
     key.push_back(family.children.front().first);
     m_waiting.emplace(std::move(key), std::move(family));
@@ -146,25 +134,14 @@ FolderPairListing FolderPairLister::Take(Job& job, const std::string& src) {
     m_doneEntries -= listing.source.size() + listing.backup.size();
     --m_doneJobs;
     m_jobs.erase(src);
-    m_takenBack = 0;
     m_wake.notify_all();  // room ahead again
     return listing;
-}
-
-// A helper that was idle when the folder became known and had still not
-// begun it by the time the walk needed it is waiting for a processor.
-void FolderPairLister::NoteTakenBack(const Child& child) {
-    if (!child.helperWasIdle) return;
-    if (++m_takenBack < kTakenBackBeforeRest) return;
-    m_takenBack = 0;
-    m_pausedFor = kRestFolders;
 }
 
 FolderPairListing FolderPairLister::Of(const std::string& src, const std::string& dst,
                                        ListAhead ahead) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_helpersStarted) StartHelpers();
-    if (m_pausedFor > 0 && --m_pausedFor == 0) m_wake.notify_all();
     const auto found = m_jobs.find(src);
     if (found != m_jobs.end() && found->second.dst == dst) {
         Job& job = found->second;
@@ -182,16 +159,14 @@ FolderPairListing FolderPairLister::Of(const std::string& src, const std::string
     if (!m_waiting.empty()) {
         const Family& first = m_waiting.begin()->second;
         if (paths::Join(first.src, first.children[first.next].second) == src) {
-            const Child child = NextChild();
-            NoteTakenBack(child);
-            place = child.place;
+            place = NextChild().place;
         }
     }
     lock.unlock();
     FolderPairListing listing;
     ListBoth(m_files, src, dst, listing);
     lock.lock();
-    if (m_pausedFor == 0 && ahead == ListAhead::Yes) Announce(src, dst, place, listing);
+    if (ahead == ListAhead::Yes) Announce(src, dst, place, listing);
     return listing;
 }
 

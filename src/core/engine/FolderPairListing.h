@@ -37,11 +37,11 @@ struct FolderPairListing {
 // walk works on the folder before; a small window of listings is held ahead.
 //
 // The walk never waits for a listing no helper has begun: it makes that one
-// itself. When that happens three times in a row although a helper was idle
-// when the folder was known (on a busy machine, where a helper waits for a
-// processor), listing ahead stops for 64 folders: waiting for helpers would
-// cost more than listing on the walk's own thread. The copy layer lets
-// listings run beside its other calls.
+// itself. So on a busy machine, where the helpers wait for a processor, the
+// walk goes on as without them, and the helpers, always at work while
+// there is work, get their share of the processors as well (resting them
+// when they fall behind made a loaded machine's runs slower still). The copy
+// layer lets listings run beside its other calls.
 class FolderPairLister {
   public:
     explicit FolderPairLister(IFileSystem& files);
@@ -86,13 +86,11 @@ class FolderPairLister {
         Place place;
         std::vector<std::pair<uint32_t, std::string>> children;  // place and name
         size_t next = 0;
-        bool helperWasIdle = false;  // when they became known
     };
     struct Child {
         std::string src;
         std::string dst;
         Place place;
-        bool helperWasIdle = false;
     };
 
     void Drop();
@@ -105,7 +103,6 @@ class FolderPairLister {
     // The next folder of the walk nobody has begun, taken from its family.
     Child NextChild();
     FolderPairListing Take(Job& job, const std::string& src);
-    void NoteTakenBack(const Child& child);
 
     IFileSystem& m_files;
     std::mutex m_mutex;
@@ -117,9 +114,6 @@ class FolderPairLister {
     size_t m_doneJobs = 0;     // listed ahead, not yet taken
     size_t m_doneEntries = 0;  // the entries they hold
     int m_working = 0;
-    int m_idleHelpers = 0;
-    int m_takenBack = 0;  // in a row, while a helper was idle
-    int m_pausedFor = 0;  // folders listed without the helpers from now on
     uint32_t m_nextTop = 0;
     uint64_t m_generation = 0;
     bool m_stop = false;

@@ -116,7 +116,7 @@ TEST_F(FolderPairListerTest, WalkGetsEveryPairOnAFewThreads) {
             EXPECT_EQ(walked, 1 + 3 + 9 + 27);
         }
     }
-    EXPECT_LE(files.Threads(), 3u);
+    EXPECT_LE(files.Threads(), 4u);
 }
 
 // Folders the walk passes over (the backup folder inside a source) are not
